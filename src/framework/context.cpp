@@ -1,0 +1,337 @@
+#include "framework/context.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/time.h>
+
+print_options *current_options;
+const char *invocation_name = "pktgaze";
+int32_t local_time_offset;
+
+int stdout_printf(print_options *, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vfprintf(stdout, fmt, ap);
+    va_end(ap);
+    return n;
+}
+
+void init_print_options(print_options *o)
+{
+    *o = print_options{};
+    o->link_type = -1;
+    o->tstamp_type = -1;
+    o->optimize_filter = 1;
+    o->snaplen = 65535;
+    o->default_print = default_print_hex_ascii;
+    o->printf_fn = stdout_printf;
+    current_options = o;
+}
+
+uint32_t get_host32(const uint8_t *p)
+{
+    uint32_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void print_truncated(const char *tag) { pg_printf("[|%s]", tag); }
+
+// --- code tables -----------------------------------------------------------
+
+const char *code_lookup(const code_table *table, uint32_t value)
+{
+    if (table == nullptr)
+        return nullptr;
+    for (; table->name != nullptr; ++table)
+        if (table->value == value)
+            return table->name;
+    return nullptr;
+}
+
+const char *code_to_name_buf(const code_table *table, const char *fallback, uint32_t value,
+                             char *buf, size_t bufsize)
+{
+    if (const char *name = code_lookup(table, value))
+        return name;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    snprintf(buf, bufsize, fallback ? fallback : "#%d", value);
+#pragma GCC diagnostic pop
+    return buf;
+}
+
+const char *code_to_name(const code_table *table, const char *fallback, uint32_t value)
+{
+    static char bufs[4][128];
+    static unsigned next;
+    char *buf = bufs[next];
+    next = (next + 1) % 4;
+    return code_to_name_buf(table, fallback, value, buf, sizeof bufs[0]);
+}
+
+namespace {
+const char *bits_to_names_sep(const code_table *table, const char *fallback, uint32_t value,
+                              const char *sep)
+{
+    static char buf[256];
+    size_t used = 0;
+    buf[0] = '\0';
+    size_t seplen = strlen(sep);
+    for (const code_table *row = table; row && row->name; ++row) {
+        for (uint32_t b = 1; b != 0; b <<= 1) {
+            if (row->value == (value & b)) {
+                if (used < sizeof buf - 1) {
+                    int n = snprintf(buf + used, sizeof buf - used, "%s%s", row->name, sep);
+                    if (n > 0)
+                        used += size_t(n);
+                    if (used > sizeof buf - 1)
+                        used = sizeof buf - 1;
+                }
+                break;
+            }
+        }
+    }
+    if (used > 0) {
+        // drop the last separator, unless the text was cut inside it
+        if (used >= seplen && strcmp(buf + used - seplen, sep) == 0)
+            buf[used - seplen] = '\0';
+        return buf;
+    }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    snprintf(buf, sizeof buf, fallback ? fallback : "#%d", value);
+#pragma GCC diagnostic pop
+    return buf;
+}
+}  // namespace
+
+const char *bits_to_names(const code_table *table, const char *fallback, uint32_t value)
+{
+    return bits_to_names_sep(table, fallback, value, ", ");
+}
+
+const char *bits_to_names_concat(const code_table *table, const char *fallback, uint32_t value)
+{
+    return bits_to_names_sep(table, fallback, value, "");
+}
+
+// --- text printers ---------------------------------------------------------
+
+namespace {
+void print_escaped_char(uint8_t c)
+{
+    if (c & 0x80) {
+        pg_printf("M-");
+        c &= 0x7f;
+    }
+    if (c < 0x20 || c == 0x7f) {
+        pg_printf("^");
+        c ^= 0x40;
+    }
+    pg_printf("%c", c);
+}
+}  // namespace
+
+int print_escaped_string(const uint8_t *s, const uint8_t *end)
+{
+    for (;;) {
+        if (end != nullptr && s >= end)
+            return 1;
+        uint8_t c = *s++;
+        if (c == 0)
+            return 0;
+        print_escaped_char(c);
+    }
+}
+
+int print_escaped_bytes(const uint8_t *s, unsigned n, const uint8_t *end)
+{
+    while (n > 0) {
+        if (end != nullptr && s >= end)
+            return 1;
+        print_escaped_char(*s++);
+        --n;
+    }
+    return 0;
+}
+
+void print_safe_char(uint8_t c)
+{
+    if (c < 0x80 && c >= 0x20 && c <= 0x7e)
+        pg_printf("%c", c);
+    else
+        pg_printf("\\0x%02x", c);
+}
+
+void print_safe_string(const uint8_t *s, unsigned max)
+{
+    for (unsigned i = 0; i < max && s[i] != 0; ++i)
+        print_safe_char(s[i]);
+}
+
+int print_unknown_data(const uint8_t *bp, const char *prefix, int length)
+{
+    if (length < 0) {
+        pg_printf("%sDissector error: print_unknown_data called with negative length", prefix);
+        return 0;
+    }
+    ptrdiff_t have = ctx()->capture_end - bp;
+    if (have < length) {
+        if (have < 0) {
+            pg_printf("%sDissector error: print_unknown_data called with pointer past end of packet",
+                      prefix);
+            return 0;
+        }
+        length = int(have);
+    }
+    print_hex(prefix, bp, unsigned(length));
+    return 1;
+}
+
+// --- time ------------------------------------------------------------------
+
+const char *format_time_of_day(int32_t seconds, uint32_t usec)
+{
+    static char buf[16];
+    snprintf(buf, sizeof buf, "%02d:%02d:%02d.%06u", seconds / 3600, (seconds % 3600) / 60,
+             seconds % 60, usec);
+    return buf;
+}
+
+namespace {
+struct remembered_ts {
+    int64_t sec;
+    int64_t usec;
+};
+remembered_ts last_ts;
+
+void print_difference(const struct timeval *tv, bool keep_first)
+{
+    if (last_ts.sec == 0)
+        last_ts = {tv->tv_sec, tv->tv_usec};
+    int64_t sec = tv->tv_sec - last_ts.sec;
+    int64_t usec = tv->tv_usec - last_ts.usec;
+    while (usec < 0) {
+        usec += 1000000;
+        sec -= 1;
+    }
+    pg_printf("%s ", format_time_of_day(int32_t(sec), uint32_t(usec)));
+    if (!keep_first)
+        last_ts = {tv->tv_sec, tv->tv_usec};
+}
+
+void print_dated(const struct timeval *tv)
+{
+    int64_t s = int64_t(tv->tv_sec) + local_time_offset;
+    int64_t d = s % 86400;
+    time_t day_start = time_t(s - d);
+    struct tm tm;
+    if (gmtime_r(&day_start, &tm) == nullptr) {
+        pg_printf("Date fail  ");
+        return;
+    }
+    pg_printf("%04d-%02d-%02d %s ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+              format_time_of_day(int32_t(d), uint32_t(tv->tv_usec)));
+}
+}  // namespace
+
+void reset_timestamp_memory() { last_ts = {0, 0}; }
+
+void print_timestamp(const struct timeval *tv)
+{
+    switch (ctx()->time_format) {
+    case 0: {
+        int64_t s = (int64_t(tv->tv_sec) + local_time_offset) % 86400;
+        pg_printf("%s ", format_time_of_day(int32_t(s), uint32_t(tv->tv_usec)));
+        break;
+    }
+    case 1:
+        break;
+    case 2:
+        pg_printf("%u.%06u ", unsigned(tv->tv_sec), unsigned(tv->tv_usec));
+        break;
+    case 3:
+        print_difference(tv, false);
+        break;
+    case 4:
+        print_dated(tv);
+        break;
+    case 5:
+        print_difference(tv, true);
+        break;
+    }
+}
+
+int32_t compute_local_time_offset(long t)
+{
+    time_t when = t ? time_t(t) : time(nullptr);
+    struct tm utc, loc;
+    gmtime_r(&when, &utc);
+    localtime_r(&when, &loc);
+    int32_t offset = (loc.tm_min - utc.tm_min) * 60 + (loc.tm_hour - utc.tm_hour) * 3600;
+    int dir = loc.tm_year - utc.tm_year;
+    if (dir == 0)
+        dir = loc.tm_yday - utc.tm_yday;
+    return offset + dir * 86400;
+}
+
+void print_relative_time(int32_t seconds)
+{
+    static constexpr struct {
+        int32_t unit;
+        const char *suffix;
+    } units[] = {{31536000, "y"}, {604800, "w"}, {86400, "d"}, {3600, "h"}, {60, "m"}, {1, "s"}};
+    if (seconds == 0) {
+        pg_printf("0s");
+        return;
+    }
+    int64_t left = seconds;
+    if (left < 0) {
+        pg_printf("-");
+        left = -left;
+    }
+    for (const auto &u : units) {
+        if (left >= u.unit) {
+            pg_printf("%d%s", int(left / u.unit), u.suffix);
+            left %= u.unit;
+        }
+        if (left == 0)
+            break;
+    }
+}
+
+// --- messages --------------------------------------------------------------
+
+namespace {
+void vreport(const char *prefix, const char *fmt, va_list ap)
+{
+    fprintf(stderr, "%s: %s", invocation_name, prefix);
+    vfprintf(stderr, fmt, ap);
+    size_t n = strlen(fmt);
+    if (n != 0 && fmt[n - 1] != '\n')
+        fputc('\n', stderr);
+}
+}  // namespace
+
+void report_error(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vreport("", fmt, ap);
+    va_end(ap);
+    fflush(stdout);
+    exit(1);
+}
+
+void report_warning(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vreport("WARNING: ", fmt, ap);
+    va_end(ap);
+}

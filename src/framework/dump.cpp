@@ -1,0 +1,94 @@
+#include <cctype>
+#include <cstdio>
+
+#include "framework/context.h"
+
+namespace {
+constexpr int hex_column_width = 40;
+
+bool is_graphic(uint8_t c) { return c >= 0x21 && c <= 0x7e; }
+
+void flush_hex_ascii_line(const char *prefix, unsigned offset, const char *hex, const char *ascii)
+{
+    pg_printf("%s0x%04x: %-*s  %s", prefix, offset, hex_column_width, hex, ascii);
+}
+}  // namespace
+
+void print_hex_ascii_at(const char *prefix, const uint8_t *bp, unsigned length, unsigned offset)
+{
+    char hex[hex_column_width + 1];
+    char ascii[16 + 1];
+    unsigned hexlen = 0, asciilen = 0;
+    unsigned pairs = length / 2;
+    for (unsigned i = 0; i < pairs; ++i) {
+        uint8_t a = bp[0], b = bp[1];
+        bp += 2;
+        hexlen += unsigned(snprintf(hex + hexlen, sizeof hex - hexlen, " %02x%02x", a, b));
+        ascii[asciilen++] = is_graphic(a) ? char(a) : '.';
+        ascii[asciilen++] = is_graphic(b) ? char(b) : '.';
+        ascii[asciilen] = '\0';
+        if (i % 8 == 7) {
+            flush_hex_ascii_line(prefix, offset, hex, ascii);
+            offset += 16;
+            hexlen = asciilen = 0;
+            hex[0] = ascii[0] = '\0';
+        }
+    }
+    if (length & 1) {
+        uint8_t a = bp[0];
+        hexlen += unsigned(snprintf(hex + hexlen, sizeof hex - hexlen, " %02x", a));
+        ascii[asciilen++] = is_graphic(a) ? char(a) : '.';
+        ascii[asciilen] = '\0';
+    }
+    if (hexlen > 0)
+        flush_hex_ascii_line(prefix, offset, hex, ascii);
+}
+
+void print_hex_ascii(const char *prefix, const uint8_t *bp, unsigned length)
+{
+    print_hex_ascii_at(prefix, bp, length, 0);
+}
+
+void print_hex_at(const char *prefix, const uint8_t *bp, unsigned length, unsigned offset)
+{
+    unsigned pairs = length / 2;
+    unsigned i = 0;
+    for (; i < pairs; ++i) {
+        if (i % 8 == 0) {
+            pg_printf("%s0x%04x: ", prefix, offset);
+            offset += 16;
+        }
+        pg_printf(" %02x%02x", bp[0], bp[1]);
+        bp += 2;
+    }
+    if (length & 1) {
+        if (i % 8 == 0)
+            pg_printf("%s0x%04x: ", prefix, offset);
+        pg_printf(" %02x", bp[0]);
+    }
+}
+
+void print_hex(const char *prefix, const uint8_t *bp, unsigned length)
+{
+    print_hex_at(prefix, bp, length, 0);
+}
+
+void print_ascii(const uint8_t *bp, unsigned length)
+{
+    pg_printf("\n");
+    for (unsigned i = 0; i < length; ++i) {
+        uint8_t c = bp[i];
+        bool keep = is_graphic(c) || c == '\t' || c == '\n' || c == '\r' || c == ' ';
+        pg_printf("%c", keep ? c : '.');
+    }
+}
+
+void default_print_hex_ascii(print_options *, const uint8_t *bp, unsigned length)
+{
+    print_hex_ascii("\n\t", bp, length);
+}
+
+void print_default_payload(const uint8_t *bp, unsigned length)
+{
+    ctx()->default_print(ctx(), bp, length);
+}

@@ -1,0 +1,109 @@
+#include "front_end/printer.h"
+
+#include "decoders/decoders.h"
+
+volatile unsigned packets_seen;
+volatile sig_atomic_t in_callback;
+volatile sig_atomic_t stats_requested;
+void (*print_statistics_hook)(int multi_line);
+
+namespace {
+struct context_printer_row {
+    int link_type;
+    context_link_decoder decoder;
+};
+struct plain_printer_row {
+    int link_type;
+    plain_link_decoder decoder;
+};
+
+// Rows exist only for decoders that are built; context rows are tried first.
+constexpr context_printer_row context_printers[] = {
+    {DLT_EN10MB, decode_ethernet_link},
+    {DLT_IPNET, decode_ipnet_link},
+    {DLT_NETANALYZER, decode_netanalyzer_link},
+    {DLT_NETANALYZER_TRANSPARENT, decode_netanalyzer_transparent_link},
+};
+constexpr plain_printer_row plain_printers[] = {
+    {-1, nullptr},
+};
+
+bool find_printer(int link_type, print_info *info)
+{
+    for (const auto &row : context_printers)
+        if (row.link_type == link_type) {
+            info->context_decoder = row.decoder;
+            return true;
+        }
+    for (const auto &row : plain_printers)
+        if (row.decoder != nullptr && row.link_type == link_type) {
+            info->plain_decoder = row.decoder;
+            return true;
+        }
+    return false;
+}
+
+void dump_packet(const print_options *o, const pcap_pkthdr *h, const u_char *bytes, unsigned hdrlen)
+{
+    using dump_with_prefix = void (*)(const char *, const uint8_t *, unsigned);
+    dump_with_prefix dump = nullptr;
+    int level = 0;
+    if (o->hex_ascii_dump > 0) {
+        dump = print_hex_ascii;
+        level = o->hex_ascii_dump;
+    } else if (o->hex_dump > 0) {
+        dump = print_hex;
+        level = o->hex_dump;
+    } else if (o->ascii_dump > 0) {
+        level = o->ascii_dump;
+    } else {
+        return;
+    }
+    const uint8_t *start = bytes;
+    unsigned len = h->caplen;
+    if (level < 2) {
+        if (hdrlen >= h->caplen)
+            return;
+        start += hdrlen;
+        len -= hdrlen;
+    }
+    if (dump != nullptr)
+        dump("\n\t", start, len);
+    else
+        print_ascii(start, len);
+}
+}  // namespace
+
+bool has_link_printer(int link_type)
+{
+    print_info info{};
+    return find_printer(link_type, &info);
+}
+
+print_info lookup_printer_info(print_options *o, int link_type)
+{
+    print_info info{o, nullptr, nullptr};
+    if (find_printer(link_type, &info))
+        return info;
+    o->link_type_name = pcap_datalink_val_to_name(link_type);
+    if (o->link_type_name != nullptr)
+        report_error("packet printing is not supported for link type %s: use -w", o->link_type_name);
+    report_error("packet printing is not supported for link type %d: use -w", link_type);
+}
+
+void decode_and_print(u_char *user, const pcap_pkthdr *h, const u_char *bytes)
+{
+    const print_info *info = reinterpret_cast<const print_info *>(user);
+    print_options *o = info->options;
+    packets_seen = packets_seen + 1;
+    in_callback = in_callback + 1;
+    print_timestamp(&h->ts);
+    o->capture_end = bytes + h->caplen;
+    unsigned hdrlen = info->context_decoder ? info->context_decoder(o, h, bytes)
+                                            : info->plain_decoder(h, bytes);
+    dump_packet(o, h, bytes, hdrlen);
+    o->printf_fn(o, "\n");
+    in_callback = in_callback - 1;
+    if (stats_requested != 0 && print_statistics_hook != nullptr)
+        print_statistics_hook(0);
+}

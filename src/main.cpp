@@ -1,0 +1,3 @@
+#include "front_end/run.h"
+
+int main(int argc, char **argv) { return pktgaze_main(argc, argv); }
