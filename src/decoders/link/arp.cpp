@@ -61,6 +61,29 @@ void dump_message(const arp_view &v, unsigned len)
     v.o->default_print(v.o, v.m, len < v.readable ? len : v.readable);
 }
 
+// False, after the marker and a dump, when the addresses up to `needed` are
+// not captured; otherwise prints the prefix.
+bool addresses_captured(const arp_view &v, unsigned needed)
+{
+    if (v.readable < needed) {
+        print_truncated("ARP");
+        dump_message(v, v.length);
+        return false;
+    }
+    if (v.o->print_link_header == 0)
+        v.o->printf_fn(v.o, "ARP, ");
+    return true;
+}
+
+// After the type description the terse form ends with the length.
+bool ends_after_description(const arp_view &v)
+{
+    if (v.o->verbose > 0)
+        return false;
+    v.o->printf_fn(v.o, ", length %u", v.length);
+    return true;
+}
+
 void print_atm_address_pair(print_options *o, const uint8_t *number, unsigned number_len,
                             const uint8_t *sub, unsigned sub_len)
 {
@@ -90,27 +113,20 @@ void decode_atm_arp(const arp_view &v)
     unsigned op = get_u16(m + 6);
     unsigned shl = get_u8(m + 4) & 0x3f, ssl = get_u8(m + 5) & 0x3f, spl = get_u8(m + 8);
     unsigned thl = get_u8(m + 9) & 0x3f, tsl = get_u8(m + 10) & 0x3f, tpl = get_u8(m + 11);
-    if (v.readable < atmarp_header_len + shl + ssl + spl + thl + tsl + tpl) {
-        print_truncated("ARP");
-        dump_message(v, v.length);
+    if (!addresses_captured(v, atmarp_header_len + shl + ssl + spl + thl + tsl + tpl))
         return;
-    }
     const uint8_t *sha = m + atmarp_header_len;
     const uint8_t *ssa = sha + shl;
     const uint8_t *spa = ssa + ssl;
     const uint8_t *tha = spa + spl;
     const uint8_t *tsa = tha + thl;
     const uint8_t *tpa = tsa + tsl;
-    if (o->print_link_header == 0)
-        o->printf_fn(o, "ARP, ");
     const char *separator = "";
     if (!is_ip_protocol(ptype) || spl != 4 || tpl != spl || o->verbose > 0) {
         o->printf_fn(o, "%s, %s (len %u/%u)", code_to_name(arp_hardware_names, nullptr, hardware_atm),
                      code_to_name(ethertype_names, "Unknown Protocol (0x%04x)", ptype), spl, tpl);
-        if (o->verbose == 0) {
-            o->printf_fn(o, ", length %u", v.length);
+        if (ends_after_description(v))
             return;
-        }
         separator = ", ";
     }
     print_op_name(o, separator, op);
@@ -164,26 +180,19 @@ void decode_arp(print_options *o, const uint8_t *p, unsigned length, unsigned ca
     }
     uint16_t ptype = get_u16(p + 2);
     unsigned hln = get_u8(p + 4), pln = get_u8(p + 5), op = get_u16(p + 6);
-    if (v.readable < arp_header_len + 2 * hln + 2 * pln) {
-        print_truncated("ARP");
-        dump_message(v, length);
+    if (!addresses_captured(v, arp_header_len + 2 * hln + 2 * pln))
         return;
-    }
     const uint8_t *sha = p + arp_header_len;
     const uint8_t *spa = sha + hln;
     const uint8_t *tha = spa + pln;
     const uint8_t *tpa = tha + hln;
-    if (o->print_link_header == 0)
-        o->printf_fn(o, "ARP, ");
     const char *separator = "";
     if (!is_ip_protocol(ptype) || pln != 4 || hln == 0 || o->verbose > 0) {
         o->printf_fn(o, "%s (len %u), %s (len %u)",
                      code_to_name(arp_hardware_names, "Unknown Hardware (%u)", hrd), hln,
                      code_to_name(ethertype_names, "Unknown Protocol (0x%04x)", ptype), pln);
-        if (o->verbose == 0) {
-            o->printf_fn(o, ", length %u", length);
+        if (ends_after_description(v))
             return;
-        }
         separator = ", ";
     }
     int kind = hrd == hardware_frame_relay ? 1 : 0;

@@ -143,7 +143,7 @@ bool summarise_unreach(const uint8_t *bp, unsigned code, summary_text *s)
         return true;
     case 3: {
         unsigned qh = (get_u8(quote) & 0x0f) * 4;
-        if (!bytes_available(quote + qh, 4))
+        if (!bytes_available(quote, qh + 4))
             return false;
         uint16_t port = get_u16(quote + qh + 2);
         if (proto == 6)
@@ -206,10 +206,10 @@ bool summarise_router_advert(const uint8_t *bp, summary_text *s)
         add_text(s, " [size %d]", entry_words);
         return true;
     }
-    const uint8_t *entry = bp + 8;
-    for (unsigned i = 0; i < count; ++i, entry += 8) {
-        if (!bytes_available(entry, 8))
+    for (unsigned i = 0; i < count; ++i) {
+        if (!bytes_available(bp, 8 + 8 * (i + 1)))
             return false;
+        const uint8_t *entry = bp + 8 + 8 * i;
         add_text(s, " {%s %u}", ipv4_to_name(entry), get_u32(entry + 4));
     }
     return true;
@@ -370,20 +370,18 @@ bool has_extension(unsigned type)
     return type == icmp_unreach || type == icmp_time_exceeded || type == icmp_param_problem;
 }
 
-// The checksum verdict; false when the checksum field itself is not there.
-bool check_checksum(const uint8_t *bp, unsigned length)
+// The verdict needs the whole message, and a message too short to hold the
+// checksum field gets none.
+void check_checksum(const uint8_t *bp, unsigned length)
 {
-    if (!bytes_available(bp, 4))
-        return false;
-    if (!bytes_available(bp, length))
-        return true;
+    if (!bytes_available(bp, length) || !bytes_available(bp, 4))
+        return;
     checksum_range r{bp, int32_t(length)};
     uint16_t sum = internet_checksum(&r, 1);
     if (sum != 0) {
         uint16_t field = get_u16(bp + 2);
         pg_printf(" (wrong icmp cksum %x (->%x)!)", field, checksum_should_be(field, sum));
     }
-    return true;
 }
 }  // namespace
 
@@ -406,8 +404,10 @@ void decode_icmp(const uint8_t *bp, unsigned length, int in_fragment)
     if (ctx()->verbose == 0)
         return;
     unsigned type = get_u8(bp);
-    bool whole = in_fragment != 0 || check_checksum(bp, length);
-    if (whole && !is_informational(type))
+    if (in_fragment == 0)
+        check_checksum(bp, length);
+    bool whole = true;
+    if (!is_informational(type))
         whole = decode_quoted_datagram(bp);
     if (whole && length > extension_offset && has_extension(type))
         whole = print_mpls_extension(bp, length);
