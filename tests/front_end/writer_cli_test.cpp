@@ -19,50 +19,11 @@
 #include <vector>
 
 #include "fixtures/pcap_tools.h"
+#include "front_end/writer_test_tools.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<test_packet> numbered_packets(unsigned count, unsigned size, unsigned first = 0)
-{
-    std::vector<test_packet> out;
-    for (unsigned i = first; i < first + count; ++i) {
-        test_packet p;
-        p.sec = 1700000000 + long(i);
-        p.usec = long(i % 1000) * 1000 + 3;
-        p.bytes.assign(size, uint8_t(i));
-        p.bytes[0] = uint8_t(i >> 8);
-        p.wire_len = size + 4;
-        out.push_back(p);
-    }
-    return out;
-}
-
-bool same_packet(const test_packet &a, const test_packet &b)
-{
-    return a.sec == b.sec && a.usec == b.usec && a.bytes == b.bytes && a.wire_len == b.wire_len;
-}
-
-// Checks that the files, read in order, hold exactly the packets, in order.
-void expect_files_hold(const std::vector<std::string> &files, const std::vector<test_packet> &packets)
-{
-    size_t next = 0;
-    for (const auto &f : files) {
-        for (const auto &p : read_capture(f)) {
-            ASSERT_LT(next, packets.size()) << f;
-            EXPECT_TRUE(same_packet(p, packets[next])) << f << " packet " << next;
-            ++next;
-        }
-    }
-    EXPECT_EQ(next, packets.size());
-}
-
-long file_size(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
-}
 
 // Capture-file bytes as libpcap lays them out, for writing down a pipe.
 std::string pcap_header(int link_type = 1)
@@ -257,10 +218,8 @@ TEST(WriterCli, FileLimitWrapsToTheFirstName)
     std::string base = dir.file("c.pcap");
     run_result r = run_pktgaze({"-r", dir.file("in.pcap"), "-w", base, "-C", "1", "-W", "3"});
     EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<test_packet> tail(packets.begin() + 3 * per_megabyte_file, packets.end());
-    std::vector<test_packet> middle(packets.begin() + per_megabyte_file, packets.begin() + 3 * per_megabyte_file);
-    expect_files_hold({base + "0"}, tail);
-    expect_files_hold({base + "1", base + "2"}, middle);
+    expect_files_hold({base + "0"}, packet_slice(packets, 3 * per_megabyte_file, 45));
+    expect_files_hold({base + "1", base + "2"}, packet_slice(packets, per_megabyte_file, 2 * per_megabyte_file));
     EXPECT_FALSE(std::filesystem::exists(base + "3"));
     EXPECT_FALSE(std::filesystem::exists(base));
 }
