@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
+#include "fixtures/pcap_tools.h"
 #include "fixtures/registry.h"
 
 namespace {
@@ -135,5 +136,43 @@ TEST(LinkHeaderLength, DumpsSkipTheReportedHeader)
               "\n\t0x0010:  9000 beef\n");
     auto ipnet = parse_hex(std::string(IPNET_HEADER("02")) + "45");
     EXPECT_EQ(decode_packets(DLT_IPNET, "-n -x", {ipnet}), "IP [|ip]\n\t0x0000:  45\n");
+}
+}  // namespace
+
+namespace {
+const std::string sample_path = std::string(PKTGAZE_SOURCE_DIR) + "/samples/sample.pcap";
+
+// The shipped sample must be exactly what its generator writes.
+TEST(SampleCapture, MatchesItsGenerator)
+{
+    temp_dir dir;
+    run_result r = run_command({"python3", std::string(PKTGAZE_SOURCE_DIR) + "/scripts/make_sample.py",
+                                dir.file("sample.pcap")});
+    if (r.status == 127)
+        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(read_file(dir.file("sample.pcap")) == read_file(sample_path))
+        << "samples/sample.pcap is stale: rerun scripts/make_sample.py";
+}
+
+TEST(SampleCapture, EveryFrameDecodesWithGoodHeaders)
+{
+    int link_type = -1;
+    auto packets = read_capture(sample_path, &link_type);
+    EXPECT_EQ(link_type, DLT_EN10MB);
+    ASSERT_EQ(packets.size(), 13u);
+    run_result r = run_pktgaze({"-tt", "-n", "-vv", "-e", "-r", sample_path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t lines = 0;
+    for (size_t at = 0; (at = r.out.find("\n1700000000.", at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(lines + 1, packets.size()) << r.out;
+    EXPECT_EQ(r.out.find("bad cksum"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("[|"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ethertype 802.1Q (0x8100), length 71: vlan 10, p 0, ethertype IPv4, (tos 0x0, ttl 64, "
+                         "id 4103, offset 0, flags [DF], proto UDP (17), length 53)\n    192.168.1.10.40000 > "
+                         "192.168.1.1.514: "),
+              std::string::npos)
+        << r.out;
 }
 }  // namespace
