@@ -21,3 +21,23 @@ struct run_settings {
     int list_link_types = 0;
     int list_tstamp_types = 0;
 };
+
+// What the command line gives beyond print_options.
+struct command_line {
+    run_settings settings;
+    char **words = nullptr;  // the filter expression words left after the options
+    int word_count = 0;
+    int line_buffered = 0;   // -l was given
+};
+
+// Parses argv into *o (already set to its defaults) and *cl, then runs the
+// post-parse checks. -D, -h, -Y and every error end the program here.
+void parse_command_line(int argc, char **argv, print_options *o, command_line *cl);
+
+// The filter expression: the -F file's content with '#' comments blanked, or
+// the words joined by single spaces; nullptr when there is neither. The text
+// is malloc'd. Fails through report_error.
+char *make_filter_text(const command_line &cl);
+
+// Prints the usage text on standard error and exits with status 1.
+[[noreturn]] void print_usage();

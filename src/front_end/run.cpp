@@ -1,6 +1,195 @@
 #include "front_end/run.h"
 
-#include "framework/context.h"
+#include <signal.h>
+#include <unistd.h>
 
-// Placeholder until the command line and capture set-up land.
-int pktgaze_main(int, char **) { report_error("not built yet"); }
+#include <cstdlib>
+
+#include "front_end/capture.h"
+#include "front_end/options.h"
+#include "front_end/printer.h"
+#include "front_end/writer.h"
+#include "names/names.h"
+
+namespace {
+// Everything here lives for the whole run.
+char stdout_buffer[1 << 18];
+print_options options;
+command_line cl;
+capture_source source;
+print_info printer;
+bpf_program program;
+bool program_compiled;
+char *filter_text;
+
+struct packet_sink {
+    pcap_handler callback = nullptr;
+    u_char *user = nullptr;
+};
+
+void compile_filter(pcap_t *handle)
+{
+    if (program_compiled)
+        pcap_freecode(&program);
+    if (pcap_compile(handle, &program, filter_text, options.optimize_filter, source.net_mask) < 0)
+        report_error("%s", pcap_geterr(handle));
+    program_compiled = true;
+}
+
+void install_filter(pcap_t *handle)
+{
+    if (pcap_setfilter(handle, &program) < 0)
+        report_error("%s", pcap_geterr(handle));
+}
+
+[[noreturn]] void dump_filter(pcap_t *handle)
+{
+    bpf_dump(&program, cl.settings.dump_filter_level);
+    pcap_close(handle);
+    free(filter_text);
+    exit(0);
+}
+
+void install_stop_handlers()
+{
+    install_handler(SIGPIPE, stop_capture);
+    install_handler(SIGTERM, stop_capture);
+    install_handler(SIGINT, stop_capture);
+    install_handler(SIGCHLD, reap_child);
+    // A hang-up that was ignored when we started stays ignored.
+    signal_handler old = install_handler(SIGHUP, stop_capture);
+    if (old != SIG_DFL && old != SIG_ERR)
+        install_handler(SIGHUP, old);
+}
+
+packet_sink choose_callback(pcap_t *handle)
+{
+    packet_sink sink;
+    if (cl.settings.write_file != nullptr) {
+        sink.callback = open_writer(handle, &options, cl.settings, &sink.user);
+        return sink;
+    }
+    printer = lookup_printer_info(&options, pcap_datalink(handle));
+    sink.callback = decode_and_print;
+    sink.user = reinterpret_cast<u_char *>(&printer);
+    return sink;
+}
+
+void print_listening(pcap_t *handle, const char *device)
+{
+    if (options.verbose == 0 && cl.settings.write_file == nullptr)
+        fprintf(stderr, "%s: verbose output suppressed, use -v or -vv for full protocol decode\n",
+                invocation_name);
+    else
+        fprintf(stderr, "%s: ", invocation_name);
+    int link_type = pcap_datalink(handle);
+    const char *name = pcap_datalink_val_to_name(link_type);
+    if (name != nullptr)
+        fprintf(stderr, "listening on %s, link-type %s (%s), capture size %u bytes\n", device, name,
+                pcap_datalink_val_to_description(link_type), unsigned(options.snaplen));
+    else
+        fprintf(stderr, "listening on %s, link-type %u, capture size %u bytes\n", device,
+                unsigned(link_type), unsigned(options.snaplen));
+    fflush(stderr);
+}
+
+// Opens the next file of the list with the same filter and, in print mode,
+// its own decoder.
+pcap_t *open_next_file(const char *name, int first_link_type)
+{
+    pcap_t *handle = open_capture_file(name);
+    int link_type = pcap_datalink(handle);
+    if (cl.settings.write_file != nullptr) {
+        if (link_type != first_link_type)
+            report_error("%s: new dlt does not match original", name);
+    } else {
+        printer = lookup_printer_info(&options, link_type);
+    }
+    print_reading_line(handle, name);
+    compile_filter(handle);
+    install_filter(handle);
+    return handle;
+}
+
+int run_loop(pcap_t *handle, FILE *list, char *name, size_t name_size, packet_sink sink, bool live)
+{
+    const run_settings &s = cl.settings;
+    int first_link_type = pcap_datalink(handle);
+    int status;
+    for (;;) {
+        capture_handle = handle;
+        if (stop_pending())
+            status = PCAP_ERROR_BREAK;
+        else
+            status = pcap_loop(handle, s.packet_count, sink.callback, sink.user);
+        if (s.write_file == nullptr) {
+            if (status == PCAP_ERROR_BREAK)
+                options.printf_fn(&options, "\n");
+            fflush(stdout);
+        }
+        if (status == PCAP_ERROR)
+            fprintf(stderr, "%s: pcap_loop: %s\n", invocation_name, pcap_geterr(handle));
+        if (live)
+            print_statistics(1);
+        capture_handle = nullptr;
+        pcap_close(handle);
+        if (list == nullptr || status == PCAP_ERROR_BREAK || stop_pending())
+            break;
+        if (!next_listed_file(list, name, name_size))
+            break;
+        handle = open_next_file(name, first_link_type);
+    }
+    free(filter_text);
+    filter_text = nullptr;
+    return status == PCAP_ERROR ? 1 : 0;
+}
+}  // namespace
+
+int pktgaze_main(int argc, char **argv)
+{
+    setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
+    init_print_options(&options);
+    print_statistics_hook = print_statistics;
+    parse_command_line(argc, argv, &options, &cl);
+    const run_settings &s = cl.settings;
+    bool live = s.read_file == nullptr && s.file_list == nullptr;
+
+    static char name[4096];
+    FILE *list = nullptr;
+    pcap_t *handle;
+    if (live) {
+        handle = open_live_capture(&options, s, &source);
+    } else {
+        drop_privileges();
+        const char *first = s.read_file;
+        if (s.file_list != nullptr) {
+            list = open_file_list(s.file_list);
+            if (!next_listed_file(list, name, sizeof name))
+                report_error("Nothing in %s\n", s.file_list);
+            first = name;
+        }
+        handle = open_capture_file(first);
+        print_reading_line(handle, first);
+    }
+    capture_handle = handle;
+
+    filter_text = make_filter_text(cl);
+    compile_filter(handle);
+    if (s.dump_filter_level > 0)
+        dump_filter(handle);
+    init_name_caches(source.local_net, source.net_mask);
+    install_stop_handlers();
+    if ((getuid() == 0 || geteuid() == 0) && s.run_as_user != nullptr)
+        switch_user(s.run_as_user);
+    install_filter(handle);
+    packet_sink sink = choose_callback(handle);
+    if (live)
+        install_handler(SIGUSR1, request_statistics);
+    if (options.verbose > 0 && s.write_file != nullptr) {
+        install_handler(SIGALRM, show_progress);
+        alarm(1);
+    }
+    if (live)
+        print_listening(handle, source.device);
+    return run_loop(handle, list, name, sizeof name, sink, live);
+}
