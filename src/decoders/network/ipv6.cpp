@@ -392,7 +392,9 @@ const uint8_t *decode_ipv6_level(print_options *o, const uint8_t *ip6, unsigned 
         pg_printf("truncated-ip6 - %u bytes missing!", total - length);
     if (o->verbose > 0)
         print_fixed_header_summary(ip6);
-    if (bytes_left(ip6) > total)
+    // A zero payload length (a jumbogram) leaves the datagram's end to the
+    // layer below, so the hop-by-hop header with the jumbo option still shows.
+    if (total > ip6_header_len && bytes_left(ip6) > total)
         o->capture_end = ip6 + total;
 
     const uint8_t *cp = ip6;
@@ -401,10 +403,11 @@ const uint8_t *decode_ipv6_level(print_options *o, const uint8_t *ip6, unsigned 
     unsigned nh = get_u8(ip6 + 6);
     int in_fragment = 0;
     // Every advance covers a header confirmed as captured, so cp never
-    // passes capture_end and the walk ends within the captured bytes.
+    // passes capture_end and the walk ends within the captured bytes. The
+    // remaining length stops at 0 (a jumbogram's payload length is 0).
     while (bytes_left(cp) > 0 && advance > 0) {
         cp += advance;
-        remaining -= unsigned(advance);
+        remaining = remaining > unsigned(advance) ? remaining - unsigned(advance) : 0;
         if (cp == ip6 + ip6_header_len && !prints_own_addresses(nh))
             pg_printf("%s > %s: ", ipv6_to_name(ip6 + 8), ipv6_to_name(ip6 + 24));
         switch (nh) {
