@@ -392,9 +392,10 @@ const uint8_t *decode_ipv6_level(print_options *o, const uint8_t *ip6, unsigned 
         pg_printf("truncated-ip6 - %u bytes missing!", total - length);
     if (o->verbose > 0)
         print_fixed_header_summary(ip6);
-    // A zero payload length (a jumbogram) leaves the datagram's end to the
-    // layer below, so the hop-by-hop header with the jumbo option still shows.
-    if (total > ip6_header_len && bytes_left(ip6) > total)
+    // A jumbogram (payload length 0, hop-by-hop header first) leaves the
+    // datagram's end to the layer below, so its jumbo option still shows.
+    bool jumbogram = total == ip6_header_len && get_u8(ip6 + 6) == nh_hop_by_hop;
+    if (!jumbogram && bytes_left(ip6) > total)
         o->capture_end = ip6 + total;
 
     const uint8_t *cp = ip6;
