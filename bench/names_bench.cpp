@@ -1,6 +1,7 @@
 // Cache hits of the name functions, and the hex and ASCII dump of a full frame.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -41,56 +42,44 @@ void start_caches(print_fn out)
 
 constexpr unsigned distinct = 64;
 
-void BM_ipv4_to_name_hit(benchmark::State &state)
+// Fills the cache with every key, then times hits over them in turn.
+template <class Key, class Lookup>
+void time_hits(benchmark::State &state, const std::vector<Key> &keys, Lookup lookup)
 {
     start_caches(discard_printf);
-    uint8_t addrs[distinct][4];
-    for (unsigned i = 0; i < distinct; ++i) {
-        addrs[i][0] = 192;
-        addrs[i][1] = 168;
-        addrs[i][2] = uint8_t(i / 16);
-        addrs[i][3] = uint8_t(i * 7);
-        ipv4_to_name(addrs[i]);
-    }
-    unsigned i = 0;
+    for (const Key &k : keys)
+        lookup(k);
+    size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ipv4_to_name(addrs[i]));
-        i = (i + 1) % distinct;
+        benchmark::DoNotOptimize(lookup(keys[i]));
+        i = (i + 1) % keys.size();
     }
+}
+
+void BM_ipv4_to_name_hit(benchmark::State &state)
+{
+    std::vector<std::array<uint8_t, 4>> addrs;
+    for (unsigned i = 0; i < distinct; ++i)
+        addrs.push_back({192, 168, uint8_t(i / 16), uint8_t(i * 7)});
+    time_hits(state, addrs, [](const std::array<uint8_t, 4> &a) { return ipv4_to_name(a.data()); });
 }
 BENCHMARK(BM_ipv4_to_name_hit);
 
 void BM_mac_to_name_hit(benchmark::State &state)
 {
-    start_caches(discard_printf);
-    uint8_t addrs[distinct][6];
-    for (unsigned i = 0; i < distinct; ++i) {
-        const uint8_t a[6] = {0x00, 0x1b, 0x21, 0x0a, uint8_t(i >> 3), uint8_t(i * 13)};
-        for (unsigned b = 0; b < 6; ++b)
-            addrs[i][b] = a[b];
-        mac_to_name(addrs[i]);
-    }
-    unsigned i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(mac_to_name(addrs[i]));
-        i = (i + 1) % distinct;
-    }
+    std::vector<std::array<uint8_t, 6>> addrs;
+    for (unsigned i = 0; i < distinct; ++i)
+        addrs.push_back({0x00, 0x1b, 0x21, 0x0a, uint8_t(i >> 3), uint8_t(i * 13)});
+    time_hits(state, addrs, [](const std::array<uint8_t, 6> &a) { return mac_to_name(a.data()); });
 }
 BENCHMARK(BM_mac_to_name_hit);
 
 void BM_tcp_port_to_name_hit(benchmark::State &state)
 {
-    start_caches(discard_printf);
-    uint16_t ports[distinct];
-    for (unsigned i = 0; i < distinct; ++i) {
-        ports[i] = uint16_t(i < distinct / 2 ? 1 + i * 37 : 32768 + i * 911);
-        tcp_port_to_name(ports[i]);
-    }
-    unsigned i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(tcp_port_to_name(ports[i]));
-        i = (i + 1) % distinct;
-    }
+    std::vector<uint16_t> ports;
+    for (unsigned i = 0; i < distinct; ++i)
+        ports.push_back(uint16_t(i < distinct / 2 ? 1 + i * 37 : 32768 + i * 911));
+    time_hits(state, ports, [](uint16_t p) { return tcp_port_to_name(p); });
 }
 BENCHMARK(BM_tcp_port_to_name_hit);
 

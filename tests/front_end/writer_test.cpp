@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixtures/pcap_tools.h"
+#include "front_end/writer_test_tools.h"
 
 namespace {
 
@@ -39,41 +40,6 @@ struct utc_zone {
         tzset();
     }
 };
-
-std::vector<test_packet> numbered_packets(unsigned count, unsigned size)
-{
-    std::vector<test_packet> out;
-    for (unsigned i = 0; i < count; ++i) {
-        test_packet p;
-        p.sec = 1700000000 + long(i);
-        p.usec = long(i) * 1000 + 7;
-        p.bytes.assign(size, uint8_t(i));
-        p.bytes[0] = uint8_t(i >> 8);
-        p.wire_len = size + 10;  // a header that differs from the captured length
-        out.push_back(p);
-    }
-    return out;
-}
-
-bool same_packet(const test_packet &a, const test_packet &b)
-{
-    return a.sec == b.sec && a.usec == b.usec && a.bytes == b.bytes &&
-           (a.wire_len ? a.wire_len : a.bytes.size()) == (b.wire_len ? b.wire_len : b.bytes.size());
-}
-
-void expect_packets(const std::vector<test_packet> &got, const std::vector<test_packet> &want,
-                    size_t first, size_t count, const std::string &what)
-{
-    ASSERT_EQ(got.size(), count) << what;
-    for (size_t i = 0; i < count; ++i)
-        EXPECT_TRUE(same_packet(got[i], want[first + i])) << what << " packet " << i;
-}
-
-long file_size(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
-}
 
 // One writer over a dead Ethernet handle.
 struct writer_session {
@@ -201,60 +167,44 @@ TEST(Writer, FlushEachPacketPutsHeaderAndPacketsOnDisk)
     }
 }
 
-TEST(Writer, SizeRotationKeepsThePacketThatCrossesTheLimit)
+// 24-byte header and 116-byte records: the third packet of a file takes it
+// past 300 bytes and is its last.
+TEST(Writer, SizeRotationNumbersWrapsAndPads)
 {
-    temp_dir dir;
-    // 24-byte header, 116-byte records: the third packet passes 300 bytes.
+    struct file {
+        const char *suffix;
+        size_t first, count;
+    };
+    struct row {
+        int file_limit, width;
+        std::vector<file> files;
+        std::vector<const char *> absent;
+        int last_index;
+    };
+    const row rows[] = {
+        // Without -W the width is 0, so the first file carries no number.
+        {0, 0, {{"", 0, 3}, {"1", 3, 3}, {"2", 6, 3}, {"3", 9, 1}}, {"0", "4"}, 3},
+        // -W 3 wraps to file 0 and overwrites it.
+        {3, 1, {{"0", 9, 1}, {"1", 3, 3}, {"2", 6, 3}}, {"", "3"}, 0},
+        {100, 2, {{"00", 0, 3}, {"01", 3, 3}, {"02", 6, 3}, {"03", 9, 1}}, {"", "0", "04"}, 3},
+    };
     auto packets = numbered_packets(10, 100);
-    writer_session w(dir.file("dump.pcap"));
-    w.o.file_size_limit = 300;
-    w.open();
-    w.feed(packets);
-    close_writer();
-    // Without -W the width is 0, so the first file carries no number.
-    const char *names[] = {"dump.pcap", "dump.pcap1", "dump.pcap2", "dump.pcap3"};
-    const unsigned per_file[] = {3, 3, 3, 1};
-    size_t next = 0;
-    for (unsigned i = 0; i < 4; ++i) {
-        expect_packets(read_capture(dir.file(names[i])), packets, next, per_file[i], names[i]);
-        next += per_file[i];
+    for (const row &r : rows) {
+        SCOPED_TRACE("-W " + std::to_string(r.file_limit));
+        temp_dir dir;
+        writer_session w(dir.file("dump.pcap"));
+        w.o.file_size_limit = 300;
+        w.o.file_limit = r.file_limit;
+        w.o.file_number_width = r.width;
+        w.open();
+        w.feed(packets);
+        close_writer();
+        for (const file &f : r.files)
+            expect_files_hold({dir.file(std::string("dump.pcap") + f.suffix)}, packet_slice(packets, f.first, f.count));
+        for (const char *suffix : r.absent)
+            EXPECT_FALSE(std::filesystem::exists(dir.file(std::string("dump.pcap") + suffix))) << suffix;
+        EXPECT_EQ(w.o.file_index, r.last_index);
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.file("dump.pcap0")));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("dump.pcap4")));
-    EXPECT_EQ(w.o.file_index, 3);
-}
-
-TEST(Writer, FileLimitWrapsAndOverwritesTheOldest)
-{
-    temp_dir dir;
-    auto packets = numbered_packets(10, 100);
-    writer_session w(dir.file("dump.pcap"));
-    w.o.file_size_limit = 300;
-    w.o.file_limit = 3;
-    w.o.file_number_width = 1;
-    w.open();
-    w.feed(packets);
-    close_writer();
-    expect_packets(read_capture(dir.file("dump.pcap0")), packets, 9, 1, "dump.pcap0");
-    expect_packets(read_capture(dir.file("dump.pcap1")), packets, 3, 3, "dump.pcap1");
-    expect_packets(read_capture(dir.file("dump.pcap2")), packets, 6, 3, "dump.pcap2");
-    EXPECT_FALSE(std::filesystem::exists(dir.file("dump.pcap3")));
-    EXPECT_EQ(w.o.file_index, 0);
-}
-
-TEST(Writer, FileNumberWidthPadsTheSuffix)
-{
-    temp_dir dir;
-    auto packets = numbered_packets(4, 100);
-    writer_session w(dir.file("dump.pcap"));
-    w.o.file_size_limit = 300;
-    w.o.file_limit = 100;
-    w.o.file_number_width = 2;
-    w.open();
-    w.feed(packets);
-    close_writer();
-    expect_packets(read_capture(dir.file("dump.pcap00")), packets, 0, 3, "dump.pcap00");
-    expect_packets(read_capture(dir.file("dump.pcap01")), packets, 3, 1, "dump.pcap01");
 }
 
 TEST(Writer, TimeRotationNamesTheNewIntervalAndRunsBeforeSizeRotation)
@@ -286,8 +236,8 @@ TEST(Writer, TimeRotationNamesTheNewIntervalAndRunsBeforeSizeRotation)
     EXPECT_EQ(w.o.file_index, 1);
     w.feed(packets[1]);
     close_writer();
-    expect_packets(read_capture(new_name + "1"), packets, 0, 1, "file 1");
-    expect_packets(read_capture(new_name + "2"), packets, 1, 1, "file 2");
+    expect_files_hold({new_name + "1"}, {packets[0]});
+    expect_files_hold({new_name + "2"}, {packets[1]});
 }
 
 TEST(Writer, TimeFileLimitEndsTheRunWithStatusZero)
@@ -339,5 +289,5 @@ TEST(Writer, PostRotateCommandGetsEachClosedFileAsOneArgument)
     // The two children may finish in either order.
     std::string swapped = expected.substr(expected.find('\n') + 1) + expected.substr(0, expected.find('\n') + 1);
     EXPECT_TRUE(got == expected || got == swapped) << got;
-    expect_packets(read_capture(dir.file(base + "2")), packets, 6, 1, "last file");
+    expect_files_hold({dir.file(base), dir.file(base + "1"), dir.file(base + "2")}, packets);
 }
