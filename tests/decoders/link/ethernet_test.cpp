@@ -122,7 +122,7 @@ static fixture_set ipnet_fixtures({
     {"ipnet_unknown_family", DLT_IPNET, "-n", {IPNET_HEADER("07") "cafe"},
      "7 > -10, family Unknown (7), length 26: \n\t0x0000:  cafe                                     ..\n"},
     {"ipnet_unknown_family_q", DLT_IPNET, "-n -q -e", {IPNET_HEADER("1a") "cafe"},
-     "7 > -10, IPv6, length 26: \n"},
+     "7 > -10, IPv6, length 26: [|ip6]\n"},
     {"ipnet_short", DLT_IPNET, "-n", {"0102 0000 0000000000000000 0000000000000000 0000"}, "[|ipnet]\n"},
 });
 

@@ -1,28 +1,26 @@
 // IPv6 fixed header, extension headers and the mobility header, as
 // Ethernet frames carrying ethertype 0x86dd.
+#include <string>
+
 #include "fixtures/registry.h"
 
 namespace {
+const std::string ipv6_hbh_rtalert = R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0008 0040  # IPv6, next header 0, payload length 8, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b00 0502 0000 0100  # hop-by-hop: next 59, len 0, router alert 0, PadN 0
+)";
+
 static fixture_set ipv6_fixtures({
     {"ipv6_hbh_router_alert", 1, "-n",
     {
-     R"(
-000000000002 000000000001 86dd  # Ethernet, type 0x86dd
-6000 0000 0008 0040  # IPv6, next header 0, payload length 8, hop limit 64
-2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
-2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
-3b00 0502 0000 0100  # hop-by-hop: next 59, len 0, router alert 0, PadN 0
-)"},
+     ipv6_hbh_rtalert},
      "IP6 2001:db8::1 > 2001:db8::2: HBH no next header\n"},
     {"ipv6_hbh_router_alert_verbose", 1, "-n -v",
     {
-     R"(
-000000000002 000000000001 86dd  # Ethernet, type 0x86dd
-6000 0000 0008 0040  # IPv6, next header 0, payload length 8, hop limit 64
-2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
-2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
-3b00 0502 0000 0100  # hop-by-hop: next 59, len 0, router alert 0, PadN 0
-)",
+     ipv6_hbh_rtalert,
      R"(
 000000000002 000000000001 86dd  # Ethernet, type 0x86dd
 6b81 2345 0000 3b40  # IPv6, next header 59, payload length 0, hop limit 64
