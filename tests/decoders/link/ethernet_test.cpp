@@ -121,8 +121,8 @@ static fixture_set ipnet_fixtures({
      "7 > -10, family IPv4 (2), length 52: 10.0.0.1 > 10.0.0.2:  ip-proto-253 8\n"},
     {"ipnet_unknown_family", DLT_IPNET, "-n", {IPNET_HEADER("07") "cafe"},
      "7 > -10, family Unknown (7), length 26: \n\t0x0000:  cafe                                     ..\n"},
-    {"ipnet_unknown_family_q", DLT_IPNET, "-n -q -e", {IPNET_HEADER("1a") "cafe"},
-     "7 > -10, IPv6, length 26: [|ip6]\n"},
+    {"ipnet_unknown_family_q", DLT_IPNET, "-n -q -e", {IPNET_HEADER("07") "cafe"},
+     "7 > -10, Unknown, length 26: \n"},
     {"ipnet_short", DLT_IPNET, "-n", {"0102 0000 0000000000000000 0000000000000000 0000"}, "[|ipnet]\n"},
 });
 
@@ -174,5 +174,24 @@ TEST(SampleCapture, EveryFrameDecodesWithGoodHeaders)
                          "192.168.1.1.514: "),
               std::string::npos)
         << r.out;
+}
+}  // namespace
+
+namespace {
+// Family 26 goes to the IPv6 decoder with or without -e: the text after the
+// ipnet line is what the same datagram prints behind Ethernet.
+TEST(Ipnet, Family26IsIpv6WhateverTheLinkHeaderSetting)
+{
+    const std::string ipv6 =
+        "6000 0000 0008 fd40 fe800000000000000000000000000001 fe800000000000000000000000000002"
+        "0102030405060708";
+    std::string via_ether = decode_packets(DLT_EN10MB, "-n", {parse_hex("001122334455 66778899aabb 86dd" + ipv6)});
+    std::string via_ipnet = decode_packets(DLT_IPNET, "-n", {parse_hex(IPNET_HEADER("1a") + ipv6)});
+    EXPECT_EQ(via_ipnet, via_ether);
+    std::string with_e = decode_packets(DLT_IPNET, "-n -e", {parse_hex(IPNET_HEADER("1a") + ipv6)});
+    std::string ether_e = decode_packets(DLT_EN10MB, "-n -e", {parse_hex("001122334455 66778899aabb 86dd" + ipv6)});
+    const std::string ether_line = "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype IPv6 (0x86dd), length 62: ";
+    ASSERT_EQ(ether_e.compare(0, ether_line.size(), ether_line), 0) << ether_e;
+    EXPECT_EQ(with_e, "7 > -10, family IPv6 (26), length 72: " + ether_e.substr(ether_line.size()));
 }
 }  // namespace
