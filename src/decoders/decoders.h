@@ -40,3 +40,5 @@ void decode_dns(const uint8_t *p, unsigned length, int is_mdns);
 // its encoding, or nullptr when cut short or malformed.
 const uint8_t *print_dns_name(const uint8_t *p, const uint8_t *msg);
 const uint8_t *skip_dns_name(const uint8_t *p);
+// Bytes of the label at p after its first byte (a pointer's first byte itself), or -1.
+int dns_label_length(const uint8_t *p);

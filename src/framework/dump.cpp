@@ -14,6 +14,17 @@ void flush_hex_ascii_line(const char *prefix, unsigned offset, const char *hex, 
 }
 }  // namespace
 
+namespace {
+// Appends " xx" for each byte without going through printf.
+unsigned append_hex_byte(char *dst, unsigned at, uint8_t b)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    dst[at] = digits[b >> 4];
+    dst[at + 1] = digits[b & 0x0f];
+    return at + 2;
+}
+}  // namespace
+
 void print_hex_ascii_at(const char *prefix, const uint8_t *bp, unsigned length, unsigned offset)
 {
     char hex[hex_column_width + 1];
@@ -23,7 +34,10 @@ void print_hex_ascii_at(const char *prefix, const uint8_t *bp, unsigned length, 
     for (unsigned i = 0; i < pairs; ++i) {
         uint8_t a = bp[0], b = bp[1];
         bp += 2;
-        hexlen += unsigned(snprintf(hex + hexlen, sizeof hex - hexlen, " %02x%02x", a, b));
+        hex[hexlen++] = ' ';
+        hexlen = append_hex_byte(hex, hexlen, a);
+        hexlen = append_hex_byte(hex, hexlen, b);
+        hex[hexlen] = '\0';
         ascii[asciilen++] = is_graphic(a) ? char(a) : '.';
         ascii[asciilen++] = is_graphic(b) ? char(b) : '.';
         ascii[asciilen] = '\0';
@@ -36,7 +50,9 @@ void print_hex_ascii_at(const char *prefix, const uint8_t *bp, unsigned length, 
     }
     if (length & 1) {
         uint8_t a = bp[0];
-        hexlen += unsigned(snprintf(hex + hexlen, sizeof hex - hexlen, " %02x", a));
+        hex[hexlen++] = ' ';
+        hexlen = append_hex_byte(hex, hexlen, a);
+        hex[hexlen] = '\0';
         ascii[asciilen++] = is_graphic(a) ? char(a) : '.';
         ascii[asciilen] = '\0';
     }
@@ -76,10 +92,16 @@ void print_hex(const char *prefix, const uint8_t *bp, unsigned length)
 void print_ascii(const uint8_t *bp, unsigned length)
 {
     pg_printf("\n");
+    char chunk[256];
+    unsigned used = 0;
     for (unsigned i = 0; i < length; ++i) {
         uint8_t c = bp[i];
         bool keep = is_graphic(c) || c == '\t' || c == '\n' || c == '\r' || c == ' ';
-        pg_printf("%c", keep ? c : '.');
+        chunk[used++] = keep ? char(c) : '.';
+        if (used == sizeof chunk || i + 1 == length) {
+            pg_printf("%.*s", int(used), chunk);
+            used = 0;
+        }
     }
 }
 

@@ -1,7 +1,210 @@
 #include "front_end/writer.h"
 
-// Placeholder until the writer lands.
-pcap_handler open_writer(pcap_t *, print_options *, const run_settings &, u_char **)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "front_end/printer.h"
+
+namespace {
+// The rotation state of the run.
+dumpinfo dump_state;
+print_options *writer_options;
+const char *rotate_command;
+bool exit_flush_registered;
+
+// exit() flushes stdio too, but this keeps the guarantee explicit and
+// survives a dumper that is not a plain stdio stream.
+void flush_at_exit()
 {
-    report_error("writing is not built yet");
+    if (dump_state.FileWriter != nullptr)
+        pcap_dump_flush(dump_state.FileWriter);
+}
+
+[[noreturn]] void name_too_long()
+{
+    report_error("too many output files or filename is too long (> %d)", max_file_name);
+}
+
+char *new_name_buffer(const char *failure)
+{
+    char *b = static_cast<char *>(malloc(max_file_name + 1));
+    if (b == nullptr)
+        report_error("%s", failure);
+    return b;
+}
+
+// The first file of an interval carries a number only when -C numbers files.
+int interval_width(const print_options *o) { return o->file_size_limit != 0 ? o->file_number_width : 0; }
+
+void open_current_file()
+{
+    dump_state.FileWriter = pcap_dump_open(dump_state.CaptureHandle, dump_state.CurrentFileName);
+    if (dump_state.FileWriter == nullptr)
+        report_error("%s", pcap_geterr(dump_state.CaptureHandle));
+}
+
+// Closes the current file and hands it to the post-rotate command.
+void close_current_file()
+{
+    pcap_dump_close(dump_state.FileWriter);
+    dump_state.FileWriter = nullptr;
+    if (rotate_command == nullptr)
+        return;
+    pid_t child = fork();
+    if (child == 0)
+        compress_savefile(dump_state.CurrentFileName);
+    if (child < 0)
+        report_warning("compress_savefile: fork: %s", strerror(errno));
+}
+
+void open_next_file(int number, int width)
+{
+    free(dump_state.CurrentFileName);
+    dump_state.CurrentFileName = new_name_buffer("dump_packet_and_trunc: malloc");
+    Makefilename(writer_options, dump_state.CurrentFileName, dump_state.BaseFileName, number, width);
+    open_current_file();
+}
+
+void rotate_by_time(print_options *o)
+{
+    time_t now = time(nullptr);
+    if (now == time_t(-1))
+        report_error("dump_and_trunc_packet: can't get current_time: %s", strerror(errno));
+    if (now - o->rotate_started < o->rotate_seconds)
+        return;
+    o->rotate_started = int32_t(now);
+    o->rotate_count += 1;
+    close_current_file();
+    if (o->file_size_limit == 0 && o->file_limit > 0 && o->rotate_count >= o->file_limit) {
+        fprintf(stderr, "Maximum file limit reached: %d\n", o->file_limit);
+        exit(0);
+    }
+    open_next_file(0, interval_width(o));
+}
+
+void rotate_by_size(print_options *o)
+{
+    if (pcap_dump_ftell(dump_state.FileWriter) <= o->file_size_limit)
+        return;
+    close_current_file();
+    o->file_index += 1;
+    if (o->file_limit > 0 && o->file_index >= o->file_limit)
+        o->file_index = 0;
+    open_next_file(o->file_index, o->file_number_width);
+}
+
+void dump_and_finish(pcap_dumper_t *writer, const pcap_pkthdr *h, const u_char *bytes)
+{
+    pcap_dump(reinterpret_cast<u_char *>(writer), h, bytes);
+    if (writer_options->flush_each_packet > 0)
+        pcap_dump_flush(writer);
+    in_callback = in_callback - 1;
+    if (stats_requested != 0 && print_statistics_hook != nullptr)
+        print_statistics_hook(0);
+}
+}  // namespace
+
+void Makefilename(const print_options *o, char *dest, const char *base, int number, int width)
+{
+    char *work = static_cast<char *>(malloc(max_file_name + 1));
+    if (work == nullptr)
+        report_error("Makefilename: malloc");
+    size_t len = strlen(base);
+    if (o->rotate_seconds != 0) {
+        time_t started = o->rotate_started;
+        struct tm *t = localtime(&started);
+        if (t == nullptr)
+            report_error("MakeTimedFilename: localtime");
+        work[0] = '\0';
+        size_t expanded = strftime(work, max_file_name + 1, base, t);
+        // 0 from a non-empty pattern means the expansion did not fit.
+        if (expanded == 0 && len != 0)
+            name_too_long();
+        len = expanded;
+    } else {
+        // A longer base would otherwise be cut silently to another name.
+        if (len > size_t(max_file_name))
+            name_too_long();
+        memcpy(work, base, len + 1);
+    }
+    if (number == 0 && width == 0) {
+        memcpy(dest, work, len + 1);
+    } else {
+        int n = snprintf(dest, max_file_name + 1, "%s%0*d", work, width, number);
+        if (n < 0 || n > max_file_name)
+            name_too_long();
+    }
+    free(work);
+}
+
+pcap_handler open_writer(pcap_t *handle, print_options *o, const run_settings &s, u_char **user)
+{
+    writer_options = o;
+    rotate_command = s.post_rotate_command;
+    dump_state.BaseFileName = s.write_file;
+    dump_state.CaptureHandle = handle;
+    dump_state.CurrentFileName = new_name_buffer("malloc of dumpinfo.CurrentFileName");
+    Makefilename(o, dump_state.CurrentFileName, s.write_file, 0, interval_width(o));
+    open_current_file();
+    if (!exit_flush_registered) {
+        atexit(flush_at_exit);
+        exit_flush_registered = true;
+    }
+    pcap_handler callback;
+    if (o->file_size_limit != 0 || o->rotate_seconds != 0) {
+        callback = dump_packet_and_trunc;
+        *user = reinterpret_cast<u_char *>(&dump_state);
+    } else {
+        callback = write_packet;
+        *user = reinterpret_cast<u_char *>(dump_state.FileWriter);
+    }
+    // The header reaches the file before the first packet does.
+    if (o->flush_each_packet > 0)
+        pcap_dump_flush(dump_state.FileWriter);
+    return callback;
+}
+
+void write_packet(u_char *user, const pcap_pkthdr *h, const u_char *bytes)
+{
+    packets_seen = packets_seen + 1;
+    in_callback = in_callback + 1;
+    dump_and_finish(reinterpret_cast<pcap_dumper_t *>(user), h, bytes);
+}
+
+void dump_packet_and_trunc(u_char *user, const pcap_pkthdr *h, const u_char *bytes)
+{
+    dumpinfo *info = reinterpret_cast<dumpinfo *>(user);
+    print_options *o = writer_options;
+    packets_seen = packets_seen + 1;
+    in_callback = in_callback + 1;
+    if (o->rotate_seconds != 0)
+        rotate_by_time(o);
+    if (o->file_size_limit != 0)
+        rotate_by_size(o);
+    dump_and_finish(info->FileWriter, h, bytes);
+}
+
+void compress_savefile(const char *file)
+{
+    setpriority(PRIO_PROCESS, 0, 19);
+    // Command name plus file name, never a shell: the name arrives as one argument.
+    execlp(rotate_command, rotate_command, file, static_cast<char *>(nullptr));
+    fprintf(stderr, "compress_savefile:execlp(%s, %s): %s\n", rotate_command, file, strerror(errno));
+    // _exit: the child must not flush stdio buffers it shares with the capture.
+    _exit(1);
+}
+
+void close_writer()
+{
+    if (dump_state.FileWriter != nullptr)
+        pcap_dump_close(dump_state.FileWriter);
+    dump_state.FileWriter = nullptr;
+    free(dump_state.CurrentFileName);
+    dump_state.CurrentFileName = nullptr;
 }

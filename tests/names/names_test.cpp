@@ -336,6 +336,34 @@ TEST_F(NameCaches, SystemResolverNamesLoopback)
     EXPECT_EQ(std::string(ipv4_to_name(lo)), expected);
 }
 
+// The first tcp entry of /etc/services: its port and name, or port 0.
+std::pair<unsigned, std::string> first_tcp_service()
+{
+    std::ifstream in("/etc/services");
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string name, port_proto;
+        if (!(words >> name >> port_proto))
+            continue;
+        size_t slash = port_proto.find('/');
+        if (slash != std::string::npos && port_proto.substr(slash + 1) == "tcp")
+            return {unsigned(std::stoul(port_proto.substr(0, slash))), name};
+    }
+    return {0, ""};
+}
+
+TEST_F(NameCaches, SystemServicesDatabase)
+{
+    auto [port, name] = first_tcp_service();
+    if (port == 0)
+        GTEST_SKIP() << "no tcp service in /etc/services";
+    services_walk_hook = system_services_walk;
+    start("");
+    EXPECT_EQ(std::string(tcp_port_to_name(uint16_t(port))), name);
+}
+
 TEST(NameFixtures, HarnessGivesDeterministicNames)
 {
     // Without -n the fixture harness still never resolves: built-in names only.

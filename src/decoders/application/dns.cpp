@@ -1,6 +1,508 @@
+// DNS and multicast DNS messages, and the name printer other decoders share.
+#include <arpa/inet.h>
+
 #include "decoders/decoders.h"
 
-// Placeholder until the decoder lands.
-void decode_dns(const uint8_t *, unsigned, int) {}
-const uint8_t *print_dns_name(const uint8_t *, const uint8_t *) { return nullptr; }
-const uint8_t *skip_dns_name(const uint8_t *) { return nullptr; }
+namespace {
+constexpr const char *dns_opcode_names[16] = {
+    "",         " inv_q",   " stat",     " op3",      " notify",    " update",    " op6",      " op7",
+    " op8",     " updataA", " updateD",  " updateDA", " updateM",   " updateMA",  " zoneInit", " zoneRef",
+};
+constexpr const char *dns_rcode_names[16] = {
+    "",         " FormErr", " ServFail", " NXDomain", " NotImp",    " Refused",   " YXDomain", " YXRRSet",
+    " NXRRSet", " NotAuth", " NotZone",  " Resp11",   " Resp12",    " Resp13",    " Resp14",   " NoChange",
+};
+
+constexpr code_table dns_class_names[] = {
+    {1, "IN"}, {3, "CHAOS"}, {4, "HS"}, {255, "ANY"}, {0, nullptr},
+};
+
+enum : uint16_t {
+    dns_type_a = 1, dns_type_ns = 2, dns_type_cname = 5, dns_type_soa = 6, dns_type_ptr = 12,
+    dns_type_mx = 15, dns_type_txt = 16, dns_type_aaaa = 28, dns_type_srv = 33, dns_type_a6 = 38,
+    dns_type_dname = 39, dns_type_opt = 41, dns_type_unspeca = 104, dns_type_tsig = 250,
+};
+
+constexpr code_table dns_type_names[] = {
+    {1, "A"},         {2, "NS"},        {3, "MD"},       {4, "MF"},        {5, "CNAME"},   {6, "SOA"},
+    {7, "MB"},        {8, "MG"},        {9, "MR"},       {10, "NULL"},     {11, "WKS"},    {12, "PTR"},
+    {13, "HINFO"},    {14, "MINFO"},    {15, "MX"},      {16, "TXT"},      {17, "RP"},     {18, "AFSDB"},
+    {19, "X25"},      {20, "ISDN"},     {21, "RT"},      {22, "NSAP"},     {23, "NSAP_PTR"}, {24, "SIG"},
+    {25, "KEY"},      {26, "PX"},       {27, "GPOS"},    {28, "AAAA"},     {29, "LOC"},    {30, "NXT"},
+    {31, "EID"},      {32, "NIMLOC"},   {33, "SRV"},     {34, "ATMA"},     {35, "NAPTR"},  {36, "KX"},
+    {37, "CERT"},     {38, "A6"},       {39, "DNAME"},   {40, "SINK"},     {41, "OPT"},    {42, "APL"},
+    {43, "DS"},       {44, "SSHFP"},    {45, "IPSECKEY"}, {46, "RRSIG"},   {47, "NSEC"},   {48, "DNSKEY"},
+    {99, "SPF"},      {100, "UINFO"},   {101, "UID"},    {102, "GID"},     {103, "UNSPEC"}, {104, "UNSPECA"},
+    {249, "TKEY"},    {250, "TSIG"},    {251, "IXFR"},   {252, "AXFR"},    {253, "MAILB"}, {254, "MAILA"},
+    {255, "ANY"},     {0, nullptr},
+};
+
+constexpr unsigned dns_header_len = 12;
+constexpr uint8_t dns_kind_mask = 0xc0;
+constexpr uint8_t dns_kind_pointer = 0xc0;
+constexpr uint8_t dns_kind_extended = 0x40;
+constexpr unsigned dns_elt_bitlabel = 1;
+constexpr uint16_t dns_mdns_class_bit = 0x8000;
+constexpr uint32_t dns_edns_do_bit = 0x8000;
+
+const char *dns_type_name(unsigned type) { return code_to_name(dns_type_names, "Type%d", type); }
+const char *dns_class_name(unsigned cls) { return code_to_name(dns_class_names, "(Class %d)", cls); }
+
+// Position p + n, or nullptr when that would pass capture_end.
+const uint8_t *dns_advance(const uint8_t *p, size_t n) { return n <= bytes_left(p) ? p + n : nullptr; }
+
+// Prints a bit-string label (p at its bit-count byte); false when cut short.
+bool print_dns_bitlabel(const uint8_t *p)
+{
+    unsigned bits = get_u8(p);
+    if (bits == 0)
+        bits = 256;
+    pg_printf("\\[x");
+    const uint8_t *b = p + 1;
+    unsigned left = bits;
+    for (; left > 0; ++b) {
+        if (!bytes_available(b, 1)) {
+            pg_printf(".../%d]", bits);
+            return false;
+        }
+        uint8_t v = get_u8(b);
+        if (left >= 8) {
+            pg_printf("%02x", v);
+            left -= 8;
+        } else if (left > 4) {
+            pg_printf("%02x", v & ((0xff << (8 - left)) & 0xff));
+            left = 0;
+        } else {
+            pg_printf("%1x", (v >> 4) & ((0x0f << (4 - left)) & 0x0f));
+            left = 0;
+        }
+    }
+    pg_printf("/%d]", bits);
+    return true;
+}
+}  // namespace
+
+int dns_label_length(const uint8_t *p)
+{
+    if (!bytes_available(p, 1))
+        return -1;
+    uint8_t first = get_u8(p);
+    if ((first & dns_kind_mask) != dns_kind_extended)
+        return first;
+    unsigned elt = first & 0x3f;
+    if (elt != dns_elt_bitlabel) {
+        pg_printf("<ELT %d>", elt);
+        return -1;
+    }
+    if (!bytes_available(p + 1, 1))
+        return -1;
+    unsigned bits = get_u8(p + 1);
+    if (bits == 0)
+        bits = 256;
+    return int((bits + 7) / 8 + 1);
+}
+
+const uint8_t *print_dns_name(const uint8_t *p, const uint8_t *msg)
+{
+    // Every step adds to the counter, so a pointer loop ends within the budget.
+    const ptrdiff_t budget = ctx()->capture_end - msg;
+    int len = dns_label_length(p);
+    if (len < 0)
+        return nullptr;
+    uint8_t kind = get_u8(p);
+    if (kind == 0) {
+        pg_printf(".");
+        return p + 1;
+    }
+    const uint8_t *cp = p + 1;
+    bool compressed = false;
+    size_t ret_offset = 1 + size_t(len);  // the name's end in the record, from p
+    ptrdiff_t processed = 1;
+    while (kind != 0) {
+        if (!bytes_available(cp, 1))
+            break;
+        if ((kind & dns_kind_mask) == dns_kind_pointer) {
+            if (!compressed) {
+                ret_offset = size_t(cp - p) + 1;
+                compressed = true;
+            }
+            size_t offset = size_t((kind << 8 | get_u8(cp)) & 0x3fff);
+            if (offset >= bytes_left(msg))
+                return nullptr;
+            cp = msg + offset;
+            if ((len = dns_label_length(cp)) < 0)
+                return nullptr;
+            kind = get_u8(cp++);
+            if (++processed >= budget) {
+                pg_printf("<LOOP>");
+                return nullptr;
+            }
+            continue;
+        }
+        if ((kind & dns_kind_mask) == dns_kind_extended) {
+            if (!print_dns_bitlabel(cp))
+                return nullptr;
+        } else if (print_escaped_bytes(cp, unsigned(len), ctx()->capture_end) != 0) {
+            return nullptr;
+        }
+        pg_printf(".");
+        cp = dns_advance(cp, size_t(len));
+        processed += len;
+        if (cp == nullptr || (len = dns_label_length(cp)) < 0)
+            return nullptr;
+        kind = get_u8(cp++);
+        ++processed;
+        if (!compressed)
+            ret_offset += size_t(len) + 1;
+    }
+    return dns_advance(p, ret_offset) ? p + ret_offset : ctx()->capture_end;
+}
+
+const uint8_t *skip_dns_name(const uint8_t *p)
+{
+    while (bytes_available(p, 1)) {
+        uint8_t kind = get_u8(p);
+        if (kind == 0)
+            return p + 1;
+        if ((kind & dns_kind_mask) == dns_kind_pointer)
+            return bytes_available(p, 2) ? p + 2 : nullptr;
+        size_t skip = kind;
+        if ((kind & dns_kind_mask) == dns_kind_extended) {
+            if ((kind & ~dns_kind_mask) != dns_elt_bitlabel || !bytes_available(p + 1, 1))
+                return nullptr;
+            unsigned bits = get_u8(p + 1);
+            skip = ((bits ? bits : 256) + 7) / 8 + 1;
+        }
+        p = dns_advance(p, skip + 1);
+        if (p == nullptr)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+namespace {
+using dns_record_fn = const uint8_t *(*)(const uint8_t *, const uint8_t *, int);
+
+// In mDNS the class's top bit is a flag (QU, cache flush): clears it and returns it.
+bool dns_mdns_bit(uint16_t *cls, int is_mdns)
+{
+    if (!is_mdns)
+        return false;
+    bool set = (*cls & dns_mdns_class_bit) != 0;
+    *cls &= uint16_t(~dns_mdns_class_bit);
+    return set;
+}
+
+const uint8_t *print_dns_question(const uint8_t *p, const uint8_t *msg, int is_mdns)
+{
+    const uint8_t *np = skip_dns_name(p);
+    if (np == nullptr || !bytes_available(np, 4))
+        return nullptr;
+    pg_printf(" %s", dns_type_name(get_u16(np)));
+    uint16_t cls = get_u16(np + 2);
+    bool unicast = dns_mdns_bit(&cls, is_mdns);
+    if (cls != 1)
+        pg_printf(" %s", dns_class_name(cls));
+    if (is_mdns)
+        pg_printf(unicast ? " (QU)" : " (QM)");
+    pg_printf("? ");
+    if (print_dns_name(p, msg) == nullptr)
+        return nullptr;
+    return np + 4;
+}
+
+const uint8_t *print_labelled_question(const uint8_t *p, const uint8_t *msg, int is_mdns)
+{
+    pg_printf(" q:");
+    return print_dns_question(p, msg, is_mdns);
+}
+
+// Skips a question without printing it.
+const uint8_t *skip_dns_question(const uint8_t *p, const uint8_t *, int)
+{
+    const uint8_t *np = skip_dns_name(p);
+    return np != nullptr && bytes_available(np, 4) ? np + 4 : nullptr;
+}
+
+// " %s" and a name; false when the name fails.
+bool print_spaced_name(const uint8_t *p, const uint8_t *msg)
+{
+    pg_printf(" ");
+    return print_dns_name(p, msg) != nullptr;
+}
+
+bool print_dns_soa(const uint8_t *p, const uint8_t *msg)
+{
+    if (ctx()->verbose < 1)
+        return true;
+    pg_printf(" ");
+    if ((p = print_dns_name(p, msg)) == nullptr)
+        return false;
+    pg_printf(" ");
+    if ((p = print_dns_name(p, msg)) == nullptr || !bytes_available(p, 20))
+        return false;
+    for (unsigned i = 0; i < 5; ++i)
+        pg_printf(" %u", get_u32(p + 4 * i));
+    return true;
+}
+
+bool print_dns_txt(const uint8_t *p, const uint8_t *data_end)
+{
+    while (p < data_end) {
+        pg_printf(" \"");
+        if (!bytes_available(p, 1))
+            return false;
+        unsigned n = get_u8(p);
+        if (print_escaped_bytes(p + 1, n, ctx()->capture_end) != 0)
+            return false;
+        pg_printf("\"");
+        p += n + 1;
+    }
+    return true;
+}
+
+bool print_dns_address(const uint8_t *p, int family, size_t size)
+{
+    if (!bytes_available(p, size))
+        return false;
+    char text[INET6_ADDRSTRLEN];
+    inet_ntop(family, p, text, sizeof text);
+    pg_printf(" %s", text);
+    return true;
+}
+
+bool print_dns_a6(const uint8_t *p, const uint8_t *msg)
+{
+    if (!bytes_available(p, 1))
+        return false;
+    unsigned prefix_len = get_u8(p);
+    if (prefix_len > 128) {
+        pg_printf(" %u(bad plen)", prefix_len);
+        return true;
+    }
+    size_t suffix = 16 - prefix_len / 8;
+    if (prefix_len < 128) {
+        if (!bytes_available(p + 1, suffix))
+            return false;
+        uint8_t addr[16] = {};
+        for (size_t i = 0; i < suffix; ++i)
+            addr[16 - suffix + i] = get_u8(p + 1 + i);
+        char text[INET6_ADDRSTRLEN];
+        inet_ntop(AF_INET6, addr, text, sizeof text);
+        pg_printf(" %u %s", prefix_len, text);
+    }
+    if (prefix_len == 0)
+        return true;
+    return print_spaced_name(p + 1 + suffix, msg);
+}
+
+// Prints a 16-bit field as " label=%u"; false when it is not captured.
+bool print_dns_u16_field(const uint8_t *p, const char *label)
+{
+    if (!bytes_available(p, 2))
+        return false;
+    pg_printf(" %s=%u", label, get_u16(p));
+    return true;
+}
+
+bool print_dns_tsig(const uint8_t *p, const uint8_t *msg)
+{
+    if (ctx()->verbose < 1)
+        return true;
+    pg_printf(" ");
+    if ((p = print_dns_name(p, msg)) == nullptr || (p = dns_advance(p, 6)) == nullptr)
+        return false;
+    if (!print_dns_u16_field(p, "fudge") || !print_dns_u16_field(p + 2, "maclen"))
+        return false;
+    if ((p = dns_advance(p + 4, get_u16(p + 2))) == nullptr)
+        return false;
+    return print_dns_u16_field(p, "origid") && print_dns_u16_field(p + 2, "error") &&
+           print_dns_u16_field(p + 4, "otherlen");
+}
+
+// The record data by type; false when something needed is not captured.
+bool print_dns_rdata(uint16_t type, uint16_t cls, uint32_t edns_flags, const uint8_t *p,
+                     const uint8_t *data_end, const uint8_t *msg)
+{
+    switch (type) {
+    case dns_type_a:
+        return print_dns_address(p, AF_INET, 4);
+    case dns_type_ns:
+    case dns_type_cname:
+    case dns_type_ptr:
+    case dns_type_dname:
+        return print_spaced_name(p, msg);
+    case dns_type_soa:
+        return print_dns_soa(p, msg);
+    case dns_type_mx:
+        pg_printf(" ");
+        if (!bytes_available(p, 2) || print_dns_name(p + 2, msg) == nullptr)
+            return false;
+        pg_printf(" %d", get_u16(p));
+        return true;
+    case dns_type_txt:
+        return print_dns_txt(p, data_end);
+    case dns_type_aaaa:
+        return print_dns_address(p, AF_INET6, 16);
+    case dns_type_srv:
+        pg_printf(" ");
+        if (!bytes_available(p, 6) || print_dns_name(p + 6, msg) == nullptr)
+            return false;
+        pg_printf(":%d %d %d", get_u16(p + 4), get_u16(p), get_u16(p + 2));
+        return true;
+    case dns_type_a6:
+        return print_dns_a6(p, msg);
+    case dns_type_opt:
+        pg_printf(" UDPsize=%u", cls);
+        if (edns_flags & dns_edns_do_bit)
+            pg_printf(" OK");
+        return true;
+    case dns_type_unspeca:
+        return print_escaped_bytes(p, unsigned(data_end - p), ctx()->capture_end) == 0;
+    case dns_type_tsig:
+        return print_dns_tsig(p, msg);
+    default:
+        return true;
+    }
+}
+
+const uint8_t *print_dns_rr(const uint8_t *p, const uint8_t *msg, int is_mdns)
+{
+    const uint8_t *end = ctx()->capture_end;
+    const uint8_t *np;
+    if (ctx()->verbose >= 1) {
+        pg_printf(" ");
+        if ((np = print_dns_name(p, msg)) == nullptr)
+            return nullptr;
+    } else if ((np = skip_dns_name(p)) == nullptr) {
+        return end;
+    }
+    if (!bytes_available(np, 10))
+        return end;
+    uint16_t type = get_u16(np);
+    uint16_t cls = get_u16(np + 2);
+    uint32_t ttl = get_u32(np + 4);
+    bool flush = dns_mdns_bit(&cls, is_mdns);
+    if (cls != 1 && type != dns_type_opt)
+        pg_printf(" %s", dns_class_name(cls));
+    if (flush)
+        pg_printf(" (Cache flush)");
+    uint32_t edns_flags = 0;
+    if (type == dns_type_opt) {
+        edns_flags = ttl & 0xffff;
+    } else if (ctx()->verbose >= 3) {
+        pg_printf(" [");
+        print_relative_time(int32_t(ttl));
+        pg_printf("]");
+    }
+    pg_printf(" %s", dns_type_name(type));
+    const uint8_t *data = np + 10;
+    const uint8_t *data_end = dns_advance(data, get_u16(np + 8));
+    if (data_end == nullptr)
+        return nullptr;
+    if (!print_dns_rdata(type, cls, edns_flags, data, data_end, msg))
+        return nullptr;
+    return data_end;
+}
+
+// Prints count records with sep between them; false after "[|domain]".
+bool print_dns_section(const uint8_t **pos, unsigned count, const uint8_t *msg, int is_mdns,
+                       dns_record_fn fn, const char *sep)
+{
+    for (unsigned i = 0; i < count; ++i) {
+        if (*pos >= ctx()->capture_end) {
+            print_truncated("domain");
+            return false;
+        }
+        if (i > 0)
+            pg_printf("%s", sep);
+        if ((*pos = fn(*pos, msg, is_mdns)) == nullptr) {
+            print_truncated("domain");
+            return false;
+        }
+    }
+    return true;
+}
+
+struct dns_header {
+    unsigned id, flags1, flags2, qd, an, ns, ar;
+};
+
+// The authority and additional sections, each labelled when it has records.
+bool print_dns_ns_ar(const uint8_t **pos, const dns_header &h, const uint8_t *msg, int is_mdns)
+{
+    if (h.ns > 0) {
+        pg_printf(" ns:");
+        if (!print_dns_section(pos, h.ns, msg, is_mdns, print_dns_rr, ","))
+            return false;
+    }
+    if (h.ar > 0) {
+        pg_printf(" ar:");
+        if (!print_dns_section(pos, h.ar, msg, is_mdns, print_dns_rr, ","))
+            return false;
+    }
+    return true;
+}
+
+bool print_dns_response(const uint8_t *msg, const dns_header &h, int is_mdns)
+{
+    pg_printf("%d%s%s%s%s%s%s", h.id, dns_opcode_names[(h.flags1 >> 3) & 0x0f],
+              dns_rcode_names[h.flags2 & 0x0f], (h.flags1 & 0x04) ? "*" : "",
+              (h.flags2 & 0x80) ? "" : "-", (h.flags1 & 0x02) ? "|" : "", (h.flags2 & 0x20) ? "$" : "");
+    if (h.qd != 1)
+        pg_printf(" [%dq]", h.qd);
+    const uint8_t *pos = msg + dns_header_len;
+    bool full = ctx()->verbose >= 2;
+    if (!print_dns_section(&pos, h.qd, msg, is_mdns, full ? print_labelled_question : skip_dns_question, ","))
+        return false;
+    pg_printf(" %d/%d/%d", h.an, h.ns, h.ar);
+    if (!print_dns_section(&pos, h.an, msg, is_mdns, print_dns_rr, ","))
+        return false;
+    return !full || print_dns_ns_ar(&pos, h, msg, is_mdns);
+}
+
+bool print_dns_query(const uint8_t *msg, const dns_header &h, int is_mdns)
+{
+    unsigned opcode = (h.flags1 >> 3) & 0x0f;
+    pg_printf("%d%s%s%s", h.id, dns_opcode_names[opcode], (h.flags1 & 0x01) ? "+" : "",
+              (h.flags2 & 0x10) ? "%" : "");
+    unsigned flag_word = h.flags1 << 8 | h.flags2;
+    if (flag_word & 0x06cf)
+        pg_printf(" [b2&3=0x%x]", flag_word);
+    if (opcode == 1) {
+        if (h.qd != 0)
+            pg_printf(" [%dq]", h.qd);
+        if (h.an != 1)
+            pg_printf(" [%da]", h.an);
+    } else {
+        if (h.an != 0)
+            pg_printf(" [%da]", h.an);
+        if (h.qd != 1)
+            pg_printf(" [%dq]", h.qd);
+    }
+    if (h.ns != 0)
+        pg_printf(" [%dn]", h.ns);
+    if (h.ar != 0)
+        pg_printf(" [%dau]", h.ar);
+    const uint8_t *pos = msg + dns_header_len;
+    if (!print_dns_section(&pos, h.qd, msg, is_mdns, print_dns_question, ""))
+        return false;
+    if (ctx()->verbose < 2)
+        return true;
+    return print_dns_section(&pos, h.an, msg, is_mdns, print_dns_rr, ",") &&
+           print_dns_ns_ar(&pos, h, msg, is_mdns);
+}
+}  // namespace
+
+void decode_dns(const uint8_t *p, unsigned length, int is_mdns)
+{
+    if (!bytes_available(p, dns_header_len)) {
+        print_truncated("domain");
+        return;
+    }
+    dns_header h{get_u16(p),        get_u8(p + 2),     get_u8(p + 3),     get_u16(p + 4),
+                 get_u16(p + 6),    get_u16(p + 8),    get_u16(p + 10)};
+    bool done = (h.flags1 & 0x80) ? print_dns_response(p, h, is_mdns) : print_dns_query(p, h, is_mdns);
+    if (done)
+        pg_printf(" (%d)", length);
+}

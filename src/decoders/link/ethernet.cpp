@@ -1,9 +1,190 @@
-#include "decoders/decoders.h"
+#include <pcap/pcap.h>
 
-// Placeholder until the decoder lands.
-unsigned decode_ethernet_link(print_options *, const pcap_pkthdr *, const uint8_t *) { return 0; }
-unsigned decode_ipnet_link(print_options *, const pcap_pkthdr *, const uint8_t *) { return 0; }
-unsigned decode_netanalyzer_link(print_options *, const pcap_pkthdr *, const uint8_t *) { return 0; }
-unsigned decode_netanalyzer_transparent_link(print_options *, const pcap_pkthdr *, const uint8_t *) { return 0; }
-void decode_ethernet(print_options *, const uint8_t *, unsigned, unsigned) {}
-int decode_ethertype(print_options *, uint16_t, const uint8_t *, unsigned, unsigned) { return 0; }
+#include "decoders/decoders.h"
+#include "framework/vocab.h"
+#include "names/names.h"
+
+namespace {
+constexpr unsigned ether_header_len = 14;
+constexpr unsigned vlan_tag_len = 4;
+constexpr unsigned max_8023_length = 1500;
+constexpr uint16_t ethertype_jumbo = 0x8870;
+constexpr unsigned ipnet_header_len = 24;
+
+constexpr code_table ipnet_family_names[] = {
+    {2, "IPv4"},
+    {26, "IPv6"},
+    {0, nullptr},
+};
+
+bool is_vlan_type(unsigned t) { return (t & 0xefff) == 0x8100 || t == 0x9200 || t == 0x88a8; }
+
+// The captured part may never be taken as larger than what lies before capture_end.
+unsigned captured_part(const uint8_t *p, unsigned caplen)
+{
+    size_t left = bytes_left(p);
+    return left < caplen ? unsigned(left) : caplen;
+}
+
+void print_ether_header_line(print_options *o, const uint8_t *frame, unsigned length)
+{
+    o->printf_fn(o, "%s > ", mac_to_name(frame + 6));
+    o->printf_fn(o, "%s", mac_to_name(frame));
+    unsigned t = get_u16(frame + 12);
+    if (t <= max_8023_length)
+        o->printf_fn(o, ", 802.3");
+    else if (o->quiet == 0)
+        o->printf_fn(o, ", ethertype %s (0x%04x)", code_to_name(ethertype_names, "Unknown", t), t);
+    else
+        o->printf_fn(o, ", %s", code_to_name(ethertype_names, "Unknown Ethertype (0x%04x)", t));
+    o->printf_fn(o, ", length %u: ", length);
+}
+
+// The LLC decoder is not part of this build yet: 802.3 and jumbo payloads
+// count as not recognised, so the header line and the dump still show them.
+int decode_llc_payload(print_options *, const uint8_t *, unsigned, unsigned, const uint8_t *,
+                       const uint8_t *)
+{
+    return 0;
+}
+
+// Prints the ipnet header line (-e form or fallback).
+void print_ipnet_header_line(print_options *o, const uint8_t *p, unsigned length)
+{
+    int32_t src = int32_t(get_host32(p + 16));
+    int32_t dst = int32_t(get_host32(p + 20));
+    unsigned family = get_u8(p + 1);
+    o->printf_fn(o, "%d > %d", src, dst);
+    if (o->quiet == 0)
+        o->printf_fn(o, ", family %s (%d)", code_to_name(ipnet_family_names, "Unknown", family),
+                     int(family));
+    else
+        o->printf_fn(o, ", %s", code_to_name(ipnet_family_names, "Unknown", family));
+    o->printf_fn(o, ", length %u: ", length);
+}
+
+unsigned decode_pseudo_header_link(print_options *o, const pcap_pkthdr *h, const uint8_t *p,
+                                   unsigned pseudo_len, const char *tag)
+{
+    if (h->len < pseudo_len || h->caplen < pseudo_len) {
+        print_truncated(tag);
+        return h->caplen;
+    }
+    decode_ethernet(o, p + pseudo_len, h->len - pseudo_len, h->caplen - pseudo_len);
+    return pseudo_len + ether_header_len;
+}
+}  // namespace
+
+void decode_ethernet(print_options *o, const uint8_t *p, unsigned length, unsigned caplen)
+{
+    caplen = captured_part(p, caplen);
+    if (caplen < ether_header_len || length < ether_header_len) {
+        print_truncated("ether");
+        return;
+    }
+    if (o->print_link_header)
+        print_ether_header_line(o, p, length);
+    unsigned left = length - ether_header_len;
+    unsigned capleft = caplen - ether_header_len;
+    const uint8_t *payload = p + ether_header_len;
+    unsigned t = get_u16(p + 12);
+    int result;
+    for (;;) {
+        if (t <= max_8023_length || t == ethertype_jumbo) {
+            result = decode_llc_payload(o, payload, left, capleft, p + 6, p);
+            break;
+        }
+        if (!is_vlan_type(t)) {
+            result = decode_ethertype(o, uint16_t(t), payload, left, capleft);
+            break;
+        }
+        if (capleft < vlan_tag_len || left < vlan_tag_len) {
+            print_truncated("vlan");
+            return;
+        }
+        unsigned tci = get_u16(payload);
+        unsigned inner = get_u16(payload + 2);
+        if (o->print_link_header) {
+            o->printf_fn(o, "vlan %u, p %u%s, ", tci & 0xfff, tci >> 13, (tci & 0x1000) ? ", CFI" : "");
+            if (inner > max_8023_length)
+                o->printf_fn(o, "ethertype %s, ", code_to_name(ethertype_names, "0x%04x", inner));
+        }
+        payload += vlan_tag_len;
+        left -= vlan_tag_len;
+        capleft -= vlan_tag_len;
+        t = inner;
+    }
+    if (result != 0)
+        return;
+    if (!o->print_link_header)
+        print_ether_header_line(o, p, length);
+    if (o->suppress_default_print == 0)
+        o->default_print(o, payload, capleft);
+}
+
+int decode_ethertype(print_options *o, uint16_t ethertype, const uint8_t *p, unsigned length,
+                     unsigned caplen)
+{
+    switch (ethertype) {
+    case 0x0800:
+        decode_ipv4(o, p, length);
+        return 1;
+    case 0x86dd:
+        decode_ipv6(o, p, length);
+        return 1;
+    case 0x0806:
+    case 0x8035:
+        decode_arp(o, p, length, caplen);
+        return 1;
+    case 0x880b:
+        // An empty PPP payload needs no decoder; the PPP decoder is not built yet.
+        return length == 0 ? 1 : 0;
+    case 0x9000:
+        return 1;  // loopback frames are accepted silently
+    default:
+        return 0;
+    }
+}
+
+unsigned decode_ethernet_link(print_options *o, const pcap_pkthdr *h, const uint8_t *p)
+{
+    decode_ethernet(o, p, h->len, h->caplen);
+    return ether_header_len;
+}
+
+unsigned decode_netanalyzer_link(print_options *o, const pcap_pkthdr *h, const uint8_t *p)
+{
+    return decode_pseudo_header_link(o, h, p, 4, "netanalyzer");
+}
+
+unsigned decode_netanalyzer_transparent_link(print_options *o, const pcap_pkthdr *h, const uint8_t *p)
+{
+    return decode_pseudo_header_link(o, h, p, 12, "netanalyzer-transparent");
+}
+
+unsigned decode_ipnet_link(print_options *o, const pcap_pkthdr *h, const uint8_t *p)
+{
+    if (h->caplen < ipnet_header_len || !bytes_available(p, ipnet_header_len)) {
+        print_truncated("ipnet");
+        return ipnet_header_len;
+    }
+    if (o->print_link_header)
+        print_ipnet_header_line(o, p, h->len);
+    const uint8_t *payload = p + ipnet_header_len;
+    unsigned length = h->len > ipnet_header_len ? h->len - ipnet_header_len : 0;
+    switch (get_u8(p + 1)) {
+    case 2:
+        decode_ipv4(o, payload, length);
+        break;
+    case 26:
+        decode_ipv6(o, payload, length);
+        break;
+    default:
+        if (!o->print_link_header)
+            print_ipnet_header_line(o, p, h->len);
+        if (o->suppress_default_print == 0)
+            o->default_print(o, payload, captured_part(payload, h->caplen - ipnet_header_len));
+        break;
+    }
+    return ipnet_header_len;
+}

@@ -1,7 +1,356 @@
-#include "decoders/decoders.h"
+#include <netdb.h>
 
-// Placeholder until the decoder lands.
-void decode_ipv4(print_options *, const uint8_t *, unsigned) {}
-void decode_ip_payload(print_options *, const uint8_t *, const uint8_t *, unsigned, uint16_t, uint8_t) {}
-void decode_ip_by_version(print_options *, const uint8_t *, unsigned) {}
-uint16_t ipv4_pseudo_checksum(const uint8_t *, const uint8_t *, unsigned, uint8_t) { return 0; }
+#include <cstring>
+
+#include "decoders/decoders.h"
+#include "framework/checksum.h"
+#include "framework/vocab.h"
+#include "names/names.h"
+
+namespace {
+constexpr unsigned ip_header_len = 20;
+
+constexpr code_table ipv4_option_names[] = {
+    {0, "EOL"},   {1, "NOP"},  {68, "timestamp"}, {130, "security"}, {7, "RR"},
+    {137, "SSRR"}, {131, "LSRR"}, {148, "RA"},    {82, "traceroute"}, {0, nullptr},
+};
+
+constexpr code_table ipv4_fragment_flag_names[] = {
+    {0x2000, "+"},
+    {0x4000, "DF"},
+    {0x8000, "rsvd"},
+    {0, nullptr},
+};
+
+constexpr uint8_t option_eol = 0;
+constexpr uint8_t option_nop = 1;
+constexpr uint8_t option_rr = 7;
+constexpr uint8_t option_timestamp = 68;
+constexpr uint8_t option_lsrr = 131;
+constexpr uint8_t option_ssrr = 137;
+constexpr uint8_t option_ra = 148;
+
+// " name" from the protocol database, or " ip-proto-N".
+void print_proto_by_number(print_options *o, unsigned proto)
+{
+    if (o->numeric == 0) {
+        if (const protoent *pe = getprotobynumber(int(proto))) {
+            o->printf_fn(o, " %s", pe->p_name);
+            return;
+        }
+    }
+    o->printf_fn(o, " ip-proto-%d", int(proto));
+}
+
+void print_address_pair(print_options *o, const uint8_t *ip, const char *end)
+{
+    o->printf_fn(o, "%s > ", ipv4_to_name(ip + 12));
+    o->printf_fn(o, "%s%s", ipv4_to_name(ip + 16), end);
+}
+
+// RR, LSRR, SSRR: the addresses, with "," after those already filled in.
+void print_route_option(const uint8_t *cp, unsigned len)
+{
+    if (len < 3) {
+        pg_printf(" [bad length %u]", len);
+        return;
+    }
+    int ptr = get_u8(cp + 2);
+    if ((len + 1) % 4 != 0)
+        pg_printf(" [bad length %u]", len);
+    if (ptr - 1 < 3 || ptr % 4 != 0 || int(len) + 1 < ptr - 1)
+        pg_printf(" [bad ptr %u]", unsigned(ptr));
+    for (unsigned off = 3; off + 4 <= len; off += 4) {
+        pg_printf(" %s", ipv4_to_name(cp + off));
+        if (int(off) < ptr - 1)
+            pg_printf(",");
+    }
+}
+
+void print_timestamp_option(const uint8_t *cp, unsigned len)
+{
+    if (len < 4) {
+        pg_printf("[bad length %u]", len);
+        return;
+    }
+    pg_printf(" TS{");
+    int ptr = get_u8(cp + 2);
+    unsigned flag = get_u8(cp + 3) & 0x0f;
+    unsigned overflow = get_u8(cp + 3) >> 4;
+    unsigned entry = flag == 0 ? 4 : 8;
+    if ((len - 4) % entry != 0)
+        pg_printf("[bad length %u]", len);
+    if (ptr - 1 < 4 || (ptr - 5) % int(entry) != 0 || int(len) + 1 < ptr - 1)
+        pg_printf("[bad ptr %u]", unsigned(ptr));
+    static const char *const ts_types[] = {"TSONLY", "TS+ADDR", "PRESPEC2.0", "PRESPEC"};
+    unsigned end = 0;
+    if (flag < 4) {
+        pg_printf("%s", ts_types[flag]);
+        unsigned off = 4;
+        for (; off + entry <= len; off += entry) {
+            pg_printf("%s%d@%s", int(off) == ptr - 1 ? " ^ " : " ", int32_t(get_u32(cp + off + entry - 4)),
+                      entry == 8 ? ipv4_to_name(cp + off) : "");
+        }
+        end = off;
+    } else {
+        pg_printf("[bad ts type %d]", int(flag));
+    }
+    if (ptr - 1 == int(end))
+        pg_printf(" ^ ");
+    if (overflow != 0)
+        pg_printf(" [%d hops not recorded]} ", int(overflow));
+    else
+        pg_printf("}");
+}
+
+void print_option_body(uint8_t code, const uint8_t *cp, unsigned len)
+{
+    switch (code) {
+    case option_rr:
+    case option_lsrr:
+    case option_ssrr:
+        print_route_option(cp, len);
+        break;
+    case option_timestamp:
+        print_timestamp_option(cp, len);
+        break;
+    case option_ra:
+        if (len < 4)
+            pg_printf(" [bad length %u]", len);
+        else if (get_u16(cp + 2) != 0)
+            pg_printf(" value %u", get_u16(cp + 2));
+        break;
+    default:
+        break;
+    }
+}
+
+// The option list between ", options (" and ")"; problems end only the list.
+void print_ipv4_options(const uint8_t *cp, unsigned left)
+{
+    const char *sep = "";
+    while (left > 0) {
+        pg_printf("%s", sep);
+        sep = ",";
+        if (!bytes_available(cp, 1)) {
+            print_truncated("ip");
+            return;
+        }
+        uint8_t code = get_u8(cp);
+        pg_printf("%s", code_to_name(ipv4_option_names, "unknown %u", code));
+        unsigned len = 1;
+        if (code != option_eol && code != option_nop) {
+            if (!bytes_available(cp, 2)) {
+                print_truncated("ip");
+                return;
+            }
+            len = get_u8(cp + 1);
+            if (len < 2) {
+                pg_printf(" [bad length %u]", len);
+                return;
+            }
+        }
+        if (len > left) {
+            pg_printf(" [bad length %u]", len);
+            return;
+        }
+        if (!bytes_available(cp, len)) {
+            print_truncated("ip");
+            return;
+        }
+        if (code == option_eol)
+            return;
+        print_option_body(code, cp, len);
+        left -= len;
+        cp += len;
+    }
+}
+
+void print_ipv4_summary(print_options *o, const uint8_t *ip, unsigned hlen, unsigned total)
+{
+    unsigned tos = get_u8(ip + 1);
+    o->printf_fn(o, "(tos 0x%x", tos);
+    static const char *const ecn_texts[] = {"", ",ECT(1)", ",ECT(0)", ",CE"};
+    o->printf_fn(o, "%s", ecn_texts[tos & 3]);
+    unsigned ttl = get_u8(ip + 8);
+    if (ttl != 0)
+        o->printf_fn(o, ", ttl %u", ttl);
+    unsigned frag = get_u16(ip + 6);
+    unsigned proto = get_u8(ip + 9);
+    o->printf_fn(o, ", id %u, offset %u, flags [%s], proto %s (%u)", get_u16(ip + 4), (frag & 0x1fff) * 8,
+                 bits_to_names(ipv4_fragment_flag_names, "none", frag & 0xe000),
+                 code_to_name(ipproto_names, "unknown", proto), proto);
+    o->printf_fn(o, ", length %u", total);
+    if (hlen != ip_header_len) {
+        o->printf_fn(o, ", options (");
+        print_ipv4_options(ip + ip_header_len, hlen - ip_header_len);
+        o->printf_fn(o, ")");
+    }
+    if (o->no_checksum_check == 0 && bytes_available(ip, hlen)) {
+        checksum_range r = {ip, int32_t(hlen)};
+        uint16_t sum = internet_checksum(&r, 1);
+        if (sum != 0) {
+            uint16_t field = get_u16(ip + 10);
+            o->printf_fn(o, ", bad cksum %x (->%x)!", field, checksum_should_be(field, sum));
+        }
+    }
+    o->printf_fn(o, ")\n    ");
+}
+
+// The final hop of the first source route with at least one address, or nullptr.
+const uint8_t *source_route_destination(const uint8_t *ip)
+{
+    unsigned hlen = (get_u8(ip) & 0x0f) * 4u;
+    if (hlen <= ip_header_len)
+        return nullptr;
+    const uint8_t *cp = ip + ip_header_len;
+    unsigned left = hlen - ip_header_len;
+    while (left > 0) {
+        if (!bytes_available(cp, 1))
+            return nullptr;
+        uint8_t code = get_u8(cp);
+        if (code == option_eol)
+            return nullptr;
+        unsigned len = 1;
+        if (code != option_nop) {
+            if (!bytes_available(cp, 2))
+                return nullptr;
+            len = get_u8(cp + 1);
+            if (len < 2 || len > left || !bytes_available(cp, len))
+                return nullptr;
+            if ((code == option_lsrr || code == option_ssrr) && len >= 7)
+                return cp + len - 4;
+        }
+        left -= len;
+        cp += len;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void decode_ipv4(print_options *o, const uint8_t *ip, unsigned length)
+{
+    if (!bytes_available(ip, 1)) {
+        print_truncated("ip");
+        return;
+    }
+    unsigned version = get_u8(ip) >> 4;
+    if (version == 4) {
+        if (o->print_link_header == 0)
+            o->printf_fn(o, "IP ");
+    } else {
+        o->printf_fn(o, "IP%u ", version);
+        if (version == 6)
+            o->printf_fn(o, ", wrong link-layer encapsulation");
+    }
+    if (!bytes_available(ip, ip_header_len)) {
+        print_truncated("ip");
+        return;
+    }
+    if (length < ip_header_len) {
+        o->printf_fn(o, "truncated-ip %u", length);
+        return;
+    }
+    unsigned hlen = (get_u8(ip) & 0x0f) * 4u;
+    if (hlen < ip_header_len) {
+        o->printf_fn(o, "bad-hlen %u", hlen);
+        return;
+    }
+    unsigned total = get_u16(ip + 2);
+    if (length < total)
+        o->printf_fn(o, "truncated-ip - %u bytes missing! ", total - length);
+    if (total < hlen) {
+        o->printf_fn(o, "bad-len %u", total);
+        return;
+    }
+    if (total < bytes_left(ip))
+        o->capture_end = ip + total;  // link padding stays invisible from here on
+    if (o->verbose > 0)
+        print_ipv4_summary(o, ip, hlen, total);
+    unsigned frag = get_u16(ip + 6);
+    unsigned proto = get_u8(ip + 9);
+    if ((frag & 0x1fff) == 0) {
+        if (proto != 6 && proto != 17 && proto != 33 && proto != 132)
+            print_address_pair(o, ip, ": ");
+        decode_ip_payload(o, ip, ip + hlen, total - hlen, uint16_t(frag), uint8_t(proto));
+        return;
+    }
+    if (o->quiet < 2) {
+        print_address_pair(o, ip, ":");
+        print_proto_by_number(o, proto);
+    }
+}
+
+void decode_ip_payload(print_options *o, const uint8_t *ip, const uint8_t *payload, unsigned length,
+                       uint16_t frag_word, uint8_t proto)
+{
+    int in_fragment = frag_word & 0x3fff;
+    switch (proto) {
+    case 1:
+        decode_icmp(payload, length, in_fragment);
+        break;
+    case 4:
+        decode_ipv4(o, payload, length);
+        if (o->verbose == 0)
+            o->printf_fn(o, " (ipip-proto-4)");
+        break;
+    case 6:
+        decode_tcp(payload, length, ip, in_fragment);
+        break;
+    case 17:
+        decode_udp(payload, length, ip, in_fragment);
+        break;
+    case 41:
+        decode_ipv6(o, payload, length);
+        break;
+    case 46:
+        decode_rsvp(payload, length);
+        break;
+    case 77:
+        o->printf_fn(o, " nd %d", int(length));
+        break;
+    default:
+        // IGMP, GRE, OSPF and SCTP land here until their decoders exist.
+        print_proto_by_number(o, proto);
+        o->printf_fn(o, " %d", int(length));
+        break;
+    }
+}
+
+uint16_t ipv4_pseudo_checksum(const uint8_t *ip, const uint8_t *segment, unsigned length, uint8_t proto)
+{
+    if (!bytes_available(ip, ip_header_len))
+        return 0xffff;
+    uint8_t pseudo[12];
+    memcpy(pseudo, ip + 12, 4);
+    const uint8_t *dst = source_route_destination(ip);
+    memcpy(pseudo + 4, dst != nullptr ? dst : ip + 16, 4);
+    pseudo[8] = 0;
+    pseudo[9] = proto;
+    pseudo[10] = uint8_t(length >> 8);
+    pseudo[11] = uint8_t(length);
+    // Never sum past the capture, whatever length the caller passes.
+    size_t captured = bytes_left(segment);
+    unsigned summed = length < captured ? length : unsigned(captured);
+    checksum_range r[2] = {{pseudo, 12}, {segment, int32_t(summed)}};
+    return internet_checksum(r, 2);
+}
+
+void decode_ip_by_version(print_options *o, const uint8_t *p, unsigned length)
+{
+    if (length < 4) {
+        o->printf_fn(o, "truncated-ip %d", int(length));
+        return;
+    }
+    if (!bytes_available(p, 1)) {
+        print_truncated("ip");
+        return;
+    }
+    unsigned version = get_u8(p) >> 4;
+    if (version == 4)
+        decode_ipv4(o, p, length);
+    else if (version == 6)
+        decode_ipv6(o, p, length);
+    else
+        o->printf_fn(o, "unknown ip %d", int(version));
+}

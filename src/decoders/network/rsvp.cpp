@@ -1,4 +1,4 @@
 #include "decoders/decoders.h"
 
-// Placeholder until the decoder lands.
-void decode_rsvp(const uint8_t *, unsigned) {}
+// Only a summary: the message itself is not decoded.
+void decode_rsvp(const uint8_t *, unsigned length) { pg_printf("RSVP, length %u", length); }

@@ -1,4 +1,382 @@
 #include "decoders/decoders.h"
+#include "decoders/transport/tcp_conversations.h"
+#include "framework/checksum.h"
+#include "names/names.h"
 
-// Placeholder until the decoder lands.
-void decode_tcp(const uint8_t *, unsigned, const uint8_t *, int) {}
+namespace {
+constexpr code_table tcp_flag_names[] = {
+    {0x01, "F"}, {0x02, "S"}, {0x04, "R"}, {0x08, "P"},
+    {0x10, "."}, {0x20, "U"}, {0x40, "E"}, {0x80, "W"},
+    {0, nullptr},
+};
+
+constexpr code_table tcp_option_names[] = {
+    {0, "eol"},
+    {1, "nop"},
+    {2, "mss"},
+    {3, "wscale"},
+    {4, "sackOK"},
+    {5, "sack"},
+    {6, "echo"},
+    {7, "echoreply"},
+    {8, "TS"},
+    {11, "cc"},
+    {12, "ccnew"},
+    {13, ""},
+    {19, "md5"},
+    {20, "enhanced auth"},
+    {28, "uto"},
+    {30, "mptcp"},
+    {254, "exp"},
+    {0, nullptr},
+};
+
+constexpr uint8_t tcp_fin = 0x01;
+constexpr uint8_t tcp_syn = 0x02;
+constexpr uint8_t tcp_rst = 0x04;
+constexpr uint8_t tcp_ack = 0x10;
+constexpr uint8_t tcp_urg = 0x20;
+
+constexpr unsigned tcp_header_len = 20;
+constexpr unsigned ipv4_header_len = 20;
+constexpr unsigned ipv6_header_len = 40;
+constexpr uint8_t ipproto_tcp = 6;
+constexpr uint16_t tfo_experiment_id = 0xf989;
+constexpr unsigned reset_data_shown = 30;
+
+enum class opt_result { ok, bad, truncated };
+
+// The option list being walked: off is the option pointer, left the option
+// bytes still to walk, captured how many option bytes were captured.
+struct option_walk {
+    const uint8_t *base;
+    size_t captured;
+    unsigned off;
+    unsigned left;
+};
+
+// n data bytes, start bytes past the option pointer, must lie within the
+// option bytes and within the capture.
+opt_result check_data(const option_walk &w, unsigned start, unsigned n)
+{
+    if (start + n > w.left)
+        return opt_result::bad;
+    if (w.off + size_t(start) + n > w.captured)
+        return opt_result::truncated;
+    return opt_result::ok;
+}
+
+void print_bytes_hex(const uint8_t *p, unsigned n)
+{
+    for (unsigned i = 0; i < n; ++i)
+        pg_printf("%02x", get_u8(p + i));
+}
+
+opt_result decode_sack(const option_walk &w, unsigned len, const tcp_seq_bases &b, unsigned *dl)
+{
+    *dl = len - 2;
+    if (*dl % 8 != 0) {
+        pg_printf("malformed sack");
+        return opt_result::ok;
+    }
+    uint32_t base = b.reversed ? b.base_seq : b.base_ack;
+    pg_printf(" %d ", int(*dl / 8));
+    for (unsigned i = 0; i < *dl; i += 8) {
+        opt_result r = check_data(w, i, 8);
+        if (r != opt_result::ok)
+            return r;
+        const uint8_t *p = w.base + w.off + i;
+        pg_printf("{%u:%u}", get_u32(p) - base, get_u32(p + 4) - base);
+    }
+    return opt_result::ok;
+}
+
+opt_result decode_experiment(const option_walk &w, unsigned len, unsigned *dl)
+{
+    *dl = len - 2;
+    if (*dl < 2)
+        return opt_result::bad;
+    pg_printf("-");
+    opt_result r = check_data(w, 0, 2);
+    if (r != opt_result::ok)
+        return r;
+    const uint8_t *p = w.base + w.off;
+    uint16_t id = get_u16(p);
+    if (id != tfo_experiment_id) {
+        pg_printf("%04x", id);
+    } else if (*dl == 2) {
+        pg_printf("tfo cookiereq");
+    } else if (*dl % 2 != 0 || len < 8 || len > 20) {
+        pg_printf("tfo malformed");
+    } else {
+        if ((r = check_data(w, 0, *dl)) != opt_result::ok)
+            return r;
+        pg_printf("tfo cookie ");
+        print_bytes_hex(p + 2, *dl - 2);
+    }
+    return opt_result::ok;
+}
+
+opt_result decode_enhanced_auth(const option_walk &w, unsigned len, unsigned *dl)
+{
+    *dl = len - 2;
+    // The key id is read even when the length leaves no room for it.
+    opt_result r = check_data(w, 0, *dl > 0 ? *dl : 1);
+    if (r != opt_result::ok)
+        return r;
+    const uint8_t *p = w.base + w.off;
+    pg_printf("keyid %d", get_u8(p));
+    if (*dl > 1)
+        print_bytes_hex(p + 1, *dl - 1);
+    return opt_result::ok;
+}
+
+// Prints the option's data after its name; *dl gets the data bytes consumed.
+opt_result decode_option_data(const option_walk &w, unsigned code, unsigned len, const tcp_seq_bases &b,
+                              unsigned *dl)
+{
+    const uint8_t *p = w.base + w.off;
+    unsigned fixed;
+    switch (code) {
+    case 0: case 1: case 4: fixed = 0; break;
+    case 2: case 28: fixed = 2; break;
+    case 3: fixed = 1; break;
+    case 5: return decode_sack(w, len, b, dl);
+    case 6: case 7: case 11: case 12: case 13: fixed = 4; break;
+    case 8: fixed = 8; break;
+    case 19: fixed = 16; break;
+    case 20: return decode_enhanced_auth(w, len, dl);
+    case 254: return decode_experiment(w, len, dl);
+    default: fixed = len - 2; break;
+    }
+    *dl = fixed;
+    if (fixed == 0)
+        return opt_result::ok;
+    opt_result r = check_data(w, 0, fixed);
+    if (r != opt_result::ok)
+        return r;
+    switch (code) {
+    case 2: pg_printf(" %u", get_u16(p)); break;
+    case 3: pg_printf(" %u", get_u8(p)); break;
+    case 6: case 7: case 11: case 12: case 13: pg_printf(" %u", get_u32(p)); break;
+    case 8: pg_printf(" val %u ecr %u", get_u32(p), get_u32(p + 4)); break;
+    case 19: print_bytes_hex(p, fixed); break;
+    case 28: {
+        unsigned v = get_u16(p);
+        pg_printf("0x%x %u", v, (v >> 1) * ((v & 1) != 0 ? 60 : 1));
+        break;
+    }
+    default:
+        pg_printf(" 0x");
+        print_bytes_hex(p, fixed);
+        break;
+    }
+    return opt_result::ok;
+}
+
+// One option: code, length, name, data and the length complaint.
+opt_result decode_option(option_walk &w, const tcp_seq_bases &b, unsigned *code)
+{
+    if (w.off >= w.captured)
+        return opt_result::truncated;
+    *code = get_u8(w.base + w.off);
+    unsigned len = 1;
+    if (*code > 1) {
+        if (w.off + 1 >= w.captured)
+            return opt_result::truncated;
+        len = get_u8(w.base + w.off + 1);
+        if (len < 2 || len > w.left)
+            return opt_result::bad;
+    }
+    unsigned head = *code > 1 ? 2 : 1;
+    w.off += head;
+    w.left -= head;
+    pg_printf("%s", code_to_name(tcp_option_names, "unknown-%u", *code));
+    unsigned dl = 0;
+    opt_result r = decode_option_data(w, *code, len, b, &dl);
+    if (r != opt_result::ok)
+        return r;
+    w.off += dl;
+    w.left -= dl;
+    if (dl + head != len)
+        pg_printf("[len %d]", int(len));
+    return opt_result::ok;
+}
+
+// Returns false when a bad or truncated option ended the segment's decode.
+bool decode_options(const uint8_t *opts, unsigned n, const tcp_seq_bases &b)
+{
+    option_walk w{opts, bytes_left(opts), 0, n};
+    bool after_comma = false;
+    pg_printf(", options [");
+    for (;;) {
+        unsigned code = 0;
+        opt_result r = decode_option(w, b, &code);
+        if (r != opt_result::ok) {
+            pg_printf(r == opt_result::bad ? "[bad opt]" : "[|tcp]");
+            if (after_comma)
+                pg_printf(">");
+            return false;
+        }
+        if (code == 0 || w.left == 0)
+            break;
+        pg_printf(",");
+        after_comma = true;
+    }
+    pg_printf("]");
+    return true;
+}
+
+void print_reset_data(const uint8_t *p, unsigned length)
+{
+    size_t captured = bytes_left(p);
+    pg_printf(captured >= length ? " [RST" : " [!RST");
+    if (length > reset_data_shown) {
+        pg_printf("+");
+        length = reset_data_shown;
+    }
+    pg_printf(" ");
+    for (unsigned i = 0; i < length && i < captured; ++i)
+        print_safe_char(get_u8(p + i));
+    pg_printf("]");
+}
+
+// Application decoders by port, first match wins. Telnet (23), BGP (179),
+// PPTP (1723) and NFS (2049) have no decoder yet: their ports print nothing
+// more, and 23, 179 and 1723 still keep a payload from the DNS test.
+void hand_off_payload(const uint8_t *p, unsigned length, uint16_t sport, uint16_t dport)
+{
+    auto either = [&](uint16_t port) { return sport == port || dport == port; };
+    if (either(23) || either(179) || either(1723))
+        return;
+    if (length >= 3 && (either(53) || either(5353))) {
+        // TCP puts a 2-byte length before each DNS message.
+        decode_dns(p + 2, length - 2, 0);
+        return;
+    }
+}
+
+bool checksum_wanted(const print_options *o, int in_fragment)
+{
+    return o->verbose >= 1 && o->no_checksum_check == 0 && in_fragment == 0;
+}
+
+void print_checksum(const uint8_t *bp, unsigned length, const uint8_t *ip, bool ipv6)
+{
+    if (!bytes_available(bp, length))
+        return;
+    uint16_t sum;
+    if (!ipv6)
+        sum = ipv4_pseudo_checksum(ip, bp, length, ipproto_tcp);
+    else if (get_u16(ip + 4) != 0)
+        sum = ipv6_pseudo_checksum(ip, bp, length, ipproto_tcp);
+    else
+        return;
+    uint16_t field = get_u16(bp + 16);
+    pg_printf(", cksum 0x%04x", field);
+    if (sum == 0)
+        pg_printf(" (correct)");
+    else
+        pg_printf(" (incorrect -> 0x%04x)", checksum_should_be(field, sum));
+}
+
+void print_addresses(const uint8_t *ip, bool ipv6, const char *sport, const char *dport)
+{
+    const char *src = ipv6 ? ipv6_to_name(ip + 8) : ipv4_to_name(ip + 12);
+    const char *dst = ipv6 ? ipv6_to_name(ip + 24) : ipv4_to_name(ip + 16);
+    if (sport == nullptr)
+        pg_printf("%s > %s: ", src, dst);
+    else
+        pg_printf("%s.%s > %s.%s: ", src, sport, dst, dport);
+}
+
+// Everything after the flags: numbers, window, options, length, payload.
+void decode_segment_body(const uint8_t *bp, unsigned length, unsigned hl, const uint8_t *ip, bool ipv6,
+                         int in_fragment)
+{
+    print_options *o = ctx();
+    uint16_t sport = get_u16(bp);
+    uint16_t dport = get_u16(bp + 2);
+    uint32_t seq = get_u32(bp + 4);
+    uint32_t ack = get_u32(bp + 8);
+    uint8_t flags = get_u8(bp + 13);
+    tcp_seq_bases bases{false, 0, 0};
+    if (o->absolute_tcp_seq == 0 && (flags & tcp_ack) != 0)
+        bases = tcp_track_sequence(ip, ipv6, sport, dport, (flags & tcp_syn) != 0, &seq, &ack);
+    if (length < hl) {
+        pg_printf(" [bad hdr length %u - too long, > %u]", hl, length);
+        return;
+    }
+    if (checksum_wanted(o, in_fragment))
+        print_checksum(bp, length, ip, ipv6);
+    unsigned data_len = length - hl;
+    if (o->verbose >= 2 || data_len > 0 || (flags & (tcp_fin | tcp_syn | tcp_rst)) != 0) {
+        pg_printf(", seq %u", seq);
+        if (data_len > 0)
+            pg_printf(":%u", seq + data_len);
+    }
+    if ((flags & tcp_ack) != 0)
+        pg_printf(", ack %u", ack);
+    pg_printf(", win %d", int(get_u16(bp + 14)));
+    if ((flags & tcp_urg) != 0)
+        pg_printf(", urg %d", int(get_u16(bp + 18)));
+    if (hl > tcp_header_len && !decode_options(bp + tcp_header_len, hl - tcp_header_len, bases))
+        return;
+    pg_printf(", length %u", data_len);
+    if (data_len == 0)
+        return;
+    if ((flags & tcp_rst) != 0 && o->verbose >= 1)
+        print_reset_data(bp + hl, data_len);
+    else
+        hand_off_payload(bp + hl, data_len, sport, dport);
+}
+}  // namespace
+
+void decode_tcp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fragment)
+{
+    // The carrying header's addresses are read below; a header that claims
+    // IPv6 inside an IPv4 frame may be shorter than that.
+    if (!bytes_available(ip, 1)) {
+        print_truncated("tcp");
+        return;
+    }
+    bool ipv6 = get_u8(ip) >> 4 == 6;
+    if (!bytes_available(ip, ipv6 ? ipv6_header_len : ipv4_header_len)) {
+        print_truncated("tcp");
+        return;
+    }
+    if (!bytes_available(bp, 4)) {
+        print_addresses(ip, ipv6, nullptr, nullptr);
+        print_truncated("tcp");
+        return;
+    }
+    const char *sport = tcp_port_to_name(get_u16(bp));
+    const char *dport = tcp_port_to_name(get_u16(bp + 2));
+    if (get_u8(ip + (ipv6 ? 6 : 9)) == ipproto_tcp)
+        print_addresses(ip, ipv6, sport, dport);
+    else
+        pg_printf("%s > %s: ", sport, dport);
+    // The data offset sits in byte 12.
+    if (!bytes_available(bp, 13)) {
+        print_truncated("tcp");
+        return;
+    }
+    unsigned hl = unsigned(get_u8(bp + 12) >> 4) * 4;
+    if (hl < tcp_header_len) {
+        pg_printf(" tcp %d [bad hdr length %u - too short, < %lu]", int(length) - int(hl), hl,
+                  (unsigned long)tcp_header_len);
+        return;
+    }
+    if (!bytes_available(bp, tcp_header_len)) {
+        print_truncated("tcp");
+        return;
+    }
+    if (ctx()->quiet >= 1) {
+        pg_printf("tcp %d", int(length) - int(hl));
+        if (length < hl)
+            pg_printf(" [bad hdr length %u - too long, > %u]", hl, length);
+        return;
+    }
+    pg_printf("Flags [%s]", bits_to_names_concat(tcp_flag_names, "none", get_u8(bp + 13)));
+    decode_segment_body(bp, length, hl, ip, ipv6, in_fragment);
+}

@@ -1,0 +1,20 @@
+// TCP conversation tables: the bases that turn sequence and acknowledgement
+// numbers into numbers relative to the start of each conversation.
+#pragma once
+
+#include <cstdint>
+
+struct tcp_seq_bases {
+    bool reversed;  // the segment runs from the key's second endpoint to its first
+    uint32_t base_seq;
+    uint32_t base_ack;
+};
+
+// Finds (or starts, or on SYN restarts) the conversation of a segment whose
+// IPv4 or IPv6 header is ip (its addresses captured), and makes *seq and *ack
+// relative unless the conversation starts here.
+tcp_seq_bases tcp_track_sequence(const uint8_t *ip, bool ipv6, uint16_t sport, uint16_t dport,
+                                 bool syn, uint32_t *seq, uint32_t *ack);
+
+// Forgets every conversation and frees the tables; for tests and benchmarks.
+void tcp_reset_conversations();

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <pcap/pcap.h>
+
+#include "fixtures/registry.h"
+
+namespace {
+// Frames: 00:11:22:33:44:55 <- 66:77:88:99:aa:bb unless noted.
+const char *const unknown_type_frame = R"(
+    001122334455 66778899aabb 1234            # ethernet, type 0x1234
+    000102030405060708090a0b0c0d0e0f          # 46 bytes of payload
+    101112131415161718191a1b1c1d1e1f
+    202122232425262728292a2b2c2d)";
+
+const char *const unknown_type_dump =
+    "\n\t0x0000:  0001 0203 0405 0607 0809 0a0b 0c0d 0e0f  ................"
+    "\n\t0x0010:  1011 1213 1415 1617 1819 1a1b 1c1d 1e1f  ................"
+    "\n\t0x0020:  2021 2223 2425 2627 2829 2a2b 2c2d       .!\"#$%&'()*+,-";
+
+// An IPv4 datagram of an unknown protocol: 20 + 8 bytes.
+#define IPV4_PROTO_253 \
+    "4500 001c 0001 4000 40fd 25e2 0a000001 0a000002  # ipv4, proto 253, length 28\n" \
+    "0102030405060708                                 # payload\n"
+
+const std::string ipv4_line = "IP 10.0.0.1 > 10.0.0.2:  ip-proto-253 8";
+
+static fixture_set ethernet_fixtures({
+    // An unknown ethertype shows the header line once, then the dump, with or without -e.
+    {"ether_unknown_type", DLT_EN10MB, "-n", {unknown_type_frame},
+     std::string("66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype Unknown (0x1234), length 60: ") +
+         unknown_type_dump + "\n"},
+    {"ether_unknown_type_e", DLT_EN10MB, "-n -e", {unknown_type_frame},
+     std::string("66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype Unknown (0x1234), length 60: ") +
+         unknown_type_dump + "\n"},
+    {"ether_unknown_type_q", DLT_EN10MB, "-n -q", {unknown_type_frame},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, Unknown Ethertype (0x1234), length 60: \n"},
+    // The wire length, not the captured one, is the frame length.
+    {"ether_wire_length", DLT_EN10MB, "-n -q", {unknown_type_frame},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, Unknown Ethertype (0x1234), length 1060: \n", 1000},
+    // 1500 is an 802.3 length; 1501 is an ethertype.
+    {"ether_8023_boundary", DLT_EN10MB, "-n",
+     {R"(001122334455 66778899aabb 05dc  # length 1500
+         aaaa03000000)",
+      R"(001122334455 66778899aabb 05dd  # type 1501
+         aaaa03000000)"},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, 802.3, length 20: "
+     "\n\t0x0000:  aaaa 0300 0000                           ......\n"
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype Unknown (0x05dd), length 20: "
+     "\n\t0x0000:  aaaa 0300 0000                           ......\n"},
+    {"ether_8023_q", DLT_EN10MB, "-n -q", {"001122334455 66778899aabb 0026 aaaa03"},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, 802.3, length 17: \n"},
+    // Exactly the header captured: the IPv4 decoder gets nothing and says so.
+    {"ether_header_only_ipv4", DLT_EN10MB, "-n", {"001122334455 66778899aabb 0800"}, "[|ip]\n"},
+    {"ether_header_only_ipv4_e", DLT_EN10MB, "-n -e", {"001122334455 66778899aabb 0800"},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype IPv4 (0x0800), length 14: [|ip]\n"},
+    {"ether_short", DLT_EN10MB, "-n -e", {"001122334455 66778899aabb 08"}, "[|ether]\n"},
+    {"ether_ipv4", DLT_EN10MB, "-n", {"001122334455 66778899aabb 0800 " IPV4_PROTO_253},
+     ipv4_line + "\n"},
+    {"ether_ipv4_e", DLT_EN10MB, "-n -e", {"001122334455 66778899aabb 0800 " IPV4_PROTO_253},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype IPv4 (0x0800), length 42: "
+     "10.0.0.1 > 10.0.0.2:  ip-proto-253 8\n"},
+    {"ether_ipv4_q_e", DLT_EN10MB, "-n -q -e", {"001122334455 66778899aabb 0800 " IPV4_PROTO_253},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, IPv4, length 42: 10.0.0.1 > 10.0.0.2:  ip-proto-253 8\n"},
+    // Loopback frames are accepted silently; an empty PPP payload too.
+    {"ether_loopback", DLT_EN10MB, "-n", {"001122334455 66778899aabb 9000 00000100 0000"}, "\n"},
+    {"ether_loopback_e", DLT_EN10MB, "-n -e", {"001122334455 66778899aabb 9000 00000100 0000"},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype Loopback (0x9000), length 20: \n"},
+    {"ether_ppp_empty", DLT_EN10MB, "-n", {"001122334455 66778899aabb 880b"}, "\n"},
+    // Stacked tags: 802.1ad outer (p 3, vlan 100), 802.1Q inner (CFI, vlan 10).
+    {"ether_vlan_stacked_e", DLT_EN10MB, "-n -e",
+     {R"(001122334455 66778899aabb 88a8  # ethernet, QinQ
+         6064 8100                      # tag: p 3, vlan 100
+         100a 0800                      # tag: CFI, vlan 10
+        )" IPV4_PROTO_253},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype 802.1Q-QinQ (0x88a8), length 50: "
+     "vlan 100, p 3, ethertype 802.1Q, vlan 10, p 0, CFI, ethertype IPv4, "
+     "10.0.0.1 > 10.0.0.2:  ip-proto-253 8\n"},
+    {"ether_vlan_stacked", DLT_EN10MB, "-n",
+     {"001122334455 66778899aabb 88a8 6064 8100 100a 0800 " IPV4_PROTO_253}, ipv4_line + "\n"},
+    // A frame that ends inside the second tag.
+    {"ether_vlan_cut_in_tag", DLT_EN10MB, "-n -e",
+     {"001122334455 66778899aabb 88a8 6064 8100 100a  # second tag cut short"},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype 802.1Q-QinQ (0x88a8), length 20: "
+     "vlan 100, p 3, ethertype 802.1Q, [|vlan]\n"},
+    // Inner type not recognised: without -e the outer header line shows, then
+    // the dump of what follows the last tag.
+    {"ether_vlan_unknown_inner", DLT_EN10MB, "-n",
+     {"001122334455 66778899aabb 8100 e00a 1234 cafe"},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype 802.1Q (0x8100), length 20: "
+     "\n\t0x0000:  cafe                                     ..\n"},
+    {"ether_vlan_unknown_inner_e", DLT_EN10MB, "-n -e",
+     {"001122334455 66778899aabb 9100 e00a 1234 cafe"},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype 802.1Q-9100 (0x9100), length 20: "
+     "vlan 10, p 7, ethertype 0x1234, \n\t0x0000:  cafe                                     ..\n"},
+    // An inner length (802.3) prints no ethertype group for its tag.
+    {"ether_vlan_inner_8023_e", DLT_EN10MB, "-n -e",
+     {"001122334455 66778899aabb 9200 0005 0003 aaaa03"},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype 802.1Q-9200 (0x9200), length 21: "
+     "vlan 5, p 0, \n\t0x0000:  aaaa 03                                  ...\n"},
+    // Capture cards: pseudo-headers of 4 and 12 bytes before the frame.
+    {"netanalyzer_ipv4", DLT_NETANALYZER, "-n -e",
+     {"a1a2a3a4 001122334455 66778899aabb 0800 " IPV4_PROTO_253},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype IPv4 (0x0800), length 42: "
+     "10.0.0.1 > 10.0.0.2:  ip-proto-253 8\n"},
+    {"netanalyzer_short", DLT_NETANALYZER, "-n", {"a1a2a3"}, "[|netanalyzer]\n"},
+    {"netanalyzer_ether_short", DLT_NETANALYZER, "-n", {"a1a2a3a4 0011"}, "[|ether]\n"},
+    {"netanalyzer_transparent_ipv4", DLT_NETANALYZER_TRANSPARENT, "-n",
+     {"55555555555555d5 a1a2a3a4 001122334455 66778899aabb 0800 " IPV4_PROTO_253}, ipv4_line + "\n"},
+    {"netanalyzer_transparent_short", DLT_NETANALYZER_TRANSPARENT, "-n", {"55555555555555d5a1a2a3"},
+     "[|netanalyzer-transparent]\n"},
+});
+
+// ipnet ids are in the byte order of the machine; these fixtures assume little-endian.
+#define IPNET_HEADER(family) \
+    "01 " family " 0000 0000000000000000 00000000  # ipnet, family\n" \
+    "07000000 f6ffffff                            # source id 7, destination id -10\n"
+
+static fixture_set ipnet_fixtures({
+    {"ipnet_ipv4", DLT_IPNET, "-n", {IPNET_HEADER("02") IPV4_PROTO_253}, ipv4_line + "\n"},
+    {"ipnet_ipv4_e", DLT_IPNET, "-n -e", {IPNET_HEADER("02") IPV4_PROTO_253},
+     "7 > -10, family IPv4 (2), length 52: 10.0.0.1 > 10.0.0.2:  ip-proto-253 8\n"},
+    {"ipnet_unknown_family", DLT_IPNET, "-n", {IPNET_HEADER("07") "cafe"},
+     "7 > -10, family Unknown (7), length 26: \n\t0x0000:  cafe                                     ..\n"},
+    {"ipnet_unknown_family_q", DLT_IPNET, "-n -q -e", {IPNET_HEADER("1a") "cafe"},
+     "7 > -10, IPv6, length 26: \n"},
+    {"ipnet_short", DLT_IPNET, "-n", {"0102 0000 0000000000000000 0000000000000000 0000"}, "[|ipnet]\n"},
+});
+
+// With the dump options the link header counts as what each entry reports.
+TEST(LinkHeaderLength, DumpsSkipTheReportedHeader)
+{
+    auto frame = parse_hex(std::string("a1a2a3a4 001122334455 66778899aabb 9000 beef"));
+    EXPECT_EQ(decode_packets(DLT_NETANALYZER, "-n -x", {frame}), "\n\t0x0000:  beef\n");
+    EXPECT_EQ(decode_packets(DLT_NETANALYZER, "-n -xx", {frame}),
+              "\n\t0x0000:  a1a2 a3a4 0011 2233 4455 6677 8899 aabb"
+              "\n\t0x0010:  9000 beef\n");
+    auto ipnet = parse_hex(std::string(IPNET_HEADER("02")) + "45");
+    EXPECT_EQ(decode_packets(DLT_IPNET, "-n -x", {ipnet}), "IP [|ip]\n\t0x0000:  45\n");
+}
+}  // namespace

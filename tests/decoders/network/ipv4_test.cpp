@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+#include <pcap/pcap.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "decoders/decoders.h"
+#include "fixtures/registry.h"
+#include "framework/checksum.h"
+
+namespace {
+#define ETHER "001122334455 66778899aabb 0800  # ethernet\n"
+#define PAYLOAD "0102030405060708                  # 8 bytes of payload\n"
+// 10.0.0.1 > 10.0.0.2, id 1, DF, ttl 64, proto 253, total length 28.
+#define BASE_HEADER "4500 001c 0001 4000 40fd 25e2 0a000001 0a000002  # ipv4\n"
+
+const std::string pair_line = "10.0.0.1 > 10.0.0.2:  ip-proto-253 8";
+
+// The -v summary of a DF datagram of protocol 253 with id 1 and ttl 64.
+std::string summary(unsigned length, const std::string &options = "", const std::string &extra = "")
+{
+    std::string s = "(tos 0x0, ttl 64, id 1, offset 0, flags [DF], proto unknown (253), length " +
+                    std::to_string(length);
+    if (!options.empty())
+        s += ", options (" + options + ")";
+    return s + extra + ")\n    ";
+}
+
+std::string verbose_options(unsigned length, const std::string &options)
+{
+    return "IP " + summary(length, options) + pair_line + "\n";
+}
+
+static fixture_set ipv4_fixtures({
+    {"ipv4_plain", DLT_EN10MB, "-n", {ETHER BASE_HEADER PAYLOAD}, "IP " + pair_line + "\n"},
+    {"ipv4_link_header_drops_prefix", DLT_EN10MB, "-n -e -v", {ETHER BASE_HEADER PAYLOAD},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype IPv4 (0x0800), length 42: " + summary(28) +
+         pair_line + "\n"},
+    // Summary fields: ttl 0 hides the ttl group, the ECN bits, the flag names.
+    {"ipv4_summary_fields", DLT_EN10MB, "-n -v",
+     {ETHER "4500 001c 0001 0000 00fd a5e2 0a000001 0a000002  # ttl 0, no flags\n" PAYLOAD,
+      ETHER "4501 001c 0001 4000 40fd 25e1 0a000001 0a000002  # tos 0x01\n" PAYLOAD,
+      ETHER "4512 001c 0001 4000 40fd 25d0 0a000001 0a000002  # tos 0x12\n" PAYLOAD,
+      ETHER "45c3 001c 0001 4000 40fd 251f 0a000001 0a000002  # tos 0xc3\n" PAYLOAD,
+      ETHER "4500 001c 0001 8000 40fd e5e1 0a000001 0a000002  # reserved flag\n" PAYLOAD},
+     "IP (tos 0x0, id 1, offset 0, flags [none], proto unknown (253), length 28)\n    " + pair_line + "\n" +
+         "IP (tos 0x1,ECT(1), ttl 64, id 1, offset 0, flags [DF], proto unknown (253), length 28)\n    " +
+         pair_line + "\n" +
+         "IP (tos 0x12,ECT(0), ttl 64, id 1, offset 0, flags [DF], proto unknown (253), length 28)\n    " +
+         pair_line + "\n" +
+         "IP (tos 0xc3,CE, ttl 64, id 1, offset 0, flags [DF], proto unknown (253), length 28)\n    " +
+         pair_line + "\n" +
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [rsvd], proto unknown (253), length 28)\n    " +
+         pair_line + "\n"},
+    // Header checksum: silent when right, the suggested value when wrong, nothing with -K.
+    {"ipv4_checksum_bad", DLT_EN10MB, "-n -v",
+     {ETHER "4500 001c 0001 4000 40fd 1234 0a000001 0a000002  # wrong checksum\n" PAYLOAD},
+     "IP " + summary(28, "", ", bad cksum 1234 (->25e2)!") + pair_line + "\n"},
+    {"ipv4_checksum_bad_K", DLT_EN10MB, "-n -v -K",
+     {ETHER "4500 001c 0001 4000 40fd 1234 0a000001 0a000002  # wrong checksum\n" PAYLOAD},
+     "IP " + summary(28) + pair_line + "\n"},
+    // Later fragments show only the pair and the protocol; -qq hides even that.
+    {"ipv4_later_fragment", DLT_EN10MB, "-n",
+     {ETHER "4500 001c 0007 2003 40fd 45d9 0a000001 0a000002  # MF, offset 24\n" PAYLOAD},
+     "IP 10.0.0.1 > 10.0.0.2: ip-proto-253\n"},
+    {"ipv4_later_fragment_v", DLT_EN10MB, "-n -v",
+     {ETHER "4500 001c 0007 2003 40fd 45d9 0a000001 0a000002  # MF, offset 24\n" PAYLOAD},
+     "IP (tos 0x0, ttl 64, id 7, offset 24, flags [+], proto unknown (253), length 28)\n"
+     "    10.0.0.1 > 10.0.0.2: ip-proto-253\n"},
+    {"ipv4_later_fragment_qq", DLT_EN10MB, "-n -qq",
+     {ETHER "4500 001c 0007 2003 40fd 45d9 0a000001 0a000002  # MF, offset 24\n" PAYLOAD}, "IP \n"},
+    {"ipv4_later_fragment_v_qq", DLT_EN10MB, "-n -v -qq",
+     {ETHER "4500 001c 0007 2003 40fd 45d9 0a000001 0a000002  # MF, offset 24\n" PAYLOAD},
+     "IP (tos 0x0, ttl 64, id 7, offset 24, flags [+], proto unknown (253), length 28)\n    \n"},
+    {"ipv4_first_fragment", DLT_EN10MB, "-n -v",
+     {ETHER "4500 001c 0007 2000 40fd 45dc 0a000001 0a000002  # MF, offset 0\n" PAYLOAD},
+     "IP (tos 0x0, ttl 64, id 7, offset 0, flags [+], proto unknown (253), length 28)\n    " + pair_line +
+         "\n"},
+    // Stopping checks and the missing-bytes warning.
+    {"ipv4_bad_hlen", DLT_EN10MB, "-n -v",
+     {ETHER "4400 001c 0001 4000 40fd 26e2 0a000001 0a000002  # IHL 4\n" PAYLOAD}, "IP bad-hlen 16\n"},
+    {"ipv4_bad_len", DLT_EN10MB, "-n -v",
+     {ETHER "4500 0010 0001 4000 40fd 25ee 0a000001 0a000002  # total length 16\n" PAYLOAD},
+     "IP bad-len 16\n"},
+    {"ipv4_bytes_missing", DLT_EN10MB, "-n",
+     {ETHER "4500 0028 0001 4000 40fd 25d6 0a000001 0a000002  # total length 40\n" PAYLOAD},
+     "IP truncated-ip - 12 bytes missing! 10.0.0.1 > 10.0.0.2:  ip-proto-253 20\n"},
+    {"ipv4_header_cut", DLT_EN10MB, "-n", {ETHER "4500 001c 0001 4000 40fd 25e2 0a00"}, "IP [|ip]\n"},
+    {"ipv4_wrong_version", DLT_EN10MB, "-n",
+     {ETHER "6000 001c 0001 4000 40fd 25e2 0a000001 0a000002  # version 6\n" PAYLOAD,
+      ETHER "5500 001c 0001 4000 40fd 25e2 0a000001 0a000002  # version 5\n" PAYLOAD},
+     "IP6 , wrong link-layer encapsulationbad-hlen 0\nIP5 " + pair_line + "\n"},
+    // Payload dispatch.
+    {"ipv4_rsvp", DLT_EN10MB, "-n",
+     {ETHER "4500 001c 0001 4000 402e 26b1 0a000001 0a000002  # proto 46\n" PAYLOAD},
+     "IP 10.0.0.1 > 10.0.0.2: RSVP, length 8\n"},
+    {"ipv4_rsvp_v", DLT_EN10MB, "-n -v",
+     {ETHER "4500 001c 0001 4000 402e 26b1 0a000001 0a000002  # proto 46\n" PAYLOAD},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [DF], proto RSVP (46), length 28)\n"
+     "    10.0.0.1 > 10.0.0.2: RSVP, length 8\n"},
+    {"ipv4_proto_77", DLT_EN10MB, "-n",
+     {ETHER "4500 001c 0001 4000 404d 2692 0a000001 0a000002  # proto 77\n" PAYLOAD},
+     "IP 10.0.0.1 > 10.0.0.2:  nd 8\n"},
+    {"ipv4_in_ipv4", DLT_EN10MB, "-n",
+     {ETHER "4500 0030 0001 4000 4004 26c7 0a000001 0a000002  # outer, proto 4\n"
+            "4500 001c 0001 4000 40fd 25de 0a000003 0a000004  # inner\n" PAYLOAD},
+     "IP 10.0.0.1 > 10.0.0.2: IP 10.0.0.3 > 10.0.0.4:  ip-proto-253 8 (ipip-proto-4)\n"},
+    {"ipv4_in_ipv4_v", DLT_EN10MB, "-n -v",
+     {ETHER "4500 0030 0001 4000 4004 26c7 0a000001 0a000002  # outer, proto 4\n"
+            "4500 001c 0001 4000 40fd 25de 0a000003 0a000004  # inner\n" PAYLOAD},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [DF], proto IPIP (4), length 48)\n"
+     "    10.0.0.1 > 10.0.0.2: IP " + summary(28) + "10.0.0.3 > 10.0.0.4:  ip-proto-253 8\n"},
+    // The outer datagram ends 12 bytes into the inner header; the Ethernet
+    // padding that would complete it must stay invisible.
+    {"ipv4_padding_hidden", DLT_EN10MB, "-n",
+     {ETHER "4500 0020 0001 4000 4004 26d7 0a000001 0a000002  # outer, proto 4, length 32\n"
+            "4500 001c 0001 4000 40fd 25de                    # start of an inner header\n"
+            "0a000003 0a000004 010203040506                   # link padding\n"},
+     "IP 10.0.0.1 > 10.0.0.2: IP [|ip] (ipip-proto-4)\n"},
+    {"ipv4_padding_not_dumped", DLT_EN10MB, "-n -v",
+     {ETHER BASE_HEADER PAYLOAD "00000000 00000000 00000000 0000  # link padding\n"},
+     "IP " + summary(28) + pair_line + "\n"},
+    // Options.
+    {"ipv4_options_nop_eol", DLT_EN10MB, "-n -v",
+     {ETHER "4600 0020 0001 4000 40fd 22dc 0a000001 0a000002 01010101  # four NOPs\n" PAYLOAD,
+      ETHER "4600 0020 0001 4000 40fd 24de 0a000001 0a000002 00000000  # EOL, padding\n" PAYLOAD},
+     verbose_options(32, "NOP,NOP,NOP,NOP") + verbose_options(32, "EOL")},
+    {"ipv4_options_routes", DLT_EN10MB, "-n -v",
+     {ETHER "4800 0028 0001 4000 40fd 1209 0a000001 0a000002  # ipv4\n"
+            "070b08 c0000201 00000000 00                      # RR, one of two filled, EOL\n" PAYLOAD,
+      ETHER "4800 0028 0001 4000 40fd 130b 0a000001 0a000002  # ipv4\n"
+            "070805 c0000201 00 010101 00                     # RR length 8, pointer 5\n" PAYLOAD,
+      ETHER "4600 0020 0001 4000 40fd 1cdc 0a000001 0a000002  # ipv4\n"
+            "0702 01 00                                       # RR length 2, NOP, EOL\n" PAYLOAD,
+      ETHER "4700 0024 0001 4000 40fd 9710 0a000001 0a000002  # ipv4\n"
+            "830704 c0000205 00                               # LSRR, EOL\n" PAYLOAD,
+      ETHER "4700 0024 0001 4000 40fd 9110 0a000001 0a000002  # ipv4\n"
+            "890704 c0000205 00                               # SSRR, EOL\n" PAYLOAD},
+     verbose_options(40, "RR 192.0.2.1, 0.0.0.0,EOL") +
+         verbose_options(40, "RR [bad length 8] [bad ptr 5] 192.0.2.1,,NOP,NOP,NOP,EOL") +
+         verbose_options(32, "RR [bad length 2],NOP,EOL") + verbose_options(36, "LSRR 192.0.2.5,EOL") +
+         verbose_options(36, "SSRR 192.0.2.5,EOL")},
+    {"ipv4_options_timestamp", DLT_EN10MB, "-n -v",
+     {ETHER "4800 0028 0001 4000 40fd d1e1 0a000001 0a000002  # ipv4\n"
+            "440c0900 000003e8 00000000                       # TSONLY, pointer at 2nd\n" PAYLOAD,
+      ETHER "4800 0028 0001 4000 40fd fc16 0a000001 0a000002  # ipv4\n"
+            "440c0d21 c0000209 00001388                       # TS+ADDR full, 2 overflows\n" PAYLOAD,
+      ETHER "4700 0024 0001 4000 40fd dacc 0a000001 0a000002  # ipv4\n"
+            "44080505 00000000                                # flag 5, length 8\n" PAYLOAD,
+      ETHER "4600 0020 0001 4000 40fd e0da 0a000001 0a000002  # ipv4\n"
+            "4403 00 00                                       # length 3, EOL\n" PAYLOAD,
+      ETHER "4700 0024 0001 4000 40fd dcd1 0a000001 0a000002  # ipv4\n"
+            "44080300 ffffffff                                # pointer 3, time -1\n" PAYLOAD},
+     verbose_options(40, "timestamp TS{TSONLY 1000@ ^ 0@}") +
+         verbose_options(40, "timestamp TS{TS+ADDR 5000@192.0.2.9 ^  [2 hops not recorded]} ") +
+         verbose_options(36, "timestamp TS{[bad length 8][bad ts type 5]}") +
+         verbose_options(32, "timestamp[bad length 3],EOL") +
+         verbose_options(36, "timestamp TS{[bad ptr 3]TSONLY -1@}")},
+    {"ipv4_options_other", DLT_EN10MB, "-n -v",
+     {ETHER "4800 0028 0001 4000 40fd 66c8 0a000001 0a000002  # ipv4\n"
+            "94040000 94040001 940300 00                      # RA 0, RA 1, RA length 3\n" PAYLOAD,
+      ETHER "4800 0028 0001 4000 40fd b5cb 0a000001 0a000002  # ipv4\n"
+            "1902 5206 00000000 0101 0101                     # unknown 25, traceroute\n" PAYLOAD},
+     verbose_options(40, "RA,RA value 1,RA [bad length 3],EOL") +
+         verbose_options(40, "unknown 25,traceroute,NOP,NOP,NOP,NOP")},
+    // A bad option length ends the list, not the packet.
+    {"ipv4_options_bad_length", DLT_EN10MB, "-n -v",
+     {ETHER "4600 0020 0001 4000 40fd a2dc 0a000001 0a000002 8201 0000  # length 1\n" PAYLOAD,
+      ETHER "4600 0020 0001 4000 40fd a2d1 0a000001 0a000002 820c 0000  # length 12 of 4\n" PAYLOAD},
+     verbose_options(32, "security [bad length 1]") + verbose_options(32, "security [bad length 12]")},
+    // Capture ends inside the options: the list stops and no checksum is tried.
+    {"ipv4_options_cut", DLT_EN10MB, "-n -v",
+     {ETHER "4700 0024 0001 4000 40fd ffff 0a000001 0a000002  # ipv4, bad checksum\n"
+            "0707                                             # RR, cut\n"},
+     "IP " + summary(36, "RR[|ip]") + pair_line + "\n", 14},
+});
+
+// Direct calls for paths a capture cannot reach (a wire length below the captured one).
+std::string direct_output;
+int grab(print_options *, const char *fmt, ...)
+{
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    direct_output += buf;
+    return n;
+}
+
+print_options direct_options;
+print_options *direct(const std::vector<uint8_t> &bytes)
+{
+    apply_decoder_flags(&direct_options, "-n");
+    direct_options.printf_fn = grab;
+    direct_options.capture_end = bytes.data() + bytes.size();
+    direct_output.clear();
+    return &direct_options;
+}
+
+TEST(Ipv4Direct, WireLengthBelowHeader)
+{
+    auto d = parse_hex(BASE_HEADER PAYLOAD);
+    decode_ipv4(direct(d), d.data(), 19);
+    EXPECT_EQ(direct_output, "IP truncated-ip 19");
+    decode_ipv4(direct(d), d.data(), 0);
+    EXPECT_EQ(direct_output, "IP truncated-ip 0");
+}
+
+TEST(Ipv4Direct, NothingCaptured)
+{
+    auto d = parse_hex(BASE_HEADER);
+    print_options *o = direct(d);
+    o->capture_end = d.data();
+    decode_ipv4(o, d.data(), 28);
+    EXPECT_EQ(direct_output, "[|ip]");
+}
+
+TEST(IpByVersion, PicksTheDecoderByNibble)
+{
+    auto d = parse_hex(BASE_HEADER PAYLOAD);
+    decode_ip_by_version(direct(d), d.data(), 3);
+    EXPECT_EQ(direct_output, "truncated-ip 3");
+    decode_ip_by_version(direct(d), d.data(), 28);
+    EXPECT_EQ(direct_output, "IP " + pair_line);
+    auto v5 = parse_hex("5500 001c");
+    decode_ip_by_version(direct(v5), v5.data(), 4);
+    EXPECT_EQ(direct_output, "unknown ip 5");
+    print_options *o = direct(v5);
+    o->capture_end = v5.data();
+    decode_ip_by_version(o, v5.data(), 28);
+    EXPECT_EQ(direct_output, "[|ip]");
+}
+
+// The pseudo-header uses the final hop of a source route as the destination.
+uint16_t reference_pseudo(const std::vector<uint8_t> &ip, const uint8_t *dst, const std::vector<uint8_t> &seg,
+                          uint8_t proto)
+{
+    std::vector<uint8_t> ph(ip.begin() + 12, ip.begin() + 16);
+    ph.insert(ph.end(), dst, dst + 4);
+    ph.push_back(0);
+    ph.push_back(proto);
+    ph.push_back(uint8_t(seg.size() >> 8));
+    ph.push_back(uint8_t(seg.size()));
+    ph.insert(ph.end(), seg.begin(), seg.end());
+    checksum_range r = {ph.data(), int32_t(ph.size())};
+    return internet_checksum(&r, 1);
+}
+
+TEST(Ipv4PseudoChecksum, DestinationFromSourceRoute)
+{
+    const uint8_t final_hop[] = {192, 0, 2, 99};
+    struct {
+        const char *header;
+        bool routed;
+    } cases[] = {
+        {"4500 0000 0000 0000 4011 0000 0a000001 0a000002", false},
+        {"4800 0000 0000 0000 4011 0000 0a000001 0a000002  830b04 c0000205 c0000263 00", true},
+        {"4900 0000 0000 0000 4011 0000 0a000001 0a000002  01 830300 890b04 c0000205 c0000263 00", true},
+        {"4800 0000 0000 0000 4011 0000 0a000001 0a000002  00 830b04 c0000205 c0000263", false},
+        {"4700 0000 0000 0000 4011 0000 0a000001 0a000002  8301 00 00 00000000", false},
+        // A route that runs past the header is not one of its options.
+        {"4600 0000 0000 0000 4011 0000 0a000001 0a000002  830b04 c0 000205 c0000263", false},
+    };
+    for (const auto &c : cases) {
+        auto packet = parse_hex(c.header);
+        size_t hlen = (packet[0] & 0x0f) * 4u;
+        std::vector<uint8_t> ip(packet.begin(), packet.begin() + long(hlen));
+        std::vector<uint8_t> seg = {0x12, 0x34, 0x00, 0x35, 0x00, 0x09, 0x00, 0x00, 0x7a};
+        packet.insert(packet.begin() + long(hlen), seg.begin(), seg.end());
+        packet.resize(hlen + seg.size());
+        direct(packet);
+        const uint8_t *dst = c.routed ? final_hop : ip.data() + 16;
+        EXPECT_EQ(ipv4_pseudo_checksum(packet.data(), packet.data() + hlen, unsigned(seg.size()), 17),
+                  reference_pseudo(ip, dst, seg, 17))
+            << c.header;
+    }
+}
+
+// A length beyond the capture never makes the sum read past it.
+TEST(Ipv4PseudoChecksum, StaysInsideTheCapture)
+{
+    auto packet = parse_hex("4500 0000 0000 0000 4011 0000 0a000001 0a000002 1234 0035");
+    direct(packet);
+    std::vector<uint8_t> seg = {0x12, 0x34, 0x00, 0x35};
+    std::vector<uint8_t> ip(packet.begin(), packet.begin() + 20);
+    // The pseudo-header carries the stated length; only the captured bytes are summed.
+    std::vector<uint8_t> ph(ip.begin() + 12, ip.begin() + 20);
+    ph.insert(ph.end(), {0, 17, 0x01, 0x00, 0x12, 0x34, 0x00, 0x35});
+    checksum_range r = {ph.data(), int32_t(ph.size())};
+    EXPECT_EQ(ipv4_pseudo_checksum(packet.data(), packet.data() + 20, 256, 17), internet_checksum(&r, 1));
+}
+}  // namespace
