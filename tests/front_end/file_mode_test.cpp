@@ -34,7 +34,8 @@ std::vector<std::string> stamps_of(const std::string &out)
 {
     std::vector<std::string> stamps;
     for (const auto &line : lines_of(out))
-        stamps.push_back(line.substr(0, line.find(' ')));
+        if (!line.empty() && line[0] != ' ' && line[0] != '\t')
+            stamps.push_back(line.substr(0, line.find(' ')));
     return stamps;
 }
 

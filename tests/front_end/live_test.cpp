@@ -51,7 +51,13 @@ std::string regex_escape(const std::string &text)
 
 bool listening(const run_result &so_far) { return so_far.err.find("listening on") != std::string::npos; }
 
-size_t count_lines(const std::string &s) { return size_t(std::count(s.begin(), s.end(), '\n')); }
+// Packets printed with -tt: lines that begin with a time stamp (verbose
+// decodes continue on further lines).
+size_t count_packets(const std::string &out)
+{
+    static const std::regex stamp("(^|\n)[0-9]+\\.[0-9]{6} ");
+    return size_t(std::distance(std::sregex_iterator(out.begin(), out.end(), stamp), std::sregex_iterator()));
+}
 
 const std::regex statistics(
     "([0-9]+) packets? captured\n[0-9]+ packets? received by filter\n[0-9]+ packets? dropped by kernel\n"
@@ -77,7 +83,7 @@ TEST(LiveCapture, CountOnLoopback)
         }
     });
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(count_lines(r.out), 3u);
+    EXPECT_EQ(count_packets(r.out), 3u);
     std::string head = suppressed + listening_lo;
     ASSERT_EQ(r.err.substr(0, head.size()), head);
     std::smatch m;
@@ -109,7 +115,7 @@ TEST(LiveCapture, InterruptEndsTheLoop)
     ASSERT_TRUE(std::regex_match(tail, m, statistics)) << tail;
     // every captured packet has its line, then one newline for the interrupt
     size_t captured = std::stoul(m[1]);
-    EXPECT_EQ(count_lines(r.out), captured + 1);
+    EXPECT_EQ(count_packets(r.out), captured);
     EXPECT_EQ(r.out.substr(r.out.size() - (captured ? 2 : 1)), captured ? "\n\n" : "\n");
 }
 
@@ -132,7 +138,7 @@ TEST(LiveCapture, StatisticsOnRequest)
         }
     });
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(count_lines(r.out), 2u);
+    EXPECT_EQ(count_packets(r.out), 2u);
     std::regex expected(regex_escape(suppressed + listening_lo) +
                         "pktgaze: 0 packets captured, [0-9]+ packets? received by filter, "
                         "[0-9]+ packets? dropped by kernel\n"
@@ -145,7 +151,7 @@ TEST(LiveCapture, SetUpChoices)
     REQUIRE_ROOT();
     loopback_udp udp;
     // -y names the link type; -Z drops to another user once the capture is open
-    running_program p = start_pktgaze({"-i", "lo", "-c", "1", "-y", "EN10MB", "-Z", "nobody", udp.filter()});
+    running_program p = start_pktgaze({"-i", "lo", "-c", "1", "-tt", "-y", "EN10MB", "-Z", "nobody", udp.filter()});
     int sent = 0;
     run_result r = finish_program(p, 8000, [&](const run_result &so_far) {
         if (listening(so_far) && sent++ < 100)
@@ -154,7 +160,7 @@ TEST(LiveCapture, SetUpChoices)
     EXPECT_EQ(r.status, 0);
     std::string head = "pktgaze: data link type EN10MB\n" + suppressed + listening_lo + "1 packet captured\n";
     EXPECT_EQ(r.err.substr(0, head.size()), head);
-    EXPECT_EQ(count_lines(r.out), 1u);
+    EXPECT_EQ(count_packets(r.out), 1u);
 }
 
 TEST(LiveCapture, Listings)
