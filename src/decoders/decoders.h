@@ -27,6 +27,8 @@ uint16_t ipv6_pseudo_checksum(const uint8_t *ip6, const uint8_t *segment, unsign
 void decode_ipv6(print_options *o, const uint8_t *p, unsigned length);
 void decode_rsvp(const uint8_t *p, unsigned length);
 void decode_icmp(const uint8_t *p, unsigned length, int in_fragment);
+// ICMP time stamp (milliseconds since midnight) as hh:mm:ss.mmm, in a static buffer.
+const char *format_icmp_time(uint32_t ms);
 void decode_icmpv6(print_options *o, const uint8_t *p, unsigned length, const uint8_t *ip6,
                    int in_fragment);
 

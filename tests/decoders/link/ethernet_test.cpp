@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
+#include "fixtures/pcap_tools.h"
 #include "fixtures/registry.h"
 
 namespace {
@@ -120,8 +121,8 @@ static fixture_set ipnet_fixtures({
      "7 > -10, family IPv4 (2), length 52: 10.0.0.1 > 10.0.0.2:  ip-proto-253 8\n"},
     {"ipnet_unknown_family", DLT_IPNET, "-n", {IPNET_HEADER("07") "cafe"},
      "7 > -10, family Unknown (7), length 26: \n\t0x0000:  cafe                                     ..\n"},
-    {"ipnet_unknown_family_q", DLT_IPNET, "-n -q -e", {IPNET_HEADER("1a") "cafe"},
-     "7 > -10, IPv6, length 26: \n"},
+    {"ipnet_unknown_family_q", DLT_IPNET, "-n -q -e", {IPNET_HEADER("07") "cafe"},
+     "7 > -10, Unknown, length 26: \n"},
     {"ipnet_short", DLT_IPNET, "-n", {"0102 0000 0000000000000000 0000000000000000 0000"}, "[|ipnet]\n"},
 });
 
@@ -135,5 +136,62 @@ TEST(LinkHeaderLength, DumpsSkipTheReportedHeader)
               "\n\t0x0010:  9000 beef\n");
     auto ipnet = parse_hex(std::string(IPNET_HEADER("02")) + "45");
     EXPECT_EQ(decode_packets(DLT_IPNET, "-n -x", {ipnet}), "IP [|ip]\n\t0x0000:  45\n");
+}
+}  // namespace
+
+namespace {
+const std::string sample_path = std::string(PKTGAZE_SOURCE_DIR) + "/samples/sample.pcap";
+
+// The shipped sample must be exactly what its generator writes.
+TEST(SampleCapture, MatchesItsGenerator)
+{
+    temp_dir dir;
+    run_result r = run_command({"python3", std::string(PKTGAZE_SOURCE_DIR) + "/scripts/make_sample.py",
+                                dir.file("sample.pcap")});
+    if (r.status == 127)
+        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(read_file(dir.file("sample.pcap")) == read_file(sample_path))
+        << "samples/sample.pcap is stale: rerun scripts/make_sample.py";
+}
+
+TEST(SampleCapture, EveryFrameDecodesWithGoodHeaders)
+{
+    int link_type = -1;
+    auto packets = read_capture(sample_path, &link_type);
+    EXPECT_EQ(link_type, DLT_EN10MB);
+    ASSERT_EQ(packets.size(), 13u);
+    run_result r = run_pktgaze({"-tt", "-n", "-vv", "-e", "-r", sample_path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t lines = 0;
+    for (size_t at = 0; (at = r.out.find("\n1700000000.", at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(lines + 1, packets.size()) << r.out;
+    EXPECT_EQ(r.out.find("bad cksum"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("[|"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ethertype 802.1Q (0x8100), length 71: vlan 10, p 0, ethertype IPv4, (tos 0x0, ttl 64, "
+                         "id 4103, offset 0, flags [DF], proto UDP (17), length 53)\n    192.168.1.10.40000 > "
+                         "192.168.1.1.514: "),
+              std::string::npos)
+        << r.out;
+}
+}  // namespace
+
+namespace {
+// Family 26 goes to the IPv6 decoder with or without -e: the text after the
+// ipnet line is what the same datagram prints behind Ethernet.
+TEST(Ipnet, Family26IsIpv6WhateverTheLinkHeaderSetting)
+{
+    const std::string ipv6 =
+        "6000 0000 0008 fd40 fe800000000000000000000000000001 fe800000000000000000000000000002"
+        "0102030405060708";
+    std::string via_ether = decode_packets(DLT_EN10MB, "-n", {parse_hex("001122334455 66778899aabb 86dd" + ipv6)});
+    std::string via_ipnet = decode_packets(DLT_IPNET, "-n", {parse_hex(IPNET_HEADER("1a") + ipv6)});
+    EXPECT_EQ(via_ipnet, via_ether);
+    std::string with_e = decode_packets(DLT_IPNET, "-n -e", {parse_hex(IPNET_HEADER("1a") + ipv6)});
+    std::string ether_e = decode_packets(DLT_EN10MB, "-n -e", {parse_hex("001122334455 66778899aabb 86dd" + ipv6)});
+    const std::string ether_line = "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype IPv6 (0x86dd), length 62: ";
+    ASSERT_EQ(ether_e.compare(0, ether_line.size(), ether_line), 0) << ether_e;
+    EXPECT_EQ(with_e, "7 > -10, family IPv6 (26), length 72: " + ether_e.substr(ether_line.size()));
 }
 }  // namespace

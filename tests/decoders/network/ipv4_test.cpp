@@ -1,10 +1,18 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <pcap/pcap.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <thread>
 
 #include "decoders/decoders.h"
+#include "fixtures/pcap_tools.h"
 #include "fixtures/registry.h"
 #include "framework/checksum.h"
 
@@ -289,5 +297,71 @@ TEST(Ipv4PseudoChecksum, StaysInsideTheCapture)
     ph.insert(ph.end(), {0, 17, 0x01, 0x00, 0x12, 0x34, 0x00, 0x35});
     checksum_range r = {ph.data(), int32_t(ph.size())};
     EXPECT_EQ(ipv4_pseudo_checksum(packet.data(), packet.data() + 20, 256, 17), internet_checksum(&r, 1));
+}
+}  // namespace
+
+namespace {
+int bound_udp_socket(sockaddr_in *addr)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    addr->sin_family = AF_INET;
+    addr->sin_port = 0;
+    addr->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof *addr;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(addr), sizeof *addr) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(addr), &len) != 0)
+        return -1;
+    return fd;
+}
+
+// Datagrams sent on loopback show up with their address and port pairs.
+TEST(Ipv4Live, LoopbackUdpPrintsAddressPairs)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "live capture on lo needs root";
+    sockaddr_in rx{}, tx{};
+    int rfd = bound_udp_socket(&rx);
+    int tfd = bound_udp_socket(&tx);
+    ASSERT_GE(rfd, 0);
+    ASSERT_GE(tfd, 0);
+    unsigned dport = ntohs(rx.sin_port), sport = ntohs(tx.sin_port);
+    std::atomic<bool> done{false};
+    run_result r;
+    std::thread capture([&] {
+        r = run_command({"timeout", "20", PKTGAZE_BINARY, "-t", "-n", "-i", "lo", "-c", "3",
+                         "udp and dst port " + std::to_string(dport)});
+        done = true;
+    });
+    // Keep sending until the capture has its three packets: it may start late.
+    for (int i = 0; i < 300 && !done; ++i) {
+        sendto(tfd, "hello", 5, 0, reinterpret_cast<sockaddr *>(&rx), sizeof rx);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    capture.join();
+    close(rfd);
+    close(tfd);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string line = "IP 127.0.0.1." + std::to_string(sport) + " > 127.0.0.1." + std::to_string(dport) +
+                       ": UDP, length 5\n";
+    EXPECT_EQ(r.out, line + line + line);
+}
+}  // namespace
+
+namespace {
+// IPv4 in IPv4 nested as deep as the largest datagram allows: the recursion
+// is bounded by the 20 bytes each level needs inside the outermost datagram.
+TEST(Ipv4Nesting, DeepNestingStaysBounded)
+{
+    const unsigned depth = 65535 / 20 + 10;
+    std::vector<uint8_t> frame = parse_hex("001122334455 66778899aabb 0800");
+    const uint8_t h[20] = {0x45, 0, 0xff, 0xff, 0, 0, 0, 0, 64, 4, 0, 0, 10, 0, 0, 1, 10, 0, 0, 2};
+    for (unsigned i = 0; i < depth; ++i)
+        frame.insert(frame.end(), h, h + 20);
+    std::string out = decode_packets(DLT_EN10MB, "-n", {frame});
+    size_t levels = 0;
+    for (size_t at = 0; (at = out.find("10.0.0.1 > 10.0.0.2: ", at)) != std::string::npos; ++at)
+        ++levels;
+    EXPECT_EQ(levels, 65535u / 20);
+    EXPECT_NE(out.find("IP [|ip] (ipip-proto-4)"), std::string::npos);
 }
 }  // namespace

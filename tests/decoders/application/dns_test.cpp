@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+#include <pcap/pcap.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "decoders/decoders.h"
+#include "fixtures/registry.h"
+
+namespace {
+// Ethernet, IPv4, UDP and DNS, numeric.
+static fixture_set dns_fixtures({
+    {"dns_query_a", DLT_EN10MB, "-n",
+     {R"(
+            000102030405 060708090a0b 0800                      # ethernet, IPv4
+            4500003d00010000401166ad0a0000010a000002            # ipv4, udp
+            04d2003500298a02                                    # udp 1234 > 53
+            1234 0100 0001 0000 0000 0000                       # dns: id 4660, query, rd, 1 question
+            03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
+          )"},
+     "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+ A? www.example.com. (33)\n"},
+    {"dns_response_v0", DLT_EN10MB, "-n",
+     {R"(
+            000102030405 060708090a0b 0800                      # ethernet, IPv4
+            4500008100010000401166690a0000020a000001            # ipv4, udp
+            003504d2006d62eb                                    # udp 53 > 1234
+            1234 8180 0001 0002 0001 0001                       # dns: id 4660, response, rd ra, 1q 2an 1ns 1ar
+            03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
+            c00c 0005 0001 0000012c 0006 03776562c010           # answer: @12 CNAME IN ttl 300, web + @16
+            c02d 0001 0001 00000e10 0004 5db8d822               # answer: @45 A IN ttl 3600 93.184.216.34
+            c010 0002 0001 00015180 0006 036e7331c010           # authority: @16 NS IN ttl 86400, ns1 + @16
+            c04f 0001 0001 00015180 0004 c0000235               # additional: @79 A IN ttl 86400 192.0.2.53
+          )"},
+     "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 2/1/1 CNAME web.example.com., A 93.184.216.34 (101)\n"},
+    {"dns_response_v1", DLT_EN10MB, "-n -v",
+     {R"(
+            000102030405 060708090a0b 0800                      # ethernet, IPv4
+            4500008100010000401166690a0000020a000001            # ipv4, udp
+            003504d2006d62eb                                    # udp 53 > 1234
+            1234 8180 0001 0002 0001 0001                       # dns: id 4660, response, rd ra, 1q 2an 1ns 1ar
+            03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
+            c00c 0005 0001 0000012c 0006 03776562c010           # answer: @12 CNAME IN ttl 300, web + @16
+            c02d 0001 0001 00000e10 0004 5db8d822               # answer: @45 A IN ttl 3600 93.184.216.34
+            c010 0002 0001 00015180 0006 036e7331c010           # authority: @16 NS IN ttl 86400, ns1 + @16
+            c04f 0001 0001 00015180 0004 c0000235               # additional: @79 A IN ttl 86400 192.0.2.53
+          )"},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 129)\n"
+     "    10.0.0.2.53 > 10.0.0.1.1234: 4660 2/1/1 www.example.com. CNAME web.example.com., web.example.com. A 93.184.216.34 (101)\n"},
+    {"dns_response_v2", DLT_EN10MB, "-n -vv",
+     {R"(
+            000102030405 060708090a0b 0800                      # ethernet, IPv4
+            4500008100010000401166690a0000020a000001            # ipv4, udp
+            003504d2006d62eb                                    # udp 53 > 1234
+            1234 8180 0001 0002 0001 0001                       # dns: id 4660, response, rd ra, 1q 2an 1ns 1ar
+            03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
+            c00c 0005 0001 0000012c 0006 03776562c010           # answer: @12 CNAME IN ttl 300, web + @16
+            c02d 0001 0001 00000e10 0004 5db8d822               # answer: @45 A IN ttl 3600 93.184.216.34
+            c010 0002 0001 00015180 0006 036e7331c010           # authority: @16 NS IN ttl 86400, ns1 + @16
+            c04f 0001 0001 00015180 0004 c0000235               # additional: @79 A IN ttl 86400 192.0.2.53
+          )"},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 129)\n"
+     "    10.0.0.2.53 > 10.0.0.1.1234: [udp sum ok] 4660 q: A? www.example.com. 2/1/1 www.example.com. CNAME web.example.com., web.example.com. A 93.184.216.34 ns: example.com. NS ns1.example.com. ar: ns1.example.com. A 192.0.2.53 (101)\n"},
+    {"dns_response_v3", DLT_EN10MB, "-n -vvv",
+     {R"(
+            000102030405 060708090a0b 0800                      # ethernet, IPv4
+            4500008100010000401166690a0000020a000001            # ipv4, udp
+            003504d2006d62eb                                    # udp 53 > 1234
+            1234 8180 0001 0002 0001 0001                       # dns: id 4660, response, rd ra, 1q 2an 1ns 1ar
+            03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
+            c00c 0005 0001 0000012c 0006 03776562c010           # answer: @12 CNAME IN ttl 300, web + @16
+            c02d 0001 0001 00000e10 0004 5db8d822               # answer: @45 A IN ttl 3600 93.184.216.34
+            c010 0002 0001 00015180 0006 036e7331c010           # authority: @16 NS IN ttl 86400, ns1 + @16
+            c04f 0001 0001 00015180 0004 c0000235               # additional: @79 A IN ttl 86400 192.0.2.53
+          )"},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 129)\n"
+     "    10.0.0.2.53 > 10.0.0.1.1234: [udp sum ok] 4660 q: A? www.example.com. 2/1/1 www.example.com. [5m] CNAME web.example.com., web.example.com. [1h] A 93.184.216.34 ns: example.com. [1d] NS ns1.example.com. ar: ns1.example.com. [1d] A 192.0.2.53 (101)\n"},
+    {"dns_header_flags", DLT_EN10MB, "-n",
+     {R"(
+            000102030405 060708090a0b 0800            # ethernet, IPv4
+            4500002800010000401166c20a0000010a000002  # ipv4, udp
+            04d2003500142e65                          # udp 1234 > 53
+            1234 a623 0000 0000 0000 0000             # dns: response, notify, aa tc, no ra, ad, NXDomain, no records
+          )",
+      R"(
+            000102030405 060708090a0b 0800            # ethernet, IPv4
+            4500002800010000401166c20a0000010a000002  # ipv4, udp
+            04d200350014cef8                          # udp 1234 > 53
+            1234 0590 0000 0000 0000 0000             # dns: query, rd aa, ra cd, no questions
+          )",
+      R"(
+            000102030405 060708090a0b 0800            # ethernet, IPv4
+            4500002f00010000401166bb0a0000010a000002  # ipv4, udp
+            04d20035001bdb4a                          # udp 1234 > 53
+            0002 0800 0001 0000 0000 0000             # dns: inverse query, 1 question, no answer
+            01 61 00 0001 0001                        # question a. A IN
+          )",
+      R"(
+            000102030405 060708090a0b 0800            # ethernet, IPv4
+            4500003600010000401166b40a0000010a000002  # ipv4, udp
+            04d200350022ff99                          # udp 1234 > 53
+            0003 8180 0002 0000 0000 0000             # dns: response, 2 questions
+            01 61 00 0001 0001                        # question a. A IN
+            01 62 00 001c 0003                        # question b. AAAA CHAOS
+          )",
+      R"(
+            000102030405 060708090a0b 0800            # ethernet, IPv4
+            4500005b000100004011668f0a0000010a000002  # ipv4, udp
+            04d200350047fa09                          # udp 1234 > 53
+            0004 0000 0001 0001 0001 0001             # dns: query, 1q 1an 1ns 1ar
+            01 61 00 00ff 00ff                        # question a. ANY ANY
+            c00c 0001 0001 00000000 0004 01020304     # answer: @12 A 1.2.3.4
+            00 0002 0001 00000000 0002 c00c           # authority: . NS @12
+            00 0001 0001 00000000 0004 05060708       # additional: . A 5.6.7.8
+          )"},
+     "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660 notify NXDomain*-|$ [0q] 0/0/0 (12)\n"
+     "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+% [b2&3=0x590] [0q] (12)\n"
+     "IP 10.0.0.1.1234 > 10.0.0.2.53: 2 inv_q [1q] [0a] A? a. (19)\n"
+     "IP 10.0.0.1.1234 > 10.0.0.2.53: 3 [2q], 0/0/0 (26)\n"
+     "IP 10.0.0.1.1234 > 10.0.0.2.53: 4 [1a] [1n] [1au] ANY ANY? a. (63)\n"},
+    {"dns_header_flags_vv", DLT_EN10MB, "-n -vv -K",
+     {R"(
+            000102030405 060708090a0b 0800            # ethernet, IPv4
+            4500003600010000401166b40a0000010a000002  # ipv4, udp
+            04d200350022ff99                          # udp 1234 > 53
+            0003 8180 0002 0000 0000 0000             # dns: response, 2 questions
+            01 61 00 0001 0001                        # question a. A IN
+            01 62 00 001c 0003                        # question b. AAAA CHAOS
+          )",
+      R"(
+            000102030405 060708090a0b 0800            # ethernet, IPv4
+            4500005b000100004011668f0a0000010a000002  # ipv4, udp
+            04d200350047fa09                          # udp 1234 > 53
+            0004 0000 0001 0001 0001 0001             # dns: query, 1q 1an 1ns 1ar
+            01 61 00 00ff 00ff                        # question a. ANY ANY
+            c00c 0001 0001 00000000 0004 01020304     # answer: @12 A 1.2.3.4
+            00 0002 0001 00000000 0002 c00c           # authority: . NS @12
+            00 0001 0001 00000000 0004 05060708       # additional: . A 5.6.7.8
+          )"},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 54)\n"
+     "    10.0.0.1.1234 > 10.0.0.2.53: 3 [2q] q: A? a., q: AAAA CHAOS? b. 0/0/0 (26)\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 91)\n"
+     "    10.0.0.1.1234 > 10.0.0.2.53: 4 [1a] [1n] [1au] ANY ANY? a. a. A 1.2.3.4 ns: . NS a. ar: . A 5.6.7.8 (63)\n"},
+    {"dns_bad_pointers", DLT_EN10MB, "-n",
+     {R"(
+            000102030405 060708090a0b 0800            # ethernet, IPv4
+            4500002e00010000401166bc0a0000010a000002  # ipv4, udp
+            04d20035001a136d                          # udp 1234 > 53
+            1234 0100 0001 0000 0000 0000             # dns: query, 1 question
+            c00c 0001 0001                            # question: pointer to itself, A IN
+          )",
+      R"(
+            000102030405 060708090a0b 0800            # ethernet, IPv4
+            4500002e00010000401166bc0a0000010a000002  # ipv4, udp
+            04d20035001a127a                          # udp 1234 > 53
+            1234 0100 0001 0000 0000 0000             # dns: query, 1 question
+            c0ff 0001 0001                            # question: pointer past the message, A IN
+          )",
+      R"(
+            000102030405 060708090a0b 0800            # ethernet, IPv4
+            4500003000010000401166ba0a0000010a000002  # ipv4, udp
+            04d20035001c1208                          # udp 1234 > 53
+            1234 0100 0001 0000 0000 0000             # dns: query, 1 question
+            0161 c00c 0001 0001                       # question: a + pointer back to it
+          )"},
+     "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+ A? <LOOP>[|domain]\n"
+     "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+ A? [|domain]\n"
+     "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+ A? a.a.a.a.a.a.a.<LOOP>[|domain]\n"},
+    {"dns_truncated_records", DLT_EN10MB, "-n",
+     {R"(
+            000102030405 060708090a0b 0800             # ethernet, IPv4
+            4500003900010000401166b10a0000020a000001   # ipv4, udp
+            003504d200253980                           # udp 53 > 1234
+            1234 8180 0000 0001 0000 0000              # dns: response, 1 answer
+            01 61 00 0001 0001 00000000 0010 01020304  # answer: a. A, rdlength 16 but 4 bytes follow
+          )",
+      R"(
+            000102030405 060708090a0b 0800             # ethernet, IPv4
+            4500003900010000401166b10a0000020a000001   # ipv4, udp
+            003504d20025457f                           # udp 53 > 1234
+            1234 8180 0000 0002 0000 0000              # dns: response, 2 answers
+            01 61 00 0001 0001 00000000 0004 01020304  # answer: a. A 1.2.3.4; the second is missing
+          )",
+      R"(
+            000102030405 060708090a0b 0800             # ethernet, IPv4
+            4500003900010000401166b10a0000020a000001   # ipv4, udp
+            003504d20025781c                           # udp 53 > 1234
+            1234 8180 0000 0001 0000 0000              # dns: response, 1 answer
+            01 61 00 0010 0001 00000000 0004 05616263  # answer: a. TXT, string length 5 runs past the data
+          )"},
+     "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 1/0/0 A[|domain]\n"
+     "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 2/0/0 A 1.2.3.4[|domain]\n"
+     "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 1/0/0 TXT \"abc[|domain]\n"},
+    {"dns_mdns", DLT_EN10MB, "-n",
+     {R"(
+            000102030405 060708090a0b 0800                        # ethernet, IPv4
+            4500004b0001000040118fa50a000001e00000fb              # ipv4, udp
+            14e914e900378a27                                      # udp 5353 > 5353
+            0000 0000 0002 0000 0000 0000                         # mdns: query, 2 questions
+            05 5f68747470 04 5f746370 05 6c6f63616c 00 000c 8001  # question _http._tcp.local. PTR, unicast response (QU)
+            01 62 05 6c6f63616c 00 0001 0001                      # question b.local. A (QM)
+          )",
+      R"(
+            000102030405 060708090a0b 0800                           # ethernet, IPv4
+            4500004e0001000040118fa20a000001e00000fb                 # ipv4, udp
+            14e914e9003a03d5                                         # udp 5353 > 5353
+            0000 8400 0000 0002 0000 0000                            # mdns: response, aa, 2 answers
+            01 62 05 6c6f63616c 00 0001 8001 00000078 0004 0a000009  # answer b.local. A, cache flush, 10.0.0.9
+            c00c 0010 8003 00000078 0003 02 6869                     # answer @12 TXT CHAOS, cache flush, "hi"
+          )"},
+     "IP 10.0.0.1.5353 > 224.0.0.251.5353: 0 [2q] PTR (QU)? _http._tcp.local. A (QM)? b.local. (47)\n"
+     "IP 10.0.0.1.5353 > 224.0.0.251.5353: 0*- [0q] 2/0/0 (Cache flush) A 10.0.0.9, CHAOS (Cache flush) TXT \"hi\" (50)\n"},
+    {"dns_edns", DLT_EN10MB, "-n -vvv",
+     {R"(
+            000102030405 060708090a0b 0800                      # ethernet, IPv4
+            4500004800010000401166a20a0000010a000002            # ipv4, udp
+            04d200350034f9c1                                    # udp 1234 > 53
+            1234 0100 0001 0000 0000 0001                       # dns: query, rd, 1 question, 1 additional
+            03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
+            00 0029 1000 00008000 0000                          # additional: . OPT, UDP size 4096, DO
+          )",
+      R"(
+            000102030405 060708090a0b 0800                      # ethernet, IPv4
+            4500004800010000401166a20a0000010a000002            # ipv4, udp
+            04d20035003487c2                                    # udp 1234 > 53
+            1234 0100 0001 0000 0000 0001                       # dns: query, rd, 1 question, 1 additional
+            03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
+            00 0029 0200 00000000 0000                          # additional: . OPT, UDP size 512
+          )"},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 72)\n"
+     "    10.0.0.1.1234 > 10.0.0.2.53: [udp sum ok] 4660+ [1au] A? www.example.com. ar: . OPT UDPsize=4096 OK (44)\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 72)\n"
+     "    10.0.0.1.1234 > 10.0.0.2.53: [udp sum ok] 4660+ [1au] A? www.example.com. ar: . OPT UDPsize=512 (44)\n"},
+    {"dns_record_types", DLT_EN10MB, "-n -v",
+     {R"(
+            000102030405 060708090a0b 0800                                                           # ethernet, IPv4
+            45000190000100004011655a0a0000020a000001                                                 # ipv4, udp
+            003504d2017c20dc                                                                         # udp 53 > 1234
+            1234 8180 0000 0013 0000 0000                                                            # dns: response, 19 answers
+            0178 00 0002 0001 00000000 0004 0179c00c                                                 # x. NS y.x.
+            c00c 0005 0001 00000000 0002 c00c                                                        # CNAME x.
+            c00c 000c 0001 00000000 0004 0170c00c                                                    # PTR p.x.
+            c00c 0027 0001 00000000 0002 c00c                                                        # DNAME x.
+            c00c 0006 0001 00000000 001a c00c 0168c00c 00000001 00000002 00000003 00000004 00000005  # SOA x. h.x. 1 2 3 4 5
+            c00c 000f 0001 00000000 0006 000a 016dc00c                                               # MX 10 m.x.
+            c00c 0010 0001 00000000 0006 026869 02617f                                               # TXT "hi" "a\x7f"
+            c00c 001c 0001 00000000 0010 20010db8000000000000000000000001                            # AAAA 2001:db8::1
+            c00c 0021 0001 00000000 0008 0001 0002 0050 c00c                                         # SRV priority 1 weight 2 port 80 x.
+            c00c 0026 0001 00000000 000b 40 0000000000000001 c00c                                    # A6 /64 ::1 x.
+            c00c 0026 0001 00000000 0011 00 20010db8000000000000000000000002                         # A6 /0 2001:db8::2
+            c00c 0026 0001 00000000 0001 c8                                                          # A6 /200
+            c00c 0068 0001 00000000 0003 61627f                                                      # UNSPECA "ab\x7f"
+            c00c 00fa 00ff 00000000 0014 c00c 000000000001 012c 0002 abcd 1234 0000 0000             # TSIG ANY: x., time 1, fudge 300, mac 2 bytes, origid 4660
+            c00c 03e7 0001 00000000 0001 00                                                          # type 999
+            c00c 000d 0003 00000000 0000                                                             # HINFO CHAOS, no data
+            c00c 0001 0007 00000000 0004 01020304                                                    # A in class 7
+            c00c 0063 0004 00000000 0000                                                             # SPF HS
+            c00c 0029 0200 00000000 0000                                                             # OPT, UDP size 512
+          )"},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 400)\n"
+     "    10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 19/0/0 x. NS y.x., x. CNAME x., x. PTR p.x., x. DNAME x., x. SOA x. h.x. 1 2 3 4 5, x. MX m.x. 10, x. TXT \"hi\" \"a^?\", x. AAAA 2001:db8::1, x. SRV x.:80 1 2, x. A6 64 ::1 x., x. A6 0 2001:db8::2, x. A6 200(bad plen), x. UNSPECAab^?, x. ANY TSIG x. fudge=300 maclen=2 origid=4660 error=0 otherlen=0, x. Type999, x. CHAOS HINFO, x. (Class 7) A 1.2.3.4, x. HS SPF, x. OPT UDPsize=512 (372)\n"},
+    {"dns_record_types_v0", DLT_EN10MB, "-n",
+     {R"(
+            000102030405 060708090a0b 0800                                                           # ethernet, IPv4
+            4500006e000100004011667c0a0000020a000001                                                 # ipv4, udp
+            003504d2005acf53                                                                         # udp 53 > 1234
+            1234 8180 0000 0013 0000 0000                                                            # dns: response, 19 answers
+            c00c 0006 0001 00000000 001a c00c 0168c00c 00000001 00000002 00000003 00000004 00000005  # SOA x. h.x. 1 2 3 4 5
+            c00c 00fa 00ff 00000000 0014 c00c 000000000001 012c 0002 abcd 1234 0000 0000             # TSIG ANY: x., time 1, fudge 300, mac 2 bytes, origid 4660
+          )"},
+     "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 19/0/0 SOA, ANY TSIG[|domain]\n"},
+
+});
+
+std::string name_output;
+
+int collect_printf(print_options *, const char *fmt, ...)
+{
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    name_output.append(buf);
+    return n;
+}
+
+struct name_result {
+    std::string text;
+    long end;  // offset of the returned position in the message, -1 for nullptr
+};
+
+// Prints the name at offset at of msg (hex), with the message as the whole capture.
+name_result print_name(const std::string &hex, size_t at, bool skip = false)
+{
+    std::vector<uint8_t> bytes = parse_hex(hex);
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size()]);
+    memcpy(copy.get(), bytes.data(), bytes.size());
+    print_options o;
+    apply_decoder_flags(&o, "-n");
+    o.printf_fn = collect_printf;
+    o.capture_end = copy.get() + bytes.size();
+    name_output.clear();
+    const uint8_t *r = skip ? skip_dns_name(copy.get() + at) : print_dns_name(copy.get() + at, copy.get());
+    return {name_output, r ? long(r - copy.get()) : -1};
+}
+
+constexpr const char *header = "1234 0100 0001 0000 0000 0000 ";
+
+TEST(DnsName, PrintsLabelsFollowsPointersAndStopsLoops)
+{
+    struct row {
+        const char *what;
+        std::string hex;
+        size_t at;
+        const char *text;
+        long end;
+    } rows[] = {
+        {"root", std::string(header) + "00", 12, ".", 13},
+        {"plain", std::string(header) + "03 777777 07 6578616d706c65 03 636f6d 00", 12, "www.example.com.", 29},
+        {"compressed", std::string(header) + "07 6578616d706c65 03 636f6d 00  03 777777 c0 0c", 25,
+         "www.example.com.", 31},
+        {"pointer_only_to_root", std::string(header) + "00 c0 0c", 13, "", 15},
+        {"self_pointer", std::string(header) + "c0 0c", 12, "<LOOP>", -1},
+        {"label_loop", std::string(header) + "01 61 c0 0c", 12, "a.a.a.a.a.<LOOP>", -1},
+        {"pointer_past_message", std::string(header) + "c0 40", 12, "", -1},
+        {"escaped_bytes", std::string(header) + "03 01 80 41 00", 12, "^AM-^@A.", 17},
+        {"bit_label_12", std::string(header) + "41 0c ab cd 00", 12, "\\[xabc/12].", 17},
+        {"bit_label_6", std::string(header) + "41 06 ff 00", 12, "\\[xfc/6].", 16},
+        {"bit_label_cut", std::string(header) + "41 10 ab", 12, "\\[xab.../16]", -1},
+        {"unknown_extended", std::string(header) + "42 00", 12, "<ELT 2>", -1},
+        {"label_cut", std::string(header) + "05 6162", 12, "ab", -1},
+        // the capture ends right after a length byte: what was printed stands,
+        // and the position returned is capture_end, never past it
+        {"ends_after_length", std::string(header) + "01 61 03", 12, "a.", 15},
+    };
+    for (const auto &r : rows) {
+        name_result got = print_name(r.hex, r.at);
+        EXPECT_EQ(got.text, r.text) << r.what;
+        EXPECT_EQ(got.end, r.end) << r.what;
+    }
+}
+
+TEST(DnsName, SkipsWithoutPrintingOrFollowingPointers)
+{
+    struct row {
+        const char *what;
+        std::string hex;
+        long end;
+    } rows[] = {
+        {"labels", "03 777777 02 6161 00 ff", 8},
+        {"pointer", "03 777777 c0 0c ff", 6},
+        {"pointer_cut", "03 777777 c0", -1},
+        {"bit_label", "41 0c ab cd 00", 5},
+        {"unknown_extended", "42 00", -1},
+        {"label_past_capture", "05 6162", -1},
+        {"no_end", "01 61", -1},
+    };
+    for (const auto &r : rows) {
+        name_result got = print_name(r.hex, 0, true);
+        EXPECT_EQ(got.text, "") << r.what;
+        EXPECT_EQ(got.end, r.end) << r.what;
+    }
+}
+}  // namespace

@@ -1,0 +1,594 @@
+// ICMP for IPv4 in Ethernet frames: summaries, checksum verdicts, quoted
+// datagrams and the MPLS extension objects of error messages.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pcap/pcap.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "fixtures/pcap_tools.h"
+#include "fixtures/registry.h"
+
+namespace {
+const std::string icmp_echo_request = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0024 0001 0000 4001 66d6 0a00 0001 0a00 0002  # IPv4
+    0800 5435 1234 0001  # ICMP echo request id 4660 seq 1
+    6162 6364 6566 6768  # data
+)";
+const std::string icmp_echo_reply = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0024 0002 0000 4001 66d5 0a00 0002 0a00 0001  # IPv4
+    0000 5c35 1234 0001  # ICMP echo reply
+    6162 6364 6566 6768  # data
+)";
+const std::string icmp_echo_bad_checksum = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0024 0003 0000 4001 66d4 0a00 0001 0a00 0002  # IPv4
+    0800 dead 1234 0002  # ICMP echo request, checksum dead (wrong)
+    6162 6364 6566 6768  # data
+)";
+const std::string icmp_echo_first_fragment = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0024 0004 2000 4001 46d3 0a00 0001 0a00 0002  # IPv4, more fragments
+    0800 dead 1234 0003  # ICMP echo request, checksum dead
+    6162 6364 6566 6768  # data
+)";
+const std::string icmp_port_unreachable = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    0303 f8b3 0000 0000  # ICMP unreachable, port
+    4500 0028 4242 0000 4011 2481 0a00 0001 0a00 0002  # quoted IPv4, total length 40
+    0400 0035 0014 0000  # quoted UDP 1024 > 53
+)";
+const std::string icmp_unreachable_extension = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 00b0 0001 0000 4001 654e 0a00 00fe 0a00 0001  # IPv4
+    0303 763a 0020 0000  # ICMP unreachable, port, quote of 32 words
+    4500 001c 4242 0000 4011 248d 0a00 0001 0a00 0002  # quoted IPv4, total length 28
+    0400 829a 0008 0000  # quoted UDP 1024 > 33434
+    0000 0000 0000 0000 0000 0000 0000 0000  # padding to 128 bytes
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000
+    2000 2f66  # extension v2, checksum
+    0008 0101 03e8 0b01  # MPLS stack entry: label 16000, exp 5, S, ttl 1
+    0008 0302 dead beef  # class 3 object
+)";
+const std::string icmp_time_exceeded_no_extension = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 00a8 0001 0000 4001 6556 0a00 00fe 0a00 0001  # IPv4
+    0b00 fb98 0000 0000  # ICMP time exceeded in transit, no length
+    4500 0080 4343 0000 4011 2328 0a00 0001 0a00 0002  # quoted IPv4, total length 128
+    0400 829a 006c 0000 0000 0000 0000 0000  # quoted UDP and payload
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000
+    2000 1111 0008 0101 0006 4040  # trailer that does not checksum
+)";
+const std::string icmp_time_exceeded_extension = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 00a8 0001 0000 4001 6556 0a00 00fe 0a00 0001  # IPv4
+    0b00 6df9 0000 0000  # ICMP time exceeded in transit, no length
+    4500 0080 4343 0000 4011 2328 0a00 0001 0a00 0002  # quoted IPv4, total length 128
+    0400 829a 006c 0000 0000 0000 0000 0000  # quoted UDP and payload
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000
+    2000 9eb0 0008 0101 0006 4040  # extension v2, MPLS label 100, ttl 64
+)";
+const std::string icmp_time_exceeded_extension_v1 = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 00a8 0001 0000 4001 6556 0a00 00fe 0a00 0001  # IPv4
+    0b00 6df9 0000 0000  # ICMP time exceeded in transit, no length
+    4500 0080 4343 0000 4011 2328 0a00 0001 0a00 0002  # quoted IPv4, total length 128
+    0400 829a 006c 0000 0000 0000 0000 0000  # quoted UDP and payload
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000
+    1000 aeb0 0008 0101 0006 4040  # extension v1
+)";
+const std::string icmp_router_advert_1800 = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 002c 0001 0000 4001 8fd1 0a00 00fe e000 0001  # IPv4
+    0900 d796 0202 0708  # ICMP router advertisement, lifetime 1800
+    0a00 00fe 0000 0000 0a00 00fd 0000 0064  # addresses and preferences
+)";
+const std::string icmp_router_advert_3600 = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0024 0001 0000 4001 8fd9 0a00 00fe e000 0001  # IPv4
+    0900 dcef 0102 0e10  # ICMP router advertisement, lifetime 3600
+    0a00 00fe ffff ffff  # addresses and preferences
+)";
+const std::string icmp_router_advert_59 = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 001c 0001 0000 4001 8fe1 0a00 00fe e000 0001  # IPv4
+    0900 f6c2 0002 003b  # ICMP router advertisement, lifetime 59, no addresses
+)";
+const std::string icmp_router_advert_size3 = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0024 0001 0000 4001 8fd9 0a00 00fe e000 0001  # IPv4
+    0900 e8a6 0103 0258  # ICMP router advertisement, lifetime 600
+    0a00 00fe 0000 0000  # addresses and preferences
+)";
+const std::string icmp_router_advert_short = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 002c 0001 0000 4001 8fd1 0a00 00fe e000 0001  # IPv4
+    0900 d6fa 0302 0708  # ICMP router advertisement, 3 entries claimed
+    0a00 00fe 0000 0000 0a00 00fd 0000 0000  # two entries
+)";
+const std::string icmp_timestamp_request = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0028 0001 0000 4001 66d2 0a00 0001 0a00 0002  # IPv4
+    0d00 ef0f 0007 0001  # ICMP time stamp request id 7 seq 1
+    0000 03e8 0000 0000 0000 0000  # originate 1000 ms
+)";
+const std::string icmp_timestamp_reply = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0028 0001 0000 4001 66d2 0a00 0002 0a00 0001  # IPv4
+    0e00 63f4 0007 0001  # ICMP time stamp reply id 7 seq 1
+    055e 38c9 0036 ee80 0526 5bff  # originate 90061001, receive 3600000, transmit 86399999
+)";
+const std::string icmp_redirect_host = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 65c7 0a00 00fd 0a00 0001  # IPv4
+    0501 d651 0a00 00fe  # ICMP redirect host, gateway 10.0.0.254
+    4500 0054 4444 0000 4001 225c 0a00 0001 0a00 0009  # quoted IPv4 to 10.0.0.9, total length 84
+    0800 1111 0099 0005  # quoted ICMP echo request id 153 seq 5
+)";
+const std::string icmp_redirect_unknown_code = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 65c7 0a00 00fd 0a00 0001  # IPv4
+    0507 d64b 0a00 00fe  # ICMP redirect, code 7
+    4500 0054 4444 0000 4001 225c 0a00 0001 0a00 0009  # quoted IPv4
+    0800 1111 0099 0005  # quoted ICMP
+)";
+const std::string icmp_unreach_code0 = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    0300 f8e2 0000 0000  # ICMP unreachable code 0
+    4500 0028 4545 0000 4011 217e 0a00 0001 0a00 0002  # quoted IPv4, protocol 17
+    0400 0009 0014 0000  # quoted ports
+)";
+const std::string icmp_unreach_code1 = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    0301 f8e1 0000 0000  # ICMP unreachable code 1
+    4500 0028 4545 0000 4011 217e 0a00 0001 0a00 0002  # quoted IPv4, protocol 17
+    0400 0009 0014 0000  # quoted ports
+)";
+const std::string icmp_unreach_code2 = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    0302 f8e0 0000 0000  # ICMP unreachable code 2
+    4500 0028 4545 0000 4011 217e 0a00 0001 0a00 0002  # quoted IPv4, protocol 17
+    0400 0009 0014 0000  # quoted ports
+)";
+const std::string icmp_unreach_code13 = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    030d f8d5 0000 0000  # ICMP unreachable code 13
+    4500 0028 4545 0000 4011 217e 0a00 0001 0a00 0002  # quoted IPv4, protocol 17
+    0400 0009 0014 0000  # quoted ports
+)";
+const std::string icmp_unreach_code16 = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    0310 f8d2 0000 0000  # ICMP unreachable code 16
+    4500 0028 4545 0000 4011 217e 0a00 0001 0a00 0002  # quoted IPv4, protocol 17
+    0400 0009 0014 0000  # quoted ports
+)";
+const std::string icmp_unreach_mtu = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    0304 f302 0000 05dc  # ICMP unreachable code 4 mtu 1500
+    4500 0028 4545 0000 4011 217e 0a00 0001 0a00 0002  # quoted IPv4, protocol 17
+    0400 0009 0014 0000  # quoted ports
+)";
+const std::string icmp_unreach_mtu0 = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    0304 f8de 0000 0000  # ICMP unreachable code 4 mtu 0
+    4500 0028 4545 0000 4011 217e 0a00 0001 0a00 0002  # quoted IPv4, protocol 17
+    0400 0009 0014 0000  # quoted ports
+)";
+const std::string icmp_unreach_tcp = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    0303 f8ab 0000 0000  # ICMP unreachable code 3 tcp
+    4500 0028 4545 0000 4006 2189 0a00 0001 0a00 0002  # quoted IPv4, protocol 6
+    0400 0050 0000 0001  # quoted ports
+)";
+const std::string icmp_unreach_sctp = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    0303 f8f3 0000 0000  # ICMP unreachable code 3 sctp
+    4500 0028 4545 0000 4084 210b 0a00 0001 0a00 0002  # quoted IPv4, protocol 132
+    0400 0009 0000 0000  # quoted ports
+)";
+const std::string icmp_unreach_long_quote_header = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    0303 eedf 0000 0000  # ICMP unreachable code 3 quoted header length 60
+    4f00 0028 4545 0000 4011 217e 0a00 0001 0a00 0002  # quoted IPv4, protocol 17
+    0400 0009 0014 0000  # quoted ports
+)";
+const std::string icmp_time_exceeded_reassembly = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    0b01 6e5c 0000 0000  # ICMP time exceeded, reassembly
+    4500 001c 4242 0000 4011 248d 0a00 0001  # quoted IPv4 and UDP
+    0a00 0002 0400 829a 0008 0000
+)";
+const std::string icmp_time_exceeded_code5 = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    0b05 6e58 0000 0000  # ICMP time exceeded, code 5
+    4500 001c 4242 0000 4011 248d 0a00 0001  # quoted IPv4 and UDP
+    0a00 0002 0400 829a 0008 0000
+)";
+const std::string icmp_param_problem = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    0c00 595d 1400 0000  # ICMP parameter problem, pointer 20
+    4500 001c 4242 0000 4011 248d 0a00 0001  # quoted IPv4 and UDP
+    0a00 0002 0400 829a 0008 0000
+)";
+const std::string icmp_param_problem_code1 = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    0c01 6d5c 0000 0000  # ICMP parameter problem, code 1
+    4500 001c 4242 0000 4011 248d 0a00 0001  # quoted IPv4 and UDP
+    0a00 0002 0400 829a 0008 0000
+)";
+const std::string icmp_unassigned_type1 = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    0100 785d 0000 0000  # ICMP type 1 (unassigned)
+    4500 001c 4242 0000 4011 248d 0a00 0001  # quoted IPv4 and UDP
+    0a00 0002 0400 829a 0008 0000
+)";
+const std::string icmp_mask_reply = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0020 0001 0000 4001 66da 0a00 0002 0a00 0001  # IPv4
+    1200 eefc 0001 0001  # ICMP address mask reply
+    ffff ff00  # mask
+)";
+const std::string icmp_mask_request = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0020 0001 0000 4001 66da 0a00 0001 0a00 0002  # IPv4
+    1100 eefd 0001 0001  # ICMP address mask request
+    0000 0000  # mask
+)";
+const std::string icmp_source_quench = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0038 0001 0000 4001 66c2 0a00 0002 0a00 0001  # IPv4
+    0400 755d 0000 0000  # ICMP source quench
+    4500 001c 4242 0000 4011 248d 0a00 0001  # quoted IPv4 and UDP
+    0a00 0002 0400 829a 0008 0000
+)";
+const std::string icmp_type99 = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 001c 0001 0000 4001 66de 0a00 0001 0a00 0002  # IPv4
+    6300 9cff 0000 0000  # ICMP type 99
+)";
+const std::string icmp_param_problem_short = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 001c 0001 0000 4001 66de 0a00 0002 0a00 0001  # IPv4
+    0c00 efff 0400 0000  # ICMP parameter problem, no quote
+)";
+const std::string icmp_two_bytes = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 0016 0001 0000 4001 66e4 0a00 0001 0a00 0002  # IPv4, 2-byte payload
+    0a00  # ICMP router solicitation, type and code only
+)";
+
+fixture_set icmp_fixtures({
+    {"icmp_echo", DLT_EN10MB, "-n", {icmp_echo_request, icmp_echo_reply},
+     "IP 10.0.0.1 > 10.0.0.2: ICMP echo request, id 4660, seq 1, length 16\n"
+     "IP 10.0.0.2 > 10.0.0.1: ICMP echo reply, id 4660, seq 1, length 16\n"},
+    {"icmp_echo_checksum", DLT_EN10MB, "-n -v", {icmp_echo_request, icmp_echo_bad_checksum},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 36)\n"
+     "    10.0.0.1 > 10.0.0.2: ICMP echo request, id 4660, seq 1, length 16\n"
+     "IP (tos 0x0, ttl 64, id 3, offset 0, flags [none], proto ICMP (1), length 36)\n"
+     "    10.0.0.1 > 10.0.0.2: ICMP echo request, id 4660, seq 2, length 16 (wrong icmp cksum dead (->5434)!)\n"},
+    {"icmp_fragment", DLT_EN10MB, "-n -v", {icmp_echo_first_fragment},
+     "IP (tos 0x0, ttl 64, id 4, offset 0, flags [+], proto ICMP (1), length 36)\n"
+     "    10.0.0.1 > 10.0.0.2: ICMP echo request, id 4660, seq 3, length 16\n"},
+    {"icmp_port_unreachable_terse", DLT_EN10MB, "-n", {icmp_port_unreachable},
+     "IP 10.0.0.2 > 10.0.0.1: ICMP 10.0.0.2 udp port 53 unreachable, length 36\n"},
+    {"icmp_port_unreachable_quote", DLT_EN10MB, "-n -v", {icmp_port_unreachable},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 56)\n"
+     "    10.0.0.2 > 10.0.0.1: ICMP 10.0.0.2 udp port 53 unreachable, length 36\n"
+     "\tIP (tos 0x0, ttl 64, id 16962, offset 0, flags [none], proto UDP (17), length 40)\n"
+     "    10.0.0.1.1024 > 10.0.0.2.53: [|domain]\n"},
+    {"icmp_unreachable_extension", DLT_EN10MB, "-n -v", {icmp_unreachable_extension},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 176)\n"
+     "    10.0.0.254 > 10.0.0.1: ICMP 10.0.0.2 udp port 33434 unreachable, length 156\n"
+     "\tIP (tos 0x0, ttl 64, id 16962, offset 0, flags [none], proto UDP (17), length 28)\n"
+     "    10.0.0.1.1024 > 10.0.0.2.33434: UDP, length 0\n"
+     "\tMPLS extension v2, checksum 0x2f66 (correct), length 20\n"
+     "\t  MPLS Stack Entry Object (1), Class-Type: 1, length 8\n"
+     "\t    label 16000, exp 5, [S], ttl 1\n"
+     "\t  unknown Object (3), Class-Type: 2, length 8\n"
+     "\t    0x0000:  dead beef\n"},
+    {"icmp_extension_without_length", DLT_EN10MB, "-n -v",
+     {icmp_time_exceeded_no_extension, icmp_time_exceeded_extension, icmp_time_exceeded_extension_v1},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 168)\n"
+     "    10.0.0.254 > 10.0.0.1: ICMP time exceeded in-transit, length 148\n"
+     "\tIP (tos 0x0, ttl 64, id 17219, offset 0, flags [none], proto UDP (17), length 128)\n"
+     "    10.0.0.1.1024 > 10.0.0.2.33434: UDP, length 100\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 168)\n"
+     "    10.0.0.254 > 10.0.0.1: ICMP time exceeded in-transit, length 148\n"
+     "\tIP (tos 0x0, ttl 64, id 17219, offset 0, flags [none], proto UDP (17), length 128)\n"
+     "    10.0.0.1.1024 > 10.0.0.2.33434: UDP, length 100\n"
+     "\tMPLS extension v2, checksum 0x9eb0 (correct), length 12\n"
+     "\t  MPLS Stack Entry Object (1), Class-Type: 1, length 8\n"
+     "\t    label 100, exp 0, ttl 64\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 168)\n"
+     "    10.0.0.254 > 10.0.0.1: ICMP time exceeded in-transit, length 148\n"
+     "\tIP (tos 0x0, ttl 64, id 17219, offset 0, flags [none], proto UDP (17), length 128)\n"
+     "    10.0.0.1.1024 > 10.0.0.2.33434: UDP, length 100\n"
+     "\tMPLS extension v1 packet not supported\n"},
+    {"icmp_router_advert", DLT_EN10MB, "-n",
+     {icmp_router_advert_1800, icmp_router_advert_3600, icmp_router_advert_59, icmp_router_advert_size3,
+      icmp_router_advert_short},
+     "IP 10.0.0.254 > 224.0.0.1: ICMP router advertisement lifetime 30:00 2: {10.0.0.254 0} {10.0.0.253 100}, length 24\n"
+     "IP 10.0.0.254 > 224.0.0.1: ICMP router advertisement lifetime 1:00:00 1: {10.0.0.254 4294967295}, length 16\n"
+     "IP 10.0.0.254 > 224.0.0.1: ICMP router advertisement lifetime 59 0:, length 8\n"
+     "IP 10.0.0.254 > 224.0.0.1: ICMP router advertisement lifetime 10:00 1: [size 3], length 16\n"
+     "IP 10.0.0.254 > 224.0.0.1: [|icmp]\n"},
+    {"icmp_router_advert_verbose", DLT_EN10MB, "-n -v", {icmp_router_advert_1800},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 44)\n"
+     "    10.0.0.254 > 224.0.0.1: ICMP router advertisement lifetime 30:00 2: {10.0.0.254 0} {10.0.0.253 100}, length 24\n"},
+    {"icmp_timestamp", DLT_EN10MB, "-n", {icmp_timestamp_request, icmp_timestamp_reply},
+     "IP 10.0.0.1 > 10.0.0.2: ICMP time stamp query id 7 seq 1, length 20\n"
+     "IP 10.0.0.2 > 10.0.0.1: ICMP time stamp reply id 7 seq 1: org 25:01:01.001, recv 01:00:00.000, xmit 23:59:59.999, length 20\n"},
+    {"icmp_redirect", DLT_EN10MB, "-n -v", {icmp_redirect_host, icmp_redirect_unknown_code},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 56)\n"
+     "    10.0.0.253 > 10.0.0.1: ICMP redirect 10.0.0.9 to host 10.0.0.254, length 36\n"
+     "\tIP (tos 0x0, ttl 64, id 17476, offset 0, flags [none], proto ICMP (1), length 84)\n"
+     "    10.0.0.1 > 10.0.0.9: ICMP echo request, id 153, seq 5, length 64\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 56)\n"
+     "    10.0.0.253 > 10.0.0.1: ICMP redirect-#7 10.0.0.9 to net 10.0.0.254, length 36\n"
+     "\tIP (tos 0x0, ttl 64, id 17476, offset 0, flags [none], proto ICMP (1), length 84)\n"
+     "    10.0.0.1 > 10.0.0.9: ICMP echo request, id 153, seq 5, length 64\n"},
+    {"icmp_unreachable_forms", DLT_EN10MB, "-n",
+     {icmp_unreach_code0, icmp_unreach_code1, icmp_unreach_code2, icmp_unreach_code13, icmp_unreach_code16,
+      icmp_unreach_mtu, icmp_unreach_mtu0, icmp_unreach_tcp, icmp_unreach_sctp, icmp_unreach_long_quote_header},
+     "IP 10.0.0.2 > 10.0.0.1: ICMP net 10.0.0.2 unreachable, length 36\n"
+     "IP 10.0.0.2 > 10.0.0.1: ICMP host 10.0.0.2 unreachable, length 36\n"
+     "IP 10.0.0.2 > 10.0.0.1: ICMP 10.0.0.2 protocol 17 unreachable, length 36\n"
+     "IP 10.0.0.2 > 10.0.0.1: ICMP host 10.0.0.2 unreachable - admin prohibited filter, length 36\n"
+     "IP 10.0.0.2 > 10.0.0.1: ICMP #16 10.0.0.2 unreachable, length 36\n"
+     "IP 10.0.0.2 > 10.0.0.1: ICMP 10.0.0.2 unreachable - need to frag (mtu 1500), length 36\n"
+     "IP 10.0.0.2 > 10.0.0.1: ICMP 10.0.0.2 unreachable - need to frag, length 36\n"
+     "IP 10.0.0.2 > 10.0.0.1: ICMP 10.0.0.2 tcp port 80 unreachable, length 36\n"
+     "IP 10.0.0.2 > 10.0.0.1: ICMP 10.0.0.2 protocol 132 port 9 unreachable, length 36\n"
+     "IP 10.0.0.2 > 10.0.0.1: [|icmp]\n"},
+    {"icmp_other_types", DLT_EN10MB, "-n",
+     {icmp_time_exceeded_reassembly, icmp_time_exceeded_code5, icmp_param_problem, icmp_param_problem_code1,
+      icmp_unassigned_type1, icmp_mask_reply, icmp_mask_request, icmp_source_quench, icmp_type99},
+     "IP 10.0.0.2 > 10.0.0.1: ICMP ip reassembly time exceeded, length 36\n"
+     "IP 10.0.0.2 > 10.0.0.1: ICMP time exceeded-#5, length 36\n"
+     "IP 10.0.0.2 > 10.0.0.1: ICMP parameter problem - octet 20, length 36\n"
+     "IP 10.0.0.2 > 10.0.0.1: ICMP parameter problem - code 1, length 36\n"
+     "IP 10.0.0.2 > 10.0.0.1: ICMP type-#1, length 36\n"
+     "IP 10.0.0.2 > 10.0.0.1: ICMP address mask is 0xffffff00, length 12\n"
+     "IP 10.0.0.1 > 10.0.0.2: ICMP address mask request, length 12\n"
+     "IP 10.0.0.2 > 10.0.0.1: ICMP source quench, length 36\n"
+     "IP 10.0.0.1 > 10.0.0.2: ICMP type-#99, length 8\n"},
+    {"icmp_errors_quote", DLT_EN10MB, "-n -v", {icmp_param_problem, icmp_unassigned_type1},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 56)\n"
+     "    10.0.0.2 > 10.0.0.1: ICMP parameter problem - octet 20, length 36\n"
+     "\tIP (tos 0x0, ttl 64, id 16962, offset 0, flags [none], proto UDP (17), length 28)\n"
+     "    10.0.0.1.1024 > 10.0.0.2.33434: UDP, length 0\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 56)\n"
+     "    10.0.0.2 > 10.0.0.1: ICMP type-#1, length 36\n"
+     "\tIP (tos 0x0, ttl 64, id 16962, offset 0, flags [none], proto UDP (17), length 28)\n"
+     "    10.0.0.1.1024 > 10.0.0.2.33434: UDP, length 0\n"},
+    {"icmp_short_messages", DLT_EN10MB, "-n -v", {icmp_param_problem_short, icmp_two_bytes},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 28)\n"
+     "    10.0.0.2 > 10.0.0.1: ICMP parameter problem - octet 4, length 8[|icmp]\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 22)\n"
+     "    10.0.0.1 > 10.0.0.2: ICMP router solicitation, length 2\n"},
+});
+
+decoder_fixture fixture_named(const char *name)
+{
+    for (const auto &f : all_fixtures())
+        if (f.name == name)
+            return f;
+    ADD_FAILURE() << "no fixture " << name;
+    return {};
+}
+
+// Cut by the capture: the summary, the quote and the extension each end in
+// the marker where their bytes run out.
+TEST(Icmp, CutByTheCapture)
+{
+    EXPECT_EQ(run_fixture(fixture_named("icmp_echo"), 14 + 20 + 6),
+              "IP 10.0.0.1 > 10.0.0.2: [|icmp]\n"
+              "IP 10.0.0.2 > 10.0.0.1: [|icmp]\n");
+    // The extension is there in part: its checksum cannot be verified.
+    EXPECT_EQ(run_fixture(fixture_named("icmp_unreachable_extension"), 14 + 20 + 150),
+              "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 176)\n"
+              "    10.0.0.254 > 10.0.0.1: ICMP 10.0.0.2 udp port 33434 unreachable, length 156\n"
+              "\tIP (tos 0x0, ttl 64, id 16962, offset 0, flags [none], proto UDP (17), length 28)\n"
+              "    10.0.0.1.1024 > 10.0.0.2.33434: UDP, length 0[|icmp]\n");
+}
+
+// Errors quoting errors, each level 28 bytes deeper, up to the largest
+// datagram: every level is decoded and nothing overruns.
+TEST(Icmp, NestedQuotesToTheLargestDatagram)
+{
+    std::vector<uint8_t> inner = ipv4_packet(17, udp_datagram(1024, 53, {}));
+    unsigned levels = 0;
+    while (inner.size() + 28 <= 65535) {
+        std::vector<uint8_t> msg(8 + inner.size(), 0);
+        msg[0] = 3;  // net unreachable
+        std::copy(inner.begin(), inner.end(), msg.begin() + 8);
+        inner = ipv4_packet(1, msg);
+        ++levels;
+    }
+    std::string out = decode_packets(DLT_EN10MB, "-n -v", {ether_frame(0x0800, inner)});
+    size_t found = 0;
+    for (size_t at = out.find("ICMP net 10.0.0.2 unreachable"); at != std::string::npos;
+         at = out.find("ICMP net 10.0.0.2 unreachable", at + 1))
+        ++found;
+    EXPECT_EQ(found, levels);
+}
+
+// The child's standard output and error, read until it exits or the
+// deadline passes.
+struct live_capture {
+    pid_t pid = -1;
+    int out_fd = -1;
+    int err_fd = -1;
+    std::string out, err;
+};
+
+bool start_capture(live_capture *c, const std::vector<std::string> &args)
+{
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0)
+        return false;
+    c->pid = fork();
+    if (c->pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]);
+        close(err[0]);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(PKTGAZE_BINARY));
+        for (const auto &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(PKTGAZE_BINARY, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    c->out_fd = out[0];
+    c->err_fd = err[0];
+    return c->pid > 0;
+}
+
+double now_seconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Reads what is ready within wait_ms; false once both pipes are closed.
+bool read_some(live_capture *c, int wait_ms)
+{
+    pollfd fds[2];
+    int n = 0;
+    if (c->out_fd >= 0)
+        fds[n++] = {c->out_fd, POLLIN, 0};
+    if (c->err_fd >= 0)
+        fds[n++] = {c->err_fd, POLLIN, 0};
+    if (n == 0)
+        return false;
+    if (poll(fds, nfds_t(n), wait_ms) <= 0)
+        return true;
+    char buf[4096];
+    for (int i = 0; i < n; ++i) {
+        if (fds[i].revents == 0)
+            continue;
+        bool is_out = fds[i].fd == c->out_fd;
+        ssize_t got = read(fds[i].fd, buf, sizeof buf);
+        if (got <= 0) {
+            close(fds[i].fd);
+            (is_out ? c->out_fd : c->err_fd) = -1;
+        } else {
+            (is_out ? c->out : c->err).append(buf, size_t(got));
+        }
+    }
+    return true;
+}
+
+uint16_t icmp_sum(const uint8_t *p, size_t n)
+{
+    uint32_t s = 0;
+    for (size_t i = 0; i + 1 < n; i += 2)
+        s += uint32_t(p[i] << 8 | p[i + 1]);
+    if (n & 1)
+        s += uint32_t(p[n - 1] << 8);
+    while (s >> 16)
+        s = (s & 0xffff) + (s >> 16);
+    return uint16_t(~s);
+}
+
+void send_echo(int sock, uint16_t id, uint16_t seq)
+{
+    uint8_t msg[16] = {8, 0, 0, 0, uint8_t(id >> 8), uint8_t(id), uint8_t(seq >> 8), uint8_t(seq),
+                       'p', 'k', 't', 'g', 'a', 'z', 'e', '!'};
+    uint16_t sum = icmp_sum(msg, sizeof msg);
+    msg[2] = uint8_t(sum >> 8);
+    msg[3] = uint8_t(sum);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(sock, msg, sizeof msg, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+}
+
+TEST(IcmpLive, EchoOnLoopback)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "needs root for the live capture and the raw socket";
+    int sock = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    ASSERT_GE(sock, 0);
+    uint16_t id = uint16_t(getpid());
+    // Only our own echoes, so other traffic on lo cannot take the two places.
+    std::string filter = "icmp and icmp[4:2] = " + std::to_string(id);
+    live_capture c;
+    ASSERT_TRUE(start_capture(&c, {"-n", "-c", "2", "-i", "lo", filter}));
+    double deadline = now_seconds() + 5;
+    while (c.err.find("listening on") == std::string::npos && now_seconds() < deadline &&
+           read_some(&c, 50)) {
+    }
+    for (uint16_t seq = 1; seq <= 10 && now_seconds() < deadline; ++seq) {
+        send_echo(sock, id, seq);
+        double next = now_seconds() + 0.5;
+        while (now_seconds() < next && read_some(&c, 50)) {
+        }
+        if (c.out_fd < 0 && c.err_fd < 0)
+            break;
+    }
+    close(sock);
+    int status = 0;
+    if (waitpid(c.pid, &status, WNOHANG) == 0) {
+        kill(c.pid, SIGTERM);
+        waitpid(c.pid, &status, 0);
+    }
+    while (read_some(&c, 100)) {
+    }
+    ASSERT_NE(c.err.find("listening on lo"), std::string::npos) << c.err;
+    std::string tail = ", id " + std::to_string(id) + ", seq 1, length 16\n";
+    EXPECT_NE(c.out.find(" IP 127.0.0.1 > 127.0.0.1: ICMP echo request" + tail), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find(" IP 127.0.0.1 > 127.0.0.1: ICMP echo reply" + tail), std::string::npos) << c.out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.err;
+}
+}  // namespace
