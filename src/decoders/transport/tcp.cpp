@@ -250,7 +250,9 @@ void hand_off_payload(const uint8_t *p, unsigned length, uint16_t sport, uint16_
     if (either(23) || either(179) || either(1723))
         return;
     if (length >= 3 && (either(53) || either(5353))) {
-        // TCP puts a 2-byte length before each DNS message.
+        // TCP puts a 2-byte length before each DNS message. The space keeps
+        // the message's id from running into the length printed before it.
+        pg_printf(" ");
         decode_dns(p + 2, length - 2, 0);
         return;
     }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
+#include <sstream>
+
+#include "fixtures/pcap_tools.h"
 #include "fixtures/registry.h"
 
 namespace {
@@ -500,5 +503,99 @@ static fixture_set tcp_fixtures({
         01 01 08 0a 00 00 00 01 00 00 00 02  # options
       )"},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto TCP (6), length 52)\n    10.0.0.1.40000 > 10.0.0.2.80: Flags [.], cksum 0xacb5 (correct), seq 1001, ack 5001, win 512, options [nop,nop,TS val 1 ecr 2], length 0\n"},
+    {"tcp_equal_ports", DLT_EN10MB, "-n",
+     {
+      R"(
+        000102030405 060708090a0b 0800  # ethernet
+        4500 0028 0001 0000 4006 66cd 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
+        1388 1388 0000012c 00000065 5012 0200 712f 0000  # tcp 5000 > 5000 [S.] seq 300 ack 101 off 5
+      )",
+      R"(
+        000102030405 060708090a0b 0800  # ethernet
+        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+        1388 1388 00000065 0000012d 5010 0200 7130 0000  # tcp 5000 > 5000 [.] seq 101 ack 301 off 5
+      )",
+      R"(
+        000102030405 060708090a0b 0800  # ethernet
+        4500 002a 0001 0000 4006 66cb 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
+        1388 1388 0000012d 00000065 5018 0200 0fc4 0000  # tcp 5000 > 5000 [P.] seq 301 ack 101 off 5
+        6162  # payload
+      )"},
+     "IP 10.0.0.2.5000 > 10.0.0.1.5000: Flags [S.], seq 300, ack 101, win 512, length 0\n"
+     "IP 10.0.0.1.5000 > 10.0.0.2.5000: Flags [.], ack 1, win 512, length 0\n"
+     "IP 10.0.0.2.5000 > 10.0.0.1.5000: Flags [P.], seq 1:3, ack 1, win 512, length 2\n"},
+    {"tcp_ipv4_header_claiming_version_6", DLT_EN10MB, "-n",
+     {
+      R"(
+        000102030405 060708090a0b 0800  # ethernet
+        6500 0028 0001 0000 4006 46cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+        9c40 0050 00000001 00000000 5002 0200 fd4e 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 5
+      )"},
+     "IP6 , wrong link-layer encapsulation40000 > 80: Flags [S], seq 1, win 512, length 0\n"},
+    {"tcp_ipv4_header_claiming_version_6_cut", DLT_EN10MB, "-n",
+     {
+      R"(
+        000102030405 060708090a0b 0800  # ethernet
+        6500 003c 0001 0000 4006 46b9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+        9c400050000000010000  # tcp 40000 > 80 [S] seq 1 ack 0 off 5 (capture ends)
+      )"},
+     "IP6 , wrong link-layer encapsulation[|tcp]\n",
+     30},
+    {"tcp_dns_hand_off", DLT_EN10MB, "-n",
+     {
+      R"(
+        000102030405 060708090a0b 0800  # ethernet
+        4500 0047 0001 0000 4006 66ae 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+        9c40 0035 00000001 00000000 5008 0200 1b86 0000  # tcp 40000 > 53 [P] seq 1 ack 0 off 5
+        001d123401000001000000000000076578616d706c6503636f6d0000010001  # payload
+      )",
+      R"(
+        000102030405 060708090a0b 0800  # ethernet
+        4500 0047 0001 0000 4006 66ae 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+        14e9 9c40 00000001 00000000 5008 0200 06d2 0000  # tcp 5353 > 40000 [P] seq 1 ack 0 off 5
+        001d123401000001000000000000076578616d706c6503636f6d0000010001  # payload
+      )",
+      R"(
+        000102030405 060708090a0b 0800  # ethernet
+        4500 0047 0001 0000 4006 66ae 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+        0017 0035 00000001 00000000 5008 0200 b7af 0000  # tcp 23 > 53 [P] seq 1 ack 0 off 5
+        001d123401000001000000000000076578616d706c6503636f6d0000010001  # payload
+      )"},
+     "IP 10.0.0.1.40000 > 10.0.0.2.53: Flags [P], seq 1:32, win 512, length 31 4660+ A? example.com. (29)\n"
+     "IP 10.0.0.1.5353 > 10.0.0.2.40000: Flags [P], seq 1:32, win 512, length 31 4660+ A? example.com. (29)\n"
+     "IP 10.0.0.1.23 > 10.0.0.2.53: Flags [P], seq 1:32, win 512, length 31\n"},
 });
+
+std::vector<uint8_t> tcp_frame(const std::vector<uint8_t> &src, const std::vector<uint8_t> &dst, uint16_t sport,
+                               uint16_t dport, uint32_t seq, uint32_t ack, uint8_t flags)
+{
+    std::vector<uint8_t> seg = {uint8_t(sport >> 8), uint8_t(sport), uint8_t(dport >> 8), uint8_t(dport),
+                                uint8_t(seq >> 24), uint8_t(seq >> 16), uint8_t(seq >> 8), uint8_t(seq),
+                                uint8_t(ack >> 24), uint8_t(ack >> 16), uint8_t(ack >> 8), uint8_t(ack),
+                                0x50, flags, 0x02, 0x00, 0, 0, 0, 0};
+    return ether_frame(0x0800, ipv4_packet(6, seg, src, dst));
+}
+
+// Enough conversations to make the tables grow several times, many of them
+// with the same ports, so only the addresses tell them apart: each one must
+// keep its own bases.
+TEST(Tcp, ManyConversationsKeepTheirOwnBases)
+{
+    constexpr unsigned n = 5000;
+    const std::vector<uint8_t> server = {192, 168, 0, 1};
+    auto client = [](unsigned i) { return std::vector<uint8_t>{10, uint8_t(i >> 8), uint8_t(i), 1}; };
+    auto client_port = [](unsigned i) { return uint16_t(40000 + i % 8); };
+    std::vector<std::vector<uint8_t>> packets;
+    for (unsigned i = 0; i < n; ++i)
+        packets.push_back(tcp_frame(server, client(i), 80, client_port(i), 7000 * i, 1000 * i + 1, 0x12));
+    for (unsigned i = 0; i < n; ++i)
+        packets.push_back(tcp_frame(client(i), server, client_port(i), 80, 1000 * i + 1, 7000 * i + 1, 0x10));
+    std::istringstream out(decode_packets(DLT_EN10MB, "-n", packets));
+    std::string line;
+    unsigned relative = 0;
+    for (unsigned i = 0; std::getline(out, line); ++i)
+        if (i >= n && line.ends_with(".80: Flags [.], ack 1, win 512, length 0"))
+            ++relative;
+    EXPECT_EQ(relative, n);
+}
 }  // namespace
