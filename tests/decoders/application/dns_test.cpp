@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "decoders/decoders.h"
+#include "fixtures/pcap_tools.h"
 #include "fixtures/registry.h"
 
 namespace {
@@ -270,7 +279,6 @@ static fixture_set dns_fixtures({
             c00c 00fa 00ff 00000000 0014 c00c 000000000001 012c 0002 abcd 1234 0000 0000             # TSIG ANY: x., time 1, fudge 300, mac 2 bytes, origid 4660
           )"},
      "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 19/0/0 SOA, ANY TSIG[|domain]\n"},
-
 });
 
 std::string name_output;
@@ -362,5 +370,72 @@ TEST(DnsName, SkipsWithoutPrintingOrFollowingPointers)
         EXPECT_EQ(got.text, "") << r.what;
         EXPECT_EQ(got.end, r.end) << r.what;
     }
+}
+
+// Over TCP the 2-byte length prefix is skipped and the mDNS flag is always
+// clear. Only the DNS part is compared: the TCP line before it is TCP's own.
+TEST(DnsOverTcp, SkipsTheLengthPrefixAndIsNeverMulticast)
+{
+    const char *to_53 = R"(
+            000102030405 060708090a0b 0800                      # ethernet, IPv4
+            4500004b00010000400666aa0a0000010a000002            # ipv4, tcp
+            9c400035000000010000000050080200a08f0000            # tcp 40000 > 53 [P]
+            0021                                                # tcp dns length prefix: 33
+            1234 0100 0001 0000 0000 0000                       # dns: id 4660, query, rd, 1 question
+            03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
+          )";
+    const char *to_5353 = R"(
+            000102030405 060708090a0b 0800                      # ethernet, IPv4
+            4500004b00010000400666aa0a0000010a000002            # ipv4, tcp
+            9c4014e90000000100000000500802008b5b0000            # tcp 40000 > 5353 [P]
+            0021                                                # tcp dns length prefix: 33
+            1234 0100 0001 0000 0000 0000                       # dns: id 4660, query, rd, 1 question
+            03 777777 07 6578616d706c65 03 636f6d 00 0001 8001  # question www.example.com. A, class top bit set
+          )";
+    std::string out = decode_packets(DLT_EN10MB, "-n", {parse_hex(to_53), parse_hex(to_5353)});
+    size_t first = out.find('\n');
+    ASSERT_NE(first, std::string::npos);
+    std::string line1 = out.substr(0, first + 1), line2 = out.substr(first + 1);
+    EXPECT_EQ(line1.rfind("IP 10.0.0.1.40000 > 10.0.0.2.53: ", 0), 0u) << line1;
+    EXPECT_TRUE(line1.ends_with("4660+ A? www.example.com. (33)\n")) << line1;
+    EXPECT_TRUE(line2.ends_with("4660+ A (Class 32769)? www.example.com. (33)\n")) << line2;
+}
+// A query sent on loopback is captured live and printed as one line.
+TEST(DnsLive, LoopbackQueryIsPrinted)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "live capture on lo needs root";
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof local;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr *>(&local), &len), 0);
+    std::string sport = std::to_string(ntohs(local.sin_port));
+    sockaddr_in server = local;
+    server.sin_port = htons(53);
+    const std::vector<uint8_t> query = parse_hex(
+        "1234 0100 0001 0000 0000 0000"                      // id 4660, rd, 1 question
+        "03 777777 07 6578616d706c65 03 636f6d 00 0001 0001"  // www.example.com. A IN
+    );
+    std::atomic<bool> done{false};
+    run_result r;
+    // Our own source port keeps other resolver traffic on lo out of the capture.
+    std::thread capture([&] {
+        r = run_command({"timeout", "5", PKTGAZE_BINARY, "-t", "-n", "-c", "1", "-i", "lo",
+                         "udp port 53 and src port " + sport});
+        done = true;
+    });
+    // The capture may start late: keep sending, at most for the 5 seconds it may run.
+    for (int i = 0; i < 100 && !done; ++i) {
+        sendto(fd, query.data(), query.size(), 0, reinterpret_cast<sockaddr *>(&server), sizeof server);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    capture.join();
+    close(fd);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "IP 127.0.0.1." + sport + " > 127.0.0.1.53: 4660+ A? www.example.com. (33)\n");
 }
 }  // namespace

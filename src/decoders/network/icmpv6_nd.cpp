@@ -1,0 +1,259 @@
+// ICMPv6 neighbour-discovery options and router renumbering.
+#include <arpa/inet.h>
+#include <cstring>
+
+#include "decoders/decoders.h"
+#include "decoders/network/icmpv6_parts.h"
+#include "names/names.h"
+
+namespace {
+constexpr code_table nd_option_names[] = {
+    {1, "source link-address"},
+    {2, "destination link-address"},
+    {3, "prefix info"},
+    {4, "redirected header"},
+    {5, "mtu"},
+    {7, "advertisement interval"},
+    {8, "homeagent information"},
+    {9, "route info"},
+    {25, "rdnss"},
+    {31, "dnssl"},
+    {0, nullptr},
+};
+
+constexpr code_table prefix_flag_names[] = {
+    {0x80, "onlink"},
+    {0x40, "auto"},
+    {0x20, "router"},
+    {0, nullptr},
+};
+
+constexpr const char *router_pref_names[] = {"medium", "high", "rsv", "low"};
+
+enum class nd_result { next, stop, bad };
+
+void print_link_address(const uint8_t *op, unsigned size)
+{
+    for (unsigned i = 2; i < size; ++i)
+        pg_printf("%s%02x", i > 2 ? ":" : "", get_u8(op + i));
+}
+
+nd_result print_prefix_info(const uint8_t *op, unsigned optlen)
+{
+    if (!bytes_available(op, 32))
+        return nd_result::bad;
+    pg_printf("%s/%u%s, Flags [%s], valid time %s", ipv6_to_name(op + 16), get_u8(op + 2),
+              optlen == 4 ? "" : "badlen", bits_to_names(prefix_flag_names, "none", get_u8(op + 3)),
+              format_lifetime(get_u32(op + 4)));
+    pg_printf(", pref. time %s", format_lifetime(get_u32(op + 8)));
+    return nd_result::next;
+}
+
+nd_result print_route_info(const uint8_t *op, unsigned optlen)
+{
+    uint8_t prefix[16] = {};
+    if (optlen == 2)
+        memcpy(prefix, op + 8, 8);
+    else if (optlen == 3)
+        memcpy(prefix, op + 8, 16);
+    else if (optlen != 1)
+        return nd_result::bad;
+    pg_printf(" %s/%u", ipv6_to_name(prefix), get_u8(op + 2));
+    pg_printf(", pref=%s", router_pref_names[(get_u8(op + 3) >> 3) & 3]);
+    pg_printf(", lifetime=%s", format_lifetime(get_u32(op + 4)));
+    return nd_result::next;
+}
+
+nd_result print_search_list(const uint8_t *op, unsigned size, const uint8_t *area)
+{
+    pg_printf(" lifetime %us, domain(s):", get_u32(op + 4));
+    const uint8_t *end = op + size;
+    const uint8_t *p = op + 8;
+    while (p < end && get_u8(p) != 0) {
+        pg_printf(" ");
+        const uint8_t *next = print_dns_name(p, area);
+        if (next == nullptr || next <= p)
+            return nd_result::bad;
+        p = next;
+    }
+    return nd_result::next;
+}
+
+// One option of optlen 8-octet units, wholly captured. The first 8 bytes are
+// always there, since optlen is at least 1.
+nd_result print_nd_option(const uint8_t *op, unsigned optlen, const uint8_t *area)
+{
+    unsigned size = optlen * 8;
+    switch (get_u8(op)) {
+    case 1:
+    case 2:
+        print_link_address(op, size);
+        return nd_result::next;
+    case 3:
+        return print_prefix_info(op, optlen);
+    case 4:
+        print_unknown_data(op, "\n\t    ", int(size));
+        return nd_result::next;
+    case 5:
+        pg_printf(" %u%s", get_u32(op + 4), optlen == 1 ? "" : "bad option length");
+        return nd_result::next;
+    case 7:
+        pg_printf(" %ums", get_u32(op + 4));
+        return nd_result::next;
+    case 8:
+        pg_printf(" preference %u, lifetime %u", get_u16(op + 4), get_u16(op + 6));
+        return nd_result::next;
+    case 9:
+        return print_route_info(op, optlen);
+    case 25:
+        pg_printf(" lifetime %us,", get_u32(op + 4));
+        for (unsigned i = 0; i < (optlen - 1) / 2; ++i)
+            pg_printf(" addr: %s", ipv6_to_name(op + 8 + 16 * i));
+        return nd_result::next;
+    case 31:
+        return print_search_list(op, size, area);
+    default:
+        if (ctx()->verbose < 2) {
+            print_unknown_data(op + 2, "\n\t  ", int(size - 2));
+            return nd_result::stop;
+        }
+        return nd_result::next;
+    }
+}
+
+// Router renumbering: the text of a prefix, or nullptr.
+const char *prefix_text(const uint8_t *addr, char *buf, size_t bufsize)
+{
+    return inet_ntop(AF_INET6, addr, buf, socklen_t(bufsize));
+}
+
+void print_rr_header(const uint8_t *bp)
+{
+    unsigned code = get_u8(bp + 1);
+    switch (code) {
+    case 0: pg_printf("router renum: command"); break;
+    case 1: pg_printf("router renum: result"); break;
+    case 255: pg_printf("router renum: sequence number reset"); break;
+    default: pg_printf("router renum: code-#%d", code); break;
+    }
+    pg_printf(", seq=%u", get_u32(bp + 4));
+    if (ctx()->verbose == 0)
+        return;
+    pg_printf("[");
+    unsigned flags = get_u8(bp + 9);
+    if (flags != 0)
+        pg_printf("%s%s%s%s%s,", flags & 0x80 ? "T" : "", flags & 0x40 ? "R" : "", flags & 0x20 ? "A" : "",
+                  flags & 0x10 ? "S" : "", flags & 0x08 ? "P" : "");
+    pg_printf("seg=%u,", get_u8(bp + 8));
+    pg_printf("maxdelay=%u", get_u16(bp + 10));
+    if (uint32_t rsvd = get_u32(bp + 12))
+        pg_printf("rsvd=0x%x", rsvd);
+    pg_printf("]");
+}
+
+void print_rr_match(const uint8_t *match, const char *sep)
+{
+    int verbose = ctx()->verbose;
+    pg_printf("%smatch(", sep);
+    switch (get_u8(match)) {
+    case 1: pg_printf("add"); break;
+    case 2: pg_printf("change"); break;
+    case 3: pg_printf("setglobal"); break;
+    default: pg_printf("#%u", get_u8(match)); break;
+    }
+    if (verbose > 0)
+        pg_printf(",ord=%u,min=%u,max=%u", get_u8(match + 2), get_u8(match + 4), get_u8(match + 5));
+    char buf[INET6_ADDRSTRLEN];
+    if (const char *text = prefix_text(match + 8, buf, sizeof buf))
+        pg_printf(",%s/%u", text, get_u8(match + 3));
+    else
+        pg_printf(",?/%u", get_u8(match + 3));
+    pg_printf(")");
+}
+
+void print_lifetime_field(const char *name, uint32_t value)
+{
+    if (value == 0xffffffff)
+        pg_printf("%s=infty,", name);
+    else
+        pg_printf("%s=%u,", name, value);
+}
+
+void print_rr_use(const uint8_t *use, const char *sep)
+{
+    pg_printf("%suse(", sep);
+    if (get_u32(use + 12) != 0) {
+        unsigned flags = get_u8(use + 12);
+        pg_printf("%s%s,", flags & 0x80 ? "V" : "", flags & 0x40 ? "P" : "");
+    }
+    if (ctx()->verbose > 0) {
+        pg_printf("mask=0x%x,", get_u8(use + 2));
+        pg_printf("raflags=0x%x,", get_u8(use + 3));
+        print_lifetime_field("vltime", get_u32(use + 4));
+        print_lifetime_field("pltime", get_u32(use + 8));
+    }
+    char buf[INET6_ADDRSTRLEN];
+    if (const char *text = prefix_text(use + 16, buf, sizeof buf))
+        pg_printf("%s/%u/%u", text, get_u8(use), get_u8(use + 1));
+    else
+        pg_printf("?/%u/%u", get_u8(use), get_u8(use + 1));
+    pg_printf(")");
+}
+
+bool rr_truncated()
+{
+    print_truncated("icmp6");
+    return false;
+}
+}  // namespace
+
+void decode_nd_options(const uint8_t *bp, int resid)
+{
+    const uint8_t *op = bp;
+    // each pass advances by at least 8 captured bytes
+    while (bytes_left(op) > 0) {
+        if (!bytes_available(op, 2) || resid <= 0)
+            return;
+        unsigned optlen = get_u8(op + 1);
+        if (optlen == 0 || !bytes_available(op, optlen * 8)) {
+            pg_printf("[ndp opt]");
+            return;
+        }
+        unsigned type = get_u8(op);
+        pg_printf("\n\t  %s option (%u), length %u (%u): ", code_to_name(nd_option_names, "unknown", type), type,
+                  optlen * 8, optlen);
+        nd_result r = print_nd_option(op, optlen, bp);
+        if (r == nd_result::bad) {
+            pg_printf("[ndp opt]");
+            return;
+        }
+        if (r == nd_result::stop)
+            return;
+        if (ctx()->verbose > 1)
+            print_unknown_data(op + 2, "\n\t    ", int(optlen * 8 - 2));
+        op += optlen * 8;
+        resid -= int(optlen * 8);
+    }
+}
+
+bool decode_router_renumbering(const uint8_t *bp, const uint8_t *end)
+{
+    if (!bytes_available_until(bp, 16, end))
+        return rr_truncated();
+    print_rr_header(bp);
+    if (get_u8(bp + 1) != 0)
+        return true;
+    if (!bytes_available_until(bp, 40, end))
+        return rr_truncated();
+    const char *sep = ctx()->verbose > 1 ? "\n\t" : " ";
+    print_rr_match(bp + 16, sep);
+    int units = int(get_u8(bp + 17)) - 3;
+    if (units % 4 != 0)
+        return rr_truncated();
+    for (int i = 0; i < units / 4; ++i) {
+        if (!bytes_available_until(bp, 40 + 32 * unsigned(i + 1), end))
+            return rr_truncated();
+        print_rr_use(bp + 40 + 32 * unsigned(i), sep);
+    }
+    return true;
+}

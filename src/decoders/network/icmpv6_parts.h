@@ -1,0 +1,16 @@
+// The parts of the ICMPv6 decoder that live in their own files.
+#pragma once
+
+#include <cstdint>
+
+// "infinity" for all ones, else "<n>s"; one static buffer, print before the
+// next call.
+const char *format_lifetime(uint32_t lifetime);
+
+// Neighbour-discovery options from bp; resid is the message bytes left, and
+// bp is also the base for name compression in the search-list option.
+void decode_nd_options(const uint8_t *bp, int resid);
+
+// Each returns true when the message ended normally (the common tail follows).
+bool decode_router_renumbering(const uint8_t *bp, const uint8_t *end);
+bool decode_nodeinfo(const uint8_t *bp, unsigned length);

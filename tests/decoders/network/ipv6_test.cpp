@@ -1,0 +1,444 @@
+// IPv6 fixed header, extension headers and the mobility header, as
+// Ethernet frames carrying ethertype 0x86dd.
+#include <string>
+
+#include "fixtures/registry.h"
+
+namespace {
+const std::string ipv6_hbh_rtalert = R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0008 0040  # IPv6, next header 0, payload length 8, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b00 0502 0000 0100  # hop-by-hop: next 59, len 0, router alert 0, PadN 0
+)";
+
+static fixture_set ipv6_fixtures({
+    {"ipv6_hbh_router_alert", 1, "-n",
+    {
+     ipv6_hbh_rtalert},
+     "IP6 2001:db8::1 > 2001:db8::2: HBH no next header\n"},
+    {"ipv6_hbh_router_alert_verbose", 1, "-n -v",
+    {
+     ipv6_hbh_rtalert,
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6b81 2345 0000 3b40  # IPv6, next header 59, payload length 0, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+)"},
+     R"(IP6 (hlim 64, next-header Options (0) payload length: 8) 2001:db8::1 > 2001:db8::2: HBH (rtalert: 0x0000) (padn) no next header
+IP6 (class 0xb8, flowlabel 0x12345, hlim 64, next-header unknown (59) payload length: 0) 2001:db8::1 > 2001:db8::2: no next header)" "\n"},
+    {"ipv6_dstopt_mobile_options", 1, "-n -v",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0020 3c40  # IPv6, next header 60, payload length 32, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b03 c910 2001 0db8 0000 0000 0000 0000  # destination options: next 59, len 3; home address; binding update A H, seq 5, lifetime 100; PadN
+0000 0099 c608 c000 0005 0000 0064 0100
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0018 3c40  # IPv6, next header 60, payload length 24, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b02 070b 0000 0700 0003 e800 0001 f408  # destination options: next 59, len 2; binding ack seq 7; binding request with sub-option ui; PadN
+0402 0212 3401 0100
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0020 3c40  # IPv6, next header 60, payload length 32, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b03 c916 2001 0db8 0000 0000 0000 0000  # destination options: next 59, len 3; home address with sub-option auth spi; PadN
+0000 0098 0404 dead beef 0104 0000 0000
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 3c40  # IPv6, next header 60, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 1e00 c202 0000 0106 0000 0000 0000  # destination options: next 59, len 1; option 0x1e, jumbo with length 2, PadN
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0008 3c40  # IPv6, next header 60, payload length 8, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b00 0001 1000 0000  # destination options: next 59, len 0; Pad1, PadN running past the header
+)"},
+     R"(IP6 (hlim 64, next-header unknown (60) payload length: 32) 2001:db8::1 > 2001:db8::2: DSTOPT (homeaddr: 2001:db8::99)(bu: AH, sequence: 5, lifetime: 100)(padn) no next header
+IP6 (hlim 64, next-header unknown (60) payload length: 24) 2001:db8::1 > 2001:db8::2: DSTOPT (ba: status: 0, sequence: 7, lifetime: 1000, refresh: 500)(br, ui: 0x1234 )(padn) no next header
+IP6 (hlim 64, next-header unknown (60) payload length: 32) 2001:db8::1 > 2001:db8::2: DSTOPT (homeaddr: 2001:db8::98, auth spi: 0xdeadbeef)(padn) no next header
+IP6 (hlim 64, next-header unknown (60) payload length: 16) 2001:db8::1 > 2001:db8::2: DSTOPT (opt_type 0x1e: len=0)(jumbo: invalid len 2)[trunc] no next header
+IP6 (hlim 64, next-header unknown (60) payload length: 8) 2001:db8::1 > 2001:db8::2: DSTOPT (pad1)[trunc] no next header)" "\n"},
+    {"ipv6_dstopt_terse", 1, "-n",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0020 3c40  # IPv6, next header 60, payload length 32, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b03 c910 2001 0db8 0000 0000 0000 0000  # destination options: next 59, len 3; home address; binding update A H, seq 5, lifetime 100; PadN
+0000 0099 c608 c000 0005 0000 0064 0100
+)"},
+     "IP6 2001:db8::1 > 2001:db8::2: DSTOPT no next header\n"},
+    {"ipv6_routing", 1, "-n",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0028 2b40  # IPv6, next header 43, payload length 40, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b04 0001 0000 0000 2001 0db8 0000 0000  # routing: next 59, len 4, type 0, segleft 1, two addresses
+0000 0000 0000 000a 2001 0db8 0000 0000
+0000 0000 0000 000b
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0018 2b40  # IPv6, next header 43, payload length 24, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b02 0401 0000 0000 2001 0db8 0000 0000  # routing: type 4
+0000 0000 0000 000a
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 2b40  # IPv6, next header 43, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 0201 0000 0000 0000 0000 0000 0000  # routing: type 2, odd length 1
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0018 2b40  # IPv6, next header 43, payload length 24, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b02 0201 0a00 0000 2001 0db8 0000 0000  # routing: type 2, reserved byte 0x0a
+0000 0000 0000 000c
+)"},
+     R"(IP6 2001:db8::1 > 2001:db8::2: srcrt (len=4, type=0, segleft=1, [0]2001:db8::a, [1]2001:db8::b) no next header
+IP6 2001:db8::1 > 2001:db8::2: srcrt (len=2, type=4, segleft=1[|srcrt]
+IP6 2001:db8::1 > 2001:db8::2: srcrt (len=1, type=2, segleft=1[|srcrt]
+IP6 2001:db8::1 > 2001:db8::2: srcrt (len=2, type=2, segleft=1, rsv=0xa000000, [0]2001:db8::c) no next header)" "\n"},
+    {"ipv6_routing_verbose", 1, "-n -v",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0028 2b40  # IPv6, next header 43, payload length 40, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b04 0001 0000 0000 2001 0db8 0000 0000  # routing: next 59, len 4, type 0, segleft 1, two addresses
+0000 0000 0000 000a 2001 0db8 0000 0000
+0000 0000 0000 000b
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 2b40  # IPv6, next header 43, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 0201 0000 0000 0000 0000 0000 0000  # routing: type 2, odd length 1
+)"},
+     R"(IP6 (hlim 64, next-header Routing (43) payload length: 40) 2001:db8::1 > 2001:db8::2: srcrt (len=4, type=0, segleft=1, rsv=0x0, [0]2001:db8::a, [1]2001:db8::b) no next header
+IP6 (hlim 64, next-header Routing (43) payload length: 16) 2001:db8::1 > 2001:db8::2: srcrt (len=1, type=2, segleft=1, rsv=0x0[|srcrt])" "\n"},
+    {"ipv6_fragment", 1, "-n",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0018 2c40  # IPv6, next header 44, payload length 24, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3a00 0001 0000 abcd  # fragment: next 58, offset 0, more fragments, id 0xabcd
+8000 01f7 1234 0001 0102 0304 0506 0708  # ICMPv6 echo request, id 0x1234, seq 1
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 2c40  # IPv6, next header 44, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3a00 0010 0000 abcd  # fragment: next 58, offset 16, id 0xabcd
+0000 0000 0000 0000  # fragment data
+)"},
+     R"(IP6 2001:db8::1 > 2001:db8::2: frag (0|16) ICMP6, echo request, seq 1, length 16
+IP6 2001:db8::1 > 2001:db8::2: frag (16|8))" "\n"},
+    {"ipv6_fragment_verbose", 1, "-n -v",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0018 2c40  # IPv6, next header 44, payload length 24, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3a00 0001 0000 abcd  # fragment: next 58, offset 0, more fragments, id 0xabcd
+8000 01f7 1234 0001 0102 0304 0506 0708  # ICMPv6 echo request, id 0x1234, seq 1
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 2c40  # IPv6, next header 44, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3a00 0010 0000 abcd  # fragment: next 58, offset 16, id 0xabcd
+0000 0000 0000 0000  # fragment data
+)"},
+     R"(IP6 (hlim 64, next-header Fragment (44) payload length: 24) 2001:db8::1 > 2001:db8::2: frag (0x0000abcd:0|16) ICMP6, echo request, seq 1
+IP6 (hlim 64, next-header Fragment (44) payload length: 16) 2001:db8::1 > 2001:db8::2: frag (0x0000abcd:16|8))" "\n"},
+    {"ipv6_jumbo_payload", 1, "-n",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0000 0040  # IPv6, next header 0, payload length 0, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3a00 c204 0001 0000  # hop-by-hop: next 58, len 0, jumbo payload 65536
+8000 01f7 1234 0001 0102 0304 0506 0708  # ICMPv6 echo request, id 0x1234, seq 1
+)"},
+     "IP6 2001:db8::1 > 2001:db8::2: HBH ICMP6, echo request, seq 1, length 0\n"},
+    {"ipv6_jumbo_payload_verbose", 1, "-n -v",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0000 0040  # IPv6, next header 0, payload length 0, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b00 c204 0001 0000  # hop-by-hop: next 59, len 0, jumbo payload 65536
+)"},
+     "IP6 (hlim 64, next-header Options (0) payload length: 0) 2001:db8::1 > 2001:db8::2: HBH (jumbo: 65536)  no next header\n"},
+    {"ipv6_zero_payload_length", 1, "-n",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0000 3a40  # IPv6, next header 58, payload length 0, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8000 01f7 1234 0001 0102 0304 0506 0708  # ICMPv6 echo request, id 0x1234, seq 1
+)"},
+     "IP6 2001:db8::1 > 2001:db8::2: [|icmp6]\n"},
+    {"ipv6_in_ipv6", 1, "-n",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0038 2940  # IPv6, next header 41, payload length 56, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+6000 0000 0010 3a40  # inner IPv6, next header 58
+2001 0db8 0000 0000 0000 0000 0000 0003  # source 2001:db8::3
+2001 0db8 0000 0000 0000 0000 0000 0004  # destination 2001:db8::4
+8000 01f3 1234 0001 0102 0304 0506 0708  # ICMPv6 echo request, seq 1
+)"},
+     "IP6 2001:db8::1 > 2001:db8::2: IP6 2001:db8::3 > 2001:db8::4: ICMP6, echo request, seq 1, length 16\n"},
+    {"ipv6_other_next_headers", 1, "-n",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0008 2140  # IPv6, next header 33, payload length 8, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+0000 0000 0000 0000  # DCCP bytes
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0004 fd40  # IPv6, next header 253, payload length 4, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+0000 0000  # experimental protocol bytes
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 000c 8440  # IPv6, next header 132, payload length 12, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+0000 0000 0000 0000 0000 0000  # SCTP bytes
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0000 3b40  # IPv6, next header 59, payload length 0, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0008 0040  # IPv6, next header 0, payload length 8, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+fd00 0100 0000 0000  # hop-by-hop: next 253, PadN 4
+)"},
+     R"(IP6 ip-proto-33 8
+IP6 2001:db8::1 > 2001:db8::2: ip-proto-253 4
+IP6 ip-proto-132 12
+IP6 2001:db8::1 > 2001:db8::2: no next header
+IP6 2001:db8::1 > 2001:db8::2: HBH ip-proto-253 0)" "\n"},
+    {"ipv6_trailing_link_bytes", 1, "-n -v",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 3a40  # IPv6, next header 58, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8000 01f7 1234 0001 0102 0304 0506 0708  # ICMPv6 echo request, id 0x1234, seq 1
+dead beef  # bytes after the datagram
+)"},
+     "IP6 (hlim 64, next-header ICMPv6 (58) payload length: 16) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, echo request, seq 1\n"},
+    {"ipv6_payload_longer_than_frame", 1, "-n",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0064 3a40  # IPv6, next header 58, payload length 100, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8000 01f7 1234 0001 0102 0304 0506 0708  # ICMPv6 echo request, id 0x1234, seq 1
+)"},
+     "IP6 truncated-ip6 - 84 bytes missing!2001:db8::1 > 2001:db8::2: ICMP6, echo request, seq 1, length 100\n"},
+    {"ipv6_mobility", 1, "-n",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 8740  # IPv6, next header 135, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 0500 0000 0009 c000 0064 0202 0010  # mobility: len 1, binding update seq 9, A H, lifetime 100; refresh 16
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0018 8740  # IPv6, next header 135, payload length 24, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b02 0300 0000 0102 1111 1111 2222 2222  # mobility: home test, nonce 0x102
+3333 3333 4444 4444
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 8740  # IPv6, next header 135, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 0200 0000 0000 5555 5555 6666 6666  # mobility: care-of test init
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0020 8740  # IPv6, next header 135, payload length 32, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b03 0600 0000 0080 000a 0010 0404 0001  # mobility: binding ack, K, seq 10, lifetime 16; nonce indices, auth, PadN
+0002 050a 0000 0000 0000 0000 0000 0100
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0018 8740  # IPv6, next header 135, payload length 24, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b02 0700 0000 0100 2001 0db8 0000 0000  # mobility: binding error, status 1
+0000 0000 0000 0077
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 8740  # IPv6, next header 135, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 0000 0000 0000 0000 1f00 0102 0000  # mobility: refresh request; Pad1, Pad1, option 0x1f, PadN
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0008 8740  # IPv6, next header 135, payload length 8, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b00 1400 0000 0000  # mobility: type 20
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 3e40  # IPv6, next header 62, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 0500 0000 0009 c000 0064 0202 0010  # mobility: len 1, binding update seq 9, A H, lifetime 100; refresh 16
+)"},
+     R"(IP6 2001:db8::1 > 2001:db8::2: mobility: BU seq#=9 AH lifetime=400
+IP6 2001:db8::1 > 2001:db8::2: mobility: HoT nonce id=0x102
+IP6 2001:db8::1 > 2001:db8::2: mobility: CoTI
+IP6 2001:db8::1 > 2001:db8::2: mobility: BA status=0 K seq#=10 lifetime=64
+IP6 2001:db8::1 > 2001:db8::2: mobility: BE status=1 homeaddr 2001:db8::77
+IP6 2001:db8::1 > 2001:db8::2: mobility: BRR
+IP6 2001:db8::1 > 2001:db8::2: mobility: type-#20 len=0
+IP6 2001:db8::1 > 2001:db8::2: mobility: BU seq#=9 AH lifetime=400)" "\n"},
+    {"ipv6_mobility_verbose", 1, "-n -v",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 8740  # IPv6, next header 135, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 0500 0000 0009 c000 0064 0202 0010  # mobility: len 1, binding update seq 9, A H, lifetime 100; refresh 16
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0018 8740  # IPv6, next header 135, payload length 24, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b02 0300 0000 0102 1111 1111 2222 2222  # mobility: home test, nonce 0x102
+3333 3333 4444 4444
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 8740  # IPv6, next header 135, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 0200 0000 0000 5555 5555 6666 6666  # mobility: care-of test init
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0020 8740  # IPv6, next header 135, payload length 32, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b03 0600 0000 0080 000a 0010 0404 0001  # mobility: binding ack, K, seq 10, lifetime 16; nonce indices, auth, PadN
+0002 050a 0000 0000 0000 0000 0000 0100
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0018 8740  # IPv6, next header 135, payload length 24, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b02 0700 0000 0100 2001 0db8 0000 0000  # mobility: binding error, status 1
+0000 0000 0000 0077
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 8740  # IPv6, next header 135, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 0000 0000 0000 0000 1f00 0102 0000  # mobility: refresh request; Pad1, Pad1, option 0x1f, PadN
+)"},
+     R"(IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: BU seq#=9 AH lifetime=400(refresh: 64)
+IP6 (hlim 64, next-header Mobility (135) payload length: 24) 2001:db8::1 > 2001:db8::2: mobility: HoT nonce id=0x102 Home Init Cookie=11111111:22222222 Home Keygen Token=33333333:44444444
+IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: CoTI Care-of Init Cookie=55555555:66666666
+IP6 (hlim 64, next-header Mobility (135) payload length: 32) 2001:db8::1 > 2001:db8::2: mobility: BA status=0 K seq#=10 lifetime=64(ni: ho=0x0001 co=0x0002)(auth)(padn)
+IP6 (hlim 64, next-header Mobility (135) payload length: 24) 2001:db8::1 > 2001:db8::2: mobility: BE status=1 homeaddr 2001:db8::77
+IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: BRR(pad1)(pad1)(type-0x1f: len=0)(padn))" "\n"},
+    {"ipv6_mobility_options_cut", 1, "-n -v",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0018 8740  # IPv6, next header 135, payload length 24, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b04 0500 0000 0001 0000 0001 0102 0000  # mobility: len 4, binding update; PadN, alt-CoA, PadN; the datagram ends inside alt-CoA
+0310 2001 0db8 0000 0000 0000 0000 0000
+0055 0104 0000 0000
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 8740  # IPv6, next header 135, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 0500 0000 0001 0000 0001 0203 0000  # mobility: binding update; refresh running past the header
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 8740  # IPv6, next header 135, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 0000 0000 0000 0502 0000 0000 0000  # mobility: refresh request; auth too short for the header
+)"},
+     R"(IP6 (hlim 64, next-header Mobility (135) payload length: 24) 2001:db8::1 > 2001:db8::2: mobility: BU seq#=1 lifetime=4(padn)[|MOBILITY]
+IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: BU seq#=1 lifetime=4[trunc] 
+IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: BRR(auth: trunc)[trunc] )" "\n"},
+
+});
+}  // namespace
