@@ -119,16 +119,24 @@ void decode_vat(const udp_datagram &u)
         pg_printf(" s%d", int((w0 >> 24) & 0x3f));
 }
 
+// p + off when n bytes there are captured; else prints " [|rtp]" and gives nullptr.
+const uint8_t *rtp_field(const uint8_t *p, size_t off, size_t n)
+{
+    const uint8_t *q = captured_at(p, off, n);
+    if (q == nullptr)
+        pg_printf(" [|rtp]");
+    return q;
+}
+
 // Walks the option words of an RTP v1 header; false once it printed and stopped.
+// The words are read in host order, as the format has always been read.
 bool walk_rtp_options(const uint8_t *p, size_t *off, int *words)
 {
     uint32_t w;
     do {
-        const uint8_t *q = captured_at(p, *off, 4);
-        if (q == nullptr) {
-            pg_printf(" [|rtp]");
+        const uint8_t *q = rtp_field(p, *off, 4);
+        if (q == nullptr)
             return false;
-        }
         w = get_host32(q);
         int len = int((w >> 16) & 0xff);
         if (len == 0 || len > *words) {
@@ -141,6 +149,36 @@ bool walk_rtp_options(const uint8_t *p, size_t *off, int *words)
     return true;
 }
 
+struct rtp_header {
+    bool option, extension;
+    unsigned payload_type;
+    size_t off;  // where options or the extension start, from the payload
+    int words;   // whole payload words left from there
+};
+
+// The -v part: the word after the time stamp, options, extension, H.261 field.
+void print_rtp_verbose(const uint8_t *p, rtp_header r)
+{
+    const uint8_t *q = rtp_field(p, 8, 4);
+    if (q == nullptr)
+        return;
+    pg_printf(" %u", get_u32(q));
+    if (r.option && !walk_rtp_options(p, &r.off, &r.words))
+        return;
+    if (r.extension) {
+        if ((q = rtp_field(p, r.off, 2)) == nullptr)
+            return;
+        int len = get_host16(q) + 1;
+        if (len > r.words) {
+            pg_printf(" !ext");
+            return;
+        }
+        r.off += size_t(len) * 4;
+    }
+    if (r.payload_type == 31 && (q = rtp_field(p, r.off + 2, 2)) != nullptr)
+        pg_printf(" 0x%04x", get_host16(q));
+}
+
 void decode_rtp(const udp_datagram &u)
 {
     const uint8_t *p = u.payload();
@@ -150,46 +188,18 @@ void decode_rtp(const udp_datagram &u)
     }
     uint32_t w0 = get_u32(p);
     uint32_t w1 = get_u32(p + 4);
-    int words = int(u.payload_length() / 4);
     bool v1 = (w0 >> 30) == 1;
-    bool option = v1 && (w0 & 0x800000);
-    bool extension = !v1 && (w0 & 0x10000000);
-    unsigned pt = v1 ? (w0 >> 16) & 0x3f : (w0 >> 16) & 0x7f;
+    rtp_header r;
+    r.option = v1 && (w0 & 0x800000);
+    r.extension = !v1 && (w0 & 0x10000000);
+    r.payload_type = v1 ? (w0 >> 16) & 0x3f : (w0 >> 16) & 0x7f;
+    r.off = v1 ? 8 : 12;
+    r.words = int(u.payload_length() / 4) - (v1 ? 2 : 3);
     bool marker = w0 & (v1 ? 0x400000 : 0x800000);
-    size_t off = v1 ? 8 : 12;
-    words -= v1 ? 2 : 3;
-    pg_printf("udp/%s %d c%d %s%s %d %u", v1 ? "rtpv1" : "rtp", int(u.ulen) - (v1 ? 16 : 20), int(pt),
-              option || extension ? "+" : "", marker ? "*" : "", int(w0 & 0xffff), w1);
-    if (ctx()->verbose < 1)
-        return;
-    if (!bytes_available(p + 8, 4)) {
-        pg_printf(" [|rtp]");
-        return;
-    }
-    pg_printf(" %u", get_u32(p + 8));
-    if (option && !walk_rtp_options(p, &off, &words))
-        return;
-    if (extension) {
-        const uint8_t *q = captured_at(p, off, 2);
-        if (q == nullptr) {
-            pg_printf(" [|rtp]");
-            return;
-        }
-        int len = get_host16(q) + 1;
-        if (len > words) {
-            pg_printf(" !ext");
-            return;
-        }
-        off += size_t(len) * 4;
-    }
-    if (pt == 31) {
-        const uint8_t *q = captured_at(p, off + 2, 2);
-        if (q == nullptr) {
-            pg_printf(" [|rtp]");
-            return;
-        }
-        pg_printf(" 0x%04x", get_host16(q));
-    }
+    pg_printf("udp/%s %d c%d %s%s %d %u", v1 ? "rtpv1" : "rtp", int(u.ulen) - (v1 ? 16 : 20),
+              int(r.payload_type), r.option || r.extension ? "+" : "", marker ? "*" : "", int(w0 & 0xffff), w1);
+    if (ctx()->verbose >= 1)
+        print_rtp_verbose(p, r);
 }
 
 constexpr unsigned rtcp_sr = 200, rtcp_rr = 201, rtcp_sdes = 202, rtcp_bye = 203;

@@ -217,9 +217,18 @@ static fixture_set dns_fixtures({
             0000 8400 0000 0002 0000 0000                            # mdns: response, aa, 2 answers
             01 62 05 6c6f63616c 00 0001 8001 00000078 0004 0a000009  # answer b.local. A, cache flush, 10.0.0.9
             c00c 0010 8003 00000078 0003 02 6869                     # answer @12 TXT CHAOS, cache flush, "hi"
+          )",
+      R"(
+            000102030405 060708090a0b 0800                        # ethernet, IPv4
+            4500004b000100004011669f0a0000010a000002              # ipv4, udp
+            04d20035003785ec                                      # udp 1234 > 53
+            0000 0000 0002 0000 0000 0000                         # mdns: query, 2 questions
+            05 5f68747470 04 5f746370 05 6c6f63616c 00 000c 8001  # question _http._tcp.local. PTR, unicast response (QU)
+            01 62 05 6c6f63616c 00 0001 0001                      # question b.local. A (QM)
           )"},
      "IP 10.0.0.1.5353 > 224.0.0.251.5353: 0 [2q] PTR (QU)? _http._tcp.local. A (QM)? b.local. (47)\n"
-     "IP 10.0.0.1.5353 > 224.0.0.251.5353: 0*- [0q] 2/0/0 (Cache flush) A 10.0.0.9, CHAOS (Cache flush) TXT \"hi\" (50)\n"},
+     "IP 10.0.0.1.5353 > 224.0.0.251.5353: 0*- [0q] 2/0/0 (Cache flush) A 10.0.0.9, CHAOS (Cache flush) TXT \"hi\" (50)\n"
+     "IP 10.0.0.1.1234 > 10.0.0.2.53: 0 [2q] PTR (Class 32769)? _http._tcp.local. A? b.local. (47)\n"},
     {"dns_edns", DLT_EN10MB, "-n -vvv",
      {R"(
             000102030405 060708090a0b 0800                      # ethernet, IPv4
@@ -279,6 +288,7 @@ static fixture_set dns_fixtures({
             c00c 00fa 00ff 00000000 0014 c00c 000000000001 012c 0002 abcd 1234 0000 0000             # TSIG ANY: x., time 1, fudge 300, mac 2 bytes, origid 4660
           )"},
      "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 19/0/0 SOA, ANY TSIG[|domain]\n"},
+
 });
 
 std::string name_output;
