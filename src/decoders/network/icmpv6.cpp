@@ -76,8 +76,6 @@ constexpr code_table mldv2_record_type_names[] = {
     {0, nullptr},
 };
 
-constexpr const char *router_pref_names[] = {"medium", "high", "rsv", "low"};
-
 // The fixed offsets of an error message's invoking packet.
 constexpr unsigned invoking_offset = 8;
 constexpr unsigned invoking_src = invoking_offset + 8;
@@ -349,7 +347,7 @@ bool decode_router_adv(const uint8_t *bp, unsigned length)
     unsigned flags = get_u8(bp + 5);
     pg_printf("\n\thop limit %u, Flags [%s], pref %s, router lifetime %us, reachable time %us, retrans time %us",
               get_u8(bp + 4), bits_to_names(router_adv_flag_names, "none", flags),
-              router_pref_names[(flags >> 3) & 3], get_u16(bp + 6), get_u32(bp + 8), get_u32(bp + 12));
+              router_pref_name(flags), get_u16(bp + 6), get_u32(bp + 8), get_u32(bp + 12));
     nd_options_at(bp, length, 16);
     return true;
 }

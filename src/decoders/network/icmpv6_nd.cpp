@@ -28,8 +28,6 @@ constexpr code_table prefix_flag_names[] = {
     {0, nullptr},
 };
 
-constexpr const char *router_pref_names[] = {"medium", "high", "rsv", "low"};
-
 enum class nd_result { next, stop, bad };
 
 void print_link_address(const uint8_t *op, unsigned size)
@@ -59,7 +57,7 @@ nd_result print_route_info(const uint8_t *op, unsigned optlen)
     else if (optlen != 1)
         return nd_result::bad;
     pg_printf(" %s/%u", ipv6_to_name(prefix), get_u8(op + 2));
-    pg_printf(", pref=%s", router_pref_names[(get_u8(op + 3) >> 3) & 3]);
+    pg_printf(", pref=%s", router_pref_name(get_u8(op + 3)));
     pg_printf(", lifetime=%s", format_lifetime(get_u32(op + 4)));
     return nd_result::next;
 }
@@ -206,6 +204,12 @@ bool rr_truncated()
     return false;
 }
 }  // namespace
+
+const char *router_pref_name(uint8_t flags)
+{
+    static constexpr const char *names[] = {"medium", "high", "rsv", "low"};
+    return names[(flags >> 3) & 3];
+}
 
 void decode_nd_options(const uint8_t *bp, int resid)
 {

@@ -7,6 +7,9 @@
 // next call.
 const char *format_lifetime(uint32_t lifetime);
 
+// The router preference in bits 3-4 of a flag byte.
+const char *router_pref_name(uint8_t flags);
+
 // Neighbour-discovery options from bp; resid is the message bytes left, and
 // bp is also the base for name compression in the search-list option.
 void decode_nd_options(const uint8_t *bp, int resid);

@@ -322,6 +322,16 @@ int decode_ipv6_fragment(const uint8_t *bp, const uint8_t *ip6)
     return int(ip6_frag_header_len);
 }
 
+// The headers of the generic layout: hop-by-hop, destination options, routing.
+int decode_generic_header(unsigned nh, const uint8_t *cp, const uint8_t *ip6)
+{
+    if (nh == nh_hop_by_hop)
+        return decode_hop_by_hop(cp);
+    if (nh == nh_dest_options)
+        return decode_dest_options(cp);
+    return decode_ipv6_routing(cp, ip6);
+}
+
 void print_fixed_header_summary(const uint8_t *ip6)
 {
     uint32_t word = get_u32(ip6);
@@ -415,9 +425,8 @@ const uint8_t *decode_ipv6_level(print_options *o, const uint8_t *ip6, unsigned 
         case nh_hop_by_hop:
         case nh_dest_options:
         case nh_routing:
-            advance = nh == nh_hop_by_hop ? decode_hop_by_hop(cp)
-                      : nh == nh_dest_options ? decode_dest_options(cp)
-                                              : decode_ipv6_routing(cp, ip6);
+            advance = decode_generic_header(nh, cp, ip6);
+            // the next header byte is read only from a header that was captured
             if (advance > 0)
                 nh = get_u8(cp);
             break;

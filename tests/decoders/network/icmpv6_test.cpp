@@ -672,6 +672,34 @@ IP6 2001:db8::2 > 2001:db8::1: ICMP6, who-are-you reply node information reply (
 IP6 2001:db8::2 > 2001:db8::1: ICMP6, who-are-you reply node information reply (node addresses 2001:db8::2(100) fe80::2(-1) [AT]), length 56
 IP6 2001:db8::2 > 2001:db8::1: ICMP6, who-are-you reply node information reply (refused), length 20
 IP6 truncated-ip6 - 8 bytes missing!2001:db8::2 > 2001:db8::1: ICMP6, who-are-you reply[|icmp6: node information reply], length 24)" "\n"},
+    {"icmpv6_node_information_short", 1, "-n -v",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0006 3aff  # IPv6, next header 58, payload length 6, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0002  # source 2001:db8::2
+2001 0db8 0000 0000 0000 0000 0000 0001  # destination 2001:db8::1
+8c00 1848 0002  # node information reply of 6 bytes: no query type or flags
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0012 3aff  # IPv6, next header 58, payload length 18, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0002  # source 2001:db8::2
+2001 0db8 0000 0000 0000 0000 0000 0001  # destination 2001:db8::1
+8c00 0827 0002 0001 0102 0304 0506 0708  # node information reply: DNS name with TTL flag, cut inside the TTL
+0000
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0014 3aff  # IPv6, next header 58, payload length 20, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0002  # source 2001:db8::2
+2001 0db8 0000 0000 0000 0000 0000 0001  # destination 2001:db8::1
+8c00 0826 0002 0000 0102 0304 0506 0708  # node information reply: DNS name, TTL but no name
+0000 0000
+)"},
+     R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 6) 2001:db8::2 > 2001:db8::1: [icmp6 sum ok] ICMP6, who-are-you reply node information reply (success[|icmp6]
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 18) 2001:db8::2 > 2001:db8::1: [icmp6 sum ok] ICMP6, who-are-you reply node information reply (success, DNS name[|icmp6]
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 20) 2001:db8::2 > 2001:db8::1: [icmp6 sum ok] ICMP6, who-are-you reply node information reply (success, DNS name, ""))" "\n"},
     {"icmpv6_node_information_verbose", 1, "-n -v",
     {
      icmpv6_nq_addr,

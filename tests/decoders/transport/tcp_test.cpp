@@ -9,43 +9,88 @@
 #include "fixtures/registry.h"
 
 namespace {
+// A connection from 10.0.0.1.40000 to 10.0.0.2.80.
+// client SYN with options
+const std::string client_syn =
+    R"(
+      000102030405 060708090a0b 0800  # ethernet
+      4500 0034 0001 0000 4006 66c1 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+      9c40 0050 000003e8 00000000 8002 ffff ba96 0000  # tcp 40000 > 80 [S] seq 1000 ack 0 off 8
+      02 04 05 b4 01 01 04 02 01 03 03 07  # options
+    )";
+// the server answers
+const std::string server_syn_ack =
+    R"(
+      000102030405 060708090a0b 0800  # ethernet
+      4500 002c 0001 0000 4006 66c9 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
+      0050 9c40 00001388 000003e9 6012 ffff d012 0000  # tcp 80 > 40000 [S.] seq 5000 ack 1001 off 6
+      02 04 05 b4  # options
+    )";
+// the client completes the handshake
+const std::string client_ack =
+    R"(
+      000102030405 060708090a0b 0800  # ethernet
+      4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+      9c40 0050 000003e9 00001389 5010 0200 e5cf 0000  # tcp 40000 > 80 [.] seq 1001 ack 5001 off 5
+    )";
+// 5 bytes from the client
+const std::string client_data =
+    R"(
+      000102030405 060708090a0b 0800  # ethernet
+      4500 002d 0001 0000 4006 66c8 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+      9c40 0050 000003e9 00001389 5018 0200 a1f0 0000  # tcp 40000 > 80 [P.] seq 1001 ack 5001 off 5
+      68656c6c6f  # payload
+    )";
+// 3 bytes back
+const std::string server_data =
+    R"(
+      000102030405 060708090a0b 0800  # ethernet
+      4500 002b 0001 0000 4006 66ca 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
+      0050 9c40 00001389 000003ee 5018 0200 215d 0000  # tcp 80 > 40000 [P.] seq 5001 ack 1006 off 5
+      616263  # payload
+    )";
+// the client closes
+const std::string client_fin =
+    R"(
+      000102030405 060708090a0b 0800  # ethernet
+      4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+      9c40 0050 000003ee 0000138c 5011 0200 e5c6 0000  # tcp 40000 > 80 [F.] seq 1006 ack 5004 off 5
+    )";
+// client_data with a wrong checksum
+const std::string client_data_bad_cksum =
+    R"(
+      000102030405 060708090a0b 0800  # ethernet
+      4500 002d 0001 0000 4006 66c8 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+      9c40 0050 000003e9 00001389 5018 0200 b0e1 0000  # tcp 40000 > 80 [P.] seq 1001 ack 5001 off 5
+      68656c6c6f  # payload
+    )";
+// the server reports a block of client data
+const std::string server_sack =
+    R"(
+      000102030405 060708090a0b 0800  # ethernet
+      4500 0034 0001 0000 4006 66c1 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
+      0050 9c40 00001389 000003e9 8010 0200 a7c8 0000  # tcp 80 > 40000 [.] seq 5001 ack 1001 off 8
+      01 01 05 0a 00 00 03 f3 00 00 03 fd  # options
+    )";
+// the client reports two blocks of server data
+const std::string client_sack =
+    R"(
+      000102030405 060708090a0b 0800  # ethernet
+      4500 003c 0001 0000 4006 66b9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+      9c40 0050 000003e9 00001389 a010 0200 3d9c 0000  # tcp 40000 > 80 [.] seq 1001 ack 5001 off 10
+      01 01 05 12 00 00 13 ed 00 00 14 51 00 00 14 b5 00 00 15 19  # options
+    )";
+
 static fixture_set tcp_fixtures({
+    // The first ACK-bearing segment prints absolute numbers, later ones relative.
     {"tcp_handshake_relative", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0034 0001 0000 4006 66c1 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e8 00000000 8002 ffff ba96 0000  # tcp 40000 > 80 [S] seq 1000 ack 0 off 8
-        02 04 05 b4 01 01 04 02 01 03 03 07  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002c 0001 0000 4006 66c9 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
-        0050 9c40 00001388 000003e9 6012 ffff d012 0000  # tcp 80 > 40000 [S.] seq 5000 ack 1001 off 6
-        02 04 05 b4  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e9 00001389 5010 0200 e5cf 0000  # tcp 40000 > 80 [.] seq 1001 ack 5001 off 5
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002d 0001 0000 4006 66c8 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e9 00001389 5018 0200 a1f0 0000  # tcp 40000 > 80 [P.] seq 1001 ack 5001 off 5
-        68656c6c6f  # payload
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002b 0001 0000 4006 66ca 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
-        0050 9c40 00001389 000003ee 5018 0200 215d 0000  # tcp 80 > 40000 [P.] seq 5001 ack 1006 off 5
-        616263  # payload
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003ee 0000138c 5011 0200 e5c6 0000  # tcp 40000 > 80 [F.] seq 1006 ack 5004 off 5
-      )"},
+      client_syn,
+      server_syn_ack,
+      client_ack,
+      client_data,
+      server_data,
+      client_fin},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1000, win 65535, options [mss 1460,nop,nop,sackOK,nop,wscale 7], length 0\n"
      "IP 10.0.0.2.80 > 10.0.0.1.40000: Flags [S.], seq 5000, ack 1001, win 65535, options [mss 1460], length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [.], ack 1, win 512, length 0\n"
@@ -54,65 +99,24 @@ static fixture_set tcp_fixtures({
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [F.], seq 6, ack 4, win 512, length 0\n"},
     {"tcp_absolute_numbers", DLT_EN10MB, "-n -S",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0034 0001 0000 4006 66c1 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e8 00000000 8002 ffff ba96 0000  # tcp 40000 > 80 [S] seq 1000 ack 0 off 8
-        02 04 05 b4 01 01 04 02 01 03 03 07  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002c 0001 0000 4006 66c9 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
-        0050 9c40 00001388 000003e9 6012 ffff d012 0000  # tcp 80 > 40000 [S.] seq 5000 ack 1001 off 6
-        02 04 05 b4  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e9 00001389 5010 0200 e5cf 0000  # tcp 40000 > 80 [.] seq 1001 ack 5001 off 5
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002d 0001 0000 4006 66c8 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e9 00001389 5018 0200 a1f0 0000  # tcp 40000 > 80 [P.] seq 1001 ack 5001 off 5
-        68656c6c6f  # payload
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002b 0001 0000 4006 66ca 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
-        0050 9c40 00001389 000003ee 5018 0200 215d 0000  # tcp 80 > 40000 [P.] seq 5001 ack 1006 off 5
-        616263  # payload
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003ee 0000138c 5011 0200 e5c6 0000  # tcp 40000 > 80 [F.] seq 1006 ack 5004 off 5
-      )"},
+      client_syn,
+      server_syn_ack,
+      client_ack,
+      client_data,
+      server_data,
+      client_fin},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1000, win 65535, options [mss 1460,nop,nop,sackOK,nop,wscale 7], length 0\n"
      "IP 10.0.0.2.80 > 10.0.0.1.40000: Flags [S.], seq 5000, ack 1001, win 65535, options [mss 1460], length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [.], ack 5001, win 512, length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [P.], seq 1001:1006, ack 5001, win 512, length 5\n"
      "IP 10.0.0.2.80 > 10.0.0.1.40000: Flags [P.], seq 5001:5004, ack 1006, win 512, length 3\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [F.], seq 1006, ack 5004, win 512, length 0\n"},
+    // A new handshake on the same addresses and ports starts the numbers over.
     {"tcp_syn_restarts_conversation", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0034 0001 0000 4006 66c1 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e8 00000000 8002 ffff ba96 0000  # tcp 40000 > 80 [S] seq 1000 ack 0 off 8
-        02 04 05 b4 01 01 04 02 01 03 03 07  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002c 0001 0000 4006 66c9 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
-        0050 9c40 00001388 000003e9 6012 ffff d012 0000  # tcp 80 > 40000 [S.] seq 5000 ack 1001 off 6
-        02 04 05 b4  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e9 00001389 5010 0200 e5cf 0000  # tcp 40000 > 80 [.] seq 1001 ack 5001 off 5
-      )",
+      client_syn,
+      server_syn_ack,
+      client_ack,
       R"(
         000102030405 060708090a0b 0800  # ethernet
         4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
@@ -141,37 +145,14 @@ static fixture_set tcp_fixtures({
      "IP 10.0.0.2.80 > 10.0.0.1.40000: Flags [S.], seq 900000, ack 700001, win 512, length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [.], ack 1, win 512, length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [P.], seq 1:3, ack 1, win 512, length 2\n"},
+    // Blocks from the server cover client numbers and the other way round.
     {"tcp_sack_relative", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0034 0001 0000 4006 66c1 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e8 00000000 8002 ffff ba96 0000  # tcp 40000 > 80 [S] seq 1000 ack 0 off 8
-        02 04 05 b4 01 01 04 02 01 03 03 07  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002c 0001 0000 4006 66c9 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
-        0050 9c40 00001388 000003e9 6012 ffff d012 0000  # tcp 80 > 40000 [S.] seq 5000 ack 1001 off 6
-        02 04 05 b4  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e9 00001389 5010 0200 e5cf 0000  # tcp 40000 > 80 [.] seq 1001 ack 5001 off 5
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0034 0001 0000 4006 66c1 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
-        0050 9c40 00001389 000003e9 8010 0200 a7c8 0000  # tcp 80 > 40000 [.] seq 5001 ack 1001 off 8
-        01 01 05 0a 00 00 03 f3 00 00 03 fd  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 003c 0001 0000 4006 66b9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e9 00001389 a010 0200 3d9c 0000  # tcp 40000 > 80 [.] seq 1001 ack 5001 off 10
-        01 01 05 12 00 00 13 ed 00 00 14 51 00 00 14 b5 00 00 15 19  # options
-      )"},
+      client_syn,
+      server_syn_ack,
+      client_ack,
+      server_sack,
+      client_sack},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1000, win 65535, options [mss 1460,nop,nop,sackOK,nop,wscale 7], length 0\n"
      "IP 10.0.0.2.80 > 10.0.0.1.40000: Flags [S.], seq 5000, ack 1001, win 65535, options [mss 1460], length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [.], ack 1, win 512, length 0\n"
@@ -179,20 +160,11 @@ static fixture_set tcp_fixtures({
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [.], ack 1, win 512, options [nop,nop,sack 2 {101:201}{301:401}], length 0\n"},
     {"tcp_sack_absolute", DLT_EN10MB, "-n -S",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0034 0001 0000 4006 66c1 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
-        0050 9c40 00001389 000003e9 8010 0200 a7c8 0000  # tcp 80 > 40000 [.] seq 5001 ack 1001 off 8
-        01 01 05 0a 00 00 03 f3 00 00 03 fd  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 003c 0001 0000 4006 66b9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e9 00001389 a010 0200 3d9c 0000  # tcp 40000 > 80 [.] seq 1001 ack 5001 off 10
-        01 01 05 12 00 00 13 ed 00 00 14 51 00 00 14 b5 00 00 15 19  # options
-      )"},
+      server_sack,
+      client_sack},
      "IP 10.0.0.2.80 > 10.0.0.1.40000: Flags [.], ack 1001, win 512, options [nop,nop,sack 1 {1011:1021}], length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [.], ack 5001, win 512, options [nop,nop,sack 2 {5101:5201}{5301:5401}], length 0\n"},
+    // A TS whose length says 8 still reads 8 data bytes, the next option's 2 among them.
     {"tcp_option_cases", DLT_EN10MB, "-n",
      {
       R"(
@@ -293,6 +265,7 @@ static fixture_set tcp_fixtures({
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [mss 1460[len 3]], length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [sackmalformed sack,nop], length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [nop,enhanced authkeyid 0,eol], length 0\n"},
+    // A bad option ends the segment; after a comma the list gets a closing ">".
     {"tcp_bad_options", DLT_EN10MB, "-n",
      {
       R"(
@@ -330,6 +303,7 @@ static fixture_set tcp_fixtures({
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [nop,nop,[bad opt]>\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [exp[bad opt]\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [nop,nop,enhanced auth[bad opt]>\n"},
+    // Captures that end inside the option list.
     {"tcp_options_cut_after_comma", DLT_EN10MB, "-n",
      {
       R"(
@@ -350,6 +324,7 @@ static fixture_set tcp_fixtures({
       )"},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [mss[|tcp]\n",
      1},
+    // Captures that end inside the fixed header.
     {"tcp_ports_not_captured", DLT_EN10MB, "-n",
      {
       R"(
@@ -393,12 +368,7 @@ static fixture_set tcp_fixtures({
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S] [bad hdr length 60 - too long, > 20]\n"},
     {"tcp_quiet", DLT_EN10MB, "-n -q",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002d 0001 0000 4006 66c8 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e9 00001389 5018 0200 a1f0 0000  # tcp 40000 > 80 [P.] seq 1001 ack 5001 off 5
-        68656c6c6f  # payload
-      )",
+      client_data,
       R"(
         000102030405 060708090a0b 0800  # ethernet
         4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
@@ -443,20 +413,11 @@ static fixture_set tcp_fixtures({
       )"},
      "IP 10.0.0.1.40000 > 10.0.0.2.53: Flags [P], seq 1:3, win 512, length 2\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.23: Flags [P], seq 1:4, win 512, length 3\n"},
+    // The second segment repeats the first with a wrong sum; a fragment is not verified.
     {"tcp_checksum_ipv4", DLT_EN10MB, "-n -v",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002d 0001 0000 4006 66c8 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e9 00001389 5018 0200 a1f0 0000  # tcp 40000 > 80 [P.] seq 1001 ack 5001 off 5
-        68656c6c6f  # payload
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002d 0001 0000 4006 66c8 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e9 00001389 5018 0200 b0e1 0000  # tcp 40000 > 80 [P.] seq 1001 ack 5001 off 5
-        68656c6c6f  # payload
-      )",
+      client_data,
+      client_data_bad_cksum,
       R"(
         000102030405 060708090a0b 0800  # ethernet
         4500 002c 0001 2000 4006 46c9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
@@ -468,12 +429,7 @@ static fixture_set tcp_fixtures({
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [+], proto TCP (6), length 44)\n    10.0.0.1.40000 > 10.0.0.2.80: Flags [P], seq 1:5, win 512, length 4\n"},
     {"tcp_checksum_not_checked", DLT_EN10MB, "-n -v -K",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002d 0001 0000 4006 66c8 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e9 00001389 5018 0200 b0e1 0000  # tcp 40000 > 80 [P.] seq 1001 ack 5001 off 5
-        68656c6c6f  # payload
-      )"},
+      client_data_bad_cksum},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto TCP (6), length 45)\n    10.0.0.1.40000 > 10.0.0.2.80: Flags [P.], seq 1001:1006, ack 5001, win 512, length 5\n"},
     {"tcp_reset_data", DLT_EN10MB, "-n -v",
      {
@@ -541,6 +497,7 @@ static fixture_set tcp_fixtures({
       )"},
      "IP6 , wrong link-layer encapsulation[|tcp]\n",
      30},
+    // The 2-byte length before the DNS message is skipped; telnet's port wins over 53.
     {"tcp_dns_hand_off", DLT_EN10MB, "-n",
      {
       R"(
@@ -564,6 +521,47 @@ static fixture_set tcp_fixtures({
      "IP 10.0.0.1.40000 > 10.0.0.2.53: Flags [P], seq 1:32, win 512, length 31 4660+ A? example.com. (29)\n"
      "IP 10.0.0.1.5353 > 10.0.0.2.40000: Flags [P], seq 1:32, win 512, length 31 4660+ A? example.com. (29)\n"
      "IP 10.0.0.1.23 > 10.0.0.2.53: Flags [P], seq 1:32, win 512, length 31\n"},
+    // Over IPv6: its own conversation table and the IPv6 pseudo-header.
+    {"tcp_ipv6", DLT_EN10MB, "-n -v",
+     {
+      R"(
+        000102030405 060708090a0b 86dd  # ethernet
+        60000000 0014 06 40 20010db8000000000000000000000002 20010db8000000000000000000000001  # ipv6
+        0050 9c40 00000014 0000000b 5012 0200 b5ae 0000  # tcp 80 > 40000 [S.] seq 20 ack 11 off 5
+      )",
+      R"(
+        000102030405 060708090a0b 86dd  # ethernet
+        60000000 0019 06 40 20010db8000000000000000000000001 20010db8000000000000000000000002  # ipv6
+        9c40 0050 0000000b 00000015 5018 0200 71d0 0000  # tcp 40000 > 80 [P.] seq 11 ack 21 off 5
+        68656c6c6f  # payload
+      )",
+      R"(
+        000102030405 060708090a0b 86dd  # ethernet
+        60000000 0019 06 40 20010db8000000000000000000000001 20010db8000000000000000000000002  # ipv6
+        9c40 0050 0000000b 00000015 5018 0200 60c1 0000  # tcp 40000 > 80 [P.] seq 11 ack 21 off 5
+        68656c6c6f  # payload
+      )"},
+     "IP6 (hlim 64, next-header TCP (6) payload length: 20) 2001:db8::2.80 > 2001:db8::1.40000: Flags [S.], cksum 0xb5ae (correct), seq 20, ack 11, win 512, length 0\n"
+     "IP6 (hlim 64, next-header TCP (6) payload length: 25) 2001:db8::1.40000 > 2001:db8::2.80: Flags [P.], cksum 0x71d0 (correct), seq 1:6, ack 1, win 512, length 5\n"
+     "IP6 (hlim 64, next-header TCP (6) payload length: 25) 2001:db8::1.40000 > 2001:db8::2.80: Flags [P.], cksum 0x60c1 (incorrect -> 0x71d0), seq 1:6, ack 1, win 512, length 5\n"},
+    // With an extension header first, the address line has only the ports.
+    {"tcp_ipv6_after_extension_header", DLT_EN10MB, "-n",
+     {
+      R"(
+        000102030405 060708090a0b 86dd  # ethernet
+        60000000 001c 00 40 20010db8000000000000000000000001 20010db8000000000000000000000002 0600010400000000  # ipv6
+        9c40 0050 00000001 00000000 5002 0200 b5dc 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 5
+      )"},
+     "IP6 2001:db8::1 > 2001:db8::2: HBH 40000 > 80: Flags [S], seq 1, win 512, length 0\n"},
+    {"tcp_ipv6_ports_not_captured", DLT_EN10MB, "-n",
+     {
+      R"(
+        000102030405 060708090a0b 86dd  # ethernet
+        60000000 0014 06 40 20010db8000000000000000000000001 20010db8000000000000000000000002  # ipv6
+        9c40  # tcp 40000 > 80 [S] seq 1 ack 0 off 5 (capture ends)
+      )"},
+     "IP6 2001:db8::1 > 2001:db8::2: [|tcp]\n",
+     18},
 });
 
 std::vector<uint8_t> tcp_frame(const std::vector<uint8_t> &src, const std::vector<uint8_t> &dst, uint16_t sport,
