@@ -521,6 +521,47 @@ static fixture_set tcp_fixtures({
      "IP 10.0.0.1.40000 > 10.0.0.2.53: Flags [P], seq 1:32, win 512, length 31 4660+ A? example.com. (29)\n"
      "IP 10.0.0.1.5353 > 10.0.0.2.40000: Flags [P], seq 1:32, win 512, length 31 4660+ A? example.com. (29)\n"
      "IP 10.0.0.1.23 > 10.0.0.2.53: Flags [P], seq 1:32, win 512, length 31\n"},
+    // Over IPv6: its own conversation table and the IPv6 pseudo-header.
+    {"tcp_ipv6", DLT_EN10MB, "-n -v",
+     {
+      R"(
+        000102030405 060708090a0b 86dd  # ethernet
+        60000000 0014 06 40 20010db8000000000000000000000002 20010db8000000000000000000000001  # ipv6
+        0050 9c40 00000014 0000000b 5012 0200 b5ae 0000  # tcp 80 > 40000 [S.] seq 20 ack 11 off 5
+      )",
+      R"(
+        000102030405 060708090a0b 86dd  # ethernet
+        60000000 0019 06 40 20010db8000000000000000000000001 20010db8000000000000000000000002  # ipv6
+        9c40 0050 0000000b 00000015 5018 0200 71d0 0000  # tcp 40000 > 80 [P.] seq 11 ack 21 off 5
+        68656c6c6f  # payload
+      )",
+      R"(
+        000102030405 060708090a0b 86dd  # ethernet
+        60000000 0019 06 40 20010db8000000000000000000000001 20010db8000000000000000000000002  # ipv6
+        9c40 0050 0000000b 00000015 5018 0200 60c1 0000  # tcp 40000 > 80 [P.] seq 11 ack 21 off 5
+        68656c6c6f  # payload
+      )"},
+     "IP6 (hlim 64, next-header TCP (6) payload length: 20) 2001:db8::2.80 > 2001:db8::1.40000: Flags [S.], cksum 0xb5ae (correct), seq 20, ack 11, win 512, length 0\n"
+     "IP6 (hlim 64, next-header TCP (6) payload length: 25) 2001:db8::1.40000 > 2001:db8::2.80: Flags [P.], cksum 0x71d0 (correct), seq 1:6, ack 1, win 512, length 5\n"
+     "IP6 (hlim 64, next-header TCP (6) payload length: 25) 2001:db8::1.40000 > 2001:db8::2.80: Flags [P.], cksum 0x60c1 (incorrect -> 0x71d0), seq 1:6, ack 1, win 512, length 5\n"},
+    // With an extension header first, the address line has only the ports.
+    {"tcp_ipv6_after_extension_header", DLT_EN10MB, "-n",
+     {
+      R"(
+        000102030405 060708090a0b 86dd  # ethernet
+        60000000 001c 00 40 20010db8000000000000000000000001 20010db8000000000000000000000002 0600010400000000  # ipv6
+        9c40 0050 00000001 00000000 5002 0200 b5dc 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 5
+      )"},
+     "IP6 2001:db8::1 > 2001:db8::2: HBH 40000 > 80: Flags [S], seq 1, win 512, length 0\n"},
+    {"tcp_ipv6_ports_not_captured", DLT_EN10MB, "-n",
+     {
+      R"(
+        000102030405 060708090a0b 86dd  # ethernet
+        60000000 0014 06 40 20010db8000000000000000000000001 20010db8000000000000000000000002  # ipv6
+        9c40  # tcp 40000 > 80 [S] seq 1 ack 0 off 5 (capture ends)
+      )"},
+     "IP6 2001:db8::1 > 2001:db8::2: [|tcp]\n",
+     18},
 });
 
 std::vector<uint8_t> tcp_frame(const std::vector<uint8_t> &src, const std::vector<uint8_t> &dst, uint16_t sport,

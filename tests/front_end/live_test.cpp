@@ -1,0 +1,214 @@
+// Live capture on the loopback interface while the test sends UDP datagrams
+// to 127.0.0.1. Needs root; skipped otherwise.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "fixtures/pcap_tools.h"
+
+namespace {
+const std::string listening_lo = "listening on lo, link-type EN10MB (Ethernet), capture size 65535 bytes\n";
+const std::string suppressed = "pktgaze: verbose output suppressed, use -v or -vv for full protocol decode\n";
+
+// A bound receiver on an ephemeral loopback port and a sender aimed at it.
+struct loopback_udp {
+    int receiver = -1;
+    int sender = -1;
+    sockaddr_in to{};
+    loopback_udp()
+    {
+        receiver = socket(AF_INET, SOCK_DGRAM, 0);
+        sender = socket(AF_INET, SOCK_DGRAM, 0);
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(receiver, reinterpret_cast<sockaddr *>(&to), sizeof to);
+        socklen_t len = sizeof to;
+        getsockname(receiver, reinterpret_cast<sockaddr *>(&to), &len);
+    }
+    ~loopback_udp()
+    {
+        close(receiver);
+        close(sender);
+    }
+    unsigned port() const { return ntohs(to.sin_port); }
+    std::string filter() const { return "udp dst port " + std::to_string(port()); }
+    void send()
+    {
+        sendto(sender, "ping", 4, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    }
+};
+
+std::string regex_escape(const std::string &text)
+{
+    static const std::regex special("[.^$|()\\[\\]{}*+?\\\\]");
+    return std::regex_replace(text, special, "\\$&");
+}
+
+bool listening(const run_result &so_far) { return so_far.err.find("listening on") != std::string::npos; }
+
+// Packets printed with -tt: lines that begin with a time stamp (verbose
+// decodes continue on further lines).
+size_t count_packets(const std::string &out)
+{
+    static const std::regex stamp("(^|\n)[0-9]+\\.[0-9]{6} ");
+    return size_t(std::distance(std::sregex_iterator(out.begin(), out.end(), stamp), std::sregex_iterator()));
+}
+
+const std::regex statistics(
+    "([0-9]+) packets? captured\n[0-9]+ packets? received by filter\n[0-9]+ packets? dropped by kernel\n"
+    "([0-9]+ packets? dropped by interface\n)?");
+
+#define REQUIRE_ROOT()                                                        \
+    do {                                                                      \
+        if (!running_as_root())                                               \
+            GTEST_SKIP() << "live capture on lo needs root; not running as root"; \
+    } while (0)
+}  // namespace
+
+TEST(LiveCapture, CountOnLoopback)
+{
+    REQUIRE_ROOT();
+    loopback_udp udp;
+    running_program p = start_pktgaze({"-i", "lo", "-c", "3", "-tt", udp.filter()});
+    int sent = 0;
+    run_result r = finish_program(p, 8000, [&](const run_result &so_far) {
+        if (listening(so_far) && sent < 100) {
+            udp.send();
+            ++sent;
+        }
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(count_packets(r.out), 3u);
+    std::string head = suppressed + listening_lo;
+    ASSERT_EQ(r.err.substr(0, head.size()), head);
+    std::smatch m;
+    std::string tail = r.err.substr(head.size());
+    ASSERT_TRUE(std::regex_match(tail, m, statistics)) << tail;
+    EXPECT_EQ(m[1], "3");
+}
+
+TEST(LiveCapture, InterruptEndsTheLoop)
+{
+    REQUIRE_ROOT();
+    loopback_udp udp;
+    running_program p = start_pktgaze({"-i", "lo", "-tt", "-v", "-s", "200", udp.filter()});
+    int ticks_listening = 0;
+    run_result r = finish_program(p, 8000, [&](const run_result &so_far) {
+        if (!listening(so_far))
+            return;
+        ++ticks_listening;
+        if (ticks_listening <= 3)
+            udp.send();
+        if (ticks_listening == 30)  // about 1.5 s after start-up
+            kill(p.pid, SIGINT);
+    });
+    EXPECT_EQ(r.status, 0);
+    std::string head = "pktgaze: listening on lo, link-type EN10MB (Ethernet), capture size 200 bytes\n";
+    ASSERT_EQ(r.err.substr(0, head.size()), head);
+    std::smatch m;
+    std::string tail = r.err.substr(head.size());
+    ASSERT_TRUE(std::regex_match(tail, m, statistics)) << tail;
+    // every captured packet has its line, then one newline for the interrupt
+    size_t captured = std::stoul(m[1]);
+    EXPECT_EQ(count_packets(r.out), captured);
+    EXPECT_EQ(r.out.substr(r.out.size() - (captured ? 2 : 1)), captured ? "\n\n" : "\n");
+}
+
+TEST(LiveCapture, StatisticsOnRequest)
+{
+    REQUIRE_ROOT();
+    loopback_udp udp;
+    running_program p = start_pktgaze({"-i", "lo", "-c", "2", "-tt", udp.filter()});
+    bool asked = false;
+    int sent = 0;
+    run_result r = finish_program(p, 8000, [&](const run_result &so_far) {
+        if (!listening(so_far))
+            return;
+        if (!asked) {
+            kill(p.pid, SIGUSR1);
+            asked = true;
+        } else if (so_far.err.find("packets captured, ") != std::string::npos && sent < 100) {
+            udp.send();  // the loop goes on after the request
+            ++sent;
+        }
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(count_packets(r.out), 2u);
+    std::regex expected(regex_escape(suppressed + listening_lo) +
+                        "pktgaze: 0 packets captured, [0-9]+ packets? received by filter, "
+                        "[0-9]+ packets? dropped by kernel\n"
+                        "2 packets captured\n[0-9]+ packets? received by filter\n[0-9]+ packets? dropped by kernel\n");
+    EXPECT_TRUE(std::regex_match(r.err, expected)) << r.err;
+}
+
+TEST(LiveCapture, SetUpChoices)
+{
+    REQUIRE_ROOT();
+    loopback_udp udp;
+    // -y names the link type; -Z drops to another user once the capture is open
+    running_program p = start_pktgaze({"-i", "lo", "-c", "1", "-tt", "-y", "EN10MB", "-Z", "nobody", udp.filter()});
+    int sent = 0;
+    run_result r = finish_program(p, 8000, [&](const run_result &so_far) {
+        if (listening(so_far) && sent++ < 100)
+            udp.send();
+    });
+    EXPECT_EQ(r.status, 0);
+    std::string head = "pktgaze: data link type EN10MB\n" + suppressed + listening_lo + "1 packet captured\n";
+    EXPECT_EQ(r.err.substr(0, head.size()), head);
+    EXPECT_EQ(count_packets(r.out), 1u);
+}
+
+TEST(LiveCapture, Listings)
+{
+    REQUIRE_ROOT();
+    run_result links = run_pktgaze({"-i", "lo", "-L"});
+    EXPECT_EQ(links.status, 0);
+    EXPECT_EQ(links.err, "Data link types for lo (use option -y to set):\n  EN10MB (Ethernet)\n");
+    EXPECT_EQ(links.out, "");
+
+    run_result stamps = run_pktgaze({"-i", "lo", "-J"});
+    EXPECT_EQ(stamps.status, 0);
+    EXPECT_TRUE(std::regex_match(stamps.err,
+                                 std::regex("Time stamp types for lo \\(use option -j to set\\):\n"
+                                            "(  [a-z_]+ \\([^\n]*\\)\n|  [0-9]+\n)+")))
+        << stamps.err;
+    EXPECT_EQ(stamps.out, "");
+
+    run_result dump = run_pktgaze({"-i", "lo", "-ddd", "ip"});
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_EQ(dump.err, "");
+    EXPECT_EQ(dump.out, "4\n40 0 0 12\n21 0 1 2048\n6 0 0 65535\n6 0 0 0\n");
+}
+
+TEST(LiveCapture, InterfaceList)
+{
+    run_result r = run_pktgaze({"-D"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("(^|\n)[0-9]+\\.lo\n"))) << r.out;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("([0-9]+\\.[^\n ]+( \\([^\n]*\\))?\n)+"))) << r.out;
+}
+
+TEST(LiveCapture, SetUpFailures)
+{
+    REQUIRE_ROOT();
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-i", "nosuchdev0"}, "pktgaze: nosuchdev0: No such device exists\n(No such device exists)\n"},
+        {{"-i", "lo", "-y", "LINUX_SLL"}, "pktgaze: LINUX_SLL is not one of the DLTs supported by this device\n"},
+        {{"-i", "lo", "tcp", "port"}, "pktgaze: can't parse filter expression: syntax error\n"},
+        {{"-i", "lo", "-Z", "no-such-user-here"}, "pktgaze: Couldn't find user 'no-such-user-here'\n"},
+    };
+    for (const auto &c : cases) {
+        run_result r = run_pktgaze(c.args);
+        EXPECT_EQ(r.err, c.err) << c.args[1];
+        EXPECT_EQ(r.status, 1) << c.args[1];
+        EXPECT_EQ(r.out, "") << c.args[1];
+    }
+}
