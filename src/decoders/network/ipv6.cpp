@@ -467,10 +467,43 @@ bool tlv_option_size(const uint8_t *bp, unsigned len, unsigned i, unsigned *size
     return i + *size <= len;
 }
 
+namespace {
+// The destination the sender put in the pseudo-header: while a routing
+// header still has segments left, that is its last address, not the next hop
+// in the fixed header. Only headers in front of the segment are walked.
+const uint8_t *final_destination(const uint8_t *ip6, const uint8_t *segment)
+{
+    const uint8_t *dst = ip6 + 24;
+    const uint8_t *p = ip6 + ip6_header_len;
+    unsigned nh = get_u8(ip6 + 6);
+    while (p < segment && bytes_available(p, 4)) {
+        unsigned len = get_u8(p + 1);
+        if (nh == nh_routing) {
+            unsigned type = get_u8(p + 2);
+            bool listed = (type == 0 || type == 2) && len >= 2 && len % 2 == 0;
+            if (listed && get_u8(p + 3) != 0 && bytes_available(p, 8 + 8 * len))
+                return p + 8 + 16 * (len / 2 - 1);
+            return dst;
+        }
+        if (nh == nh_fragment)
+            len = 0;
+        else if (nh != nh_hop_by_hop && nh != nh_dest_options)
+            return dst;
+        unsigned size = (len + 1) * 8;
+        if (bytes_left(p) <= size)
+            return dst;
+        nh = get_u8(p);
+        p += size;
+    }
+    return dst;
+}
+}  // namespace
+
 uint16_t ipv6_pseudo_checksum(const uint8_t *ip6, const uint8_t *segment, unsigned length, uint8_t next_header)
 {
     uint8_t pseudo[40];
-    memcpy(pseudo, ip6 + 8, 32);
+    memcpy(pseudo, ip6 + 8, 16);
+    memcpy(pseudo + 16, final_destination(ip6, segment), 16);
     pseudo[32] = uint8_t(length >> 24);
     pseudo[33] = uint8_t(length >> 16);
     pseudo[34] = uint8_t(length >> 8);

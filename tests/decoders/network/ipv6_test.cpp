@@ -439,6 +439,41 @@ IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:
      R"(IP6 (hlim 64, next-header Mobility (135) payload length: 24) 2001:db8::1 > 2001:db8::2: mobility: BU seq#=1 lifetime=4(padn)[|MOBILITY]
 IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: BU seq#=1 lifetime=4[trunc] 
 IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: BRR(auth: trunc)[trunc] )" "\n"},
+    {"ipv6_routing_checksum", 1, "-n -v",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0038 2b40  # IPv6, next header 43, payload length 56, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3a04 0001 0000 0000 2001 0db8 0000 0000  # routing: next 58, len 4, type 0, segleft 1; final destination 2001:db8::b
+0000 0000 0000 000a 2001 0db8 0000 0000
+0000 0000 0000 000b
+8000 01ee 1234 0001 0102 0304 0506 0708  # ICMPv6 echo request, checksum over destination 2001:db8::b
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0040 0040  # IPv6, next header 0, payload length 64, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+2b00 0104 0000 0000  # hop-by-hop: next 43, PadN 4
+3a04 0001 0000 0000 2001 0db8 0000 0000  # routing: next 58, len 4, type 0, segleft 1; final destination 2001:db8::b
+0000 0000 0000 000a 2001 0db8 0000 0000
+0000 0000 0000 000b
+8000 01ee 1234 0001 0102 0304 0506 0708  # ICMPv6 echo request, checksum over destination 2001:db8::b
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0028 2b40  # IPv6, next header 43, payload length 40, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3a02 0000 0000 0000 2001 0db8 0000 0000  # routing: next 58, len 2, type 0, segleft 0
+0000 0000 0000 000a
+8000 01f7 1234 0001 0102 0304 0506 0708  # ICMPv6 echo request, id 0x1234, seq 1
+)"},
+     R"(IP6 (hlim 64, next-header Routing (43) payload length: 56) 2001:db8::1 > 2001:db8::2: srcrt (len=4, type=0, segleft=1, rsv=0x0, [0]2001:db8::a, [1]2001:db8::b) [icmp6 sum ok] ICMP6, echo request, seq 1
+IP6 (hlim 64, next-header Options (0) payload length: 64) 2001:db8::1 > 2001:db8::2: HBH (padn) srcrt (len=4, type=0, segleft=1, rsv=0x0, [0]2001:db8::a, [1]2001:db8::b) [icmp6 sum ok] ICMP6, echo request, seq 1
+IP6 (hlim 64, next-header Routing (43) payload length: 40) 2001:db8::1 > 2001:db8::2: srcrt (len=2, type=0, segleft=0, rsv=0x0, [0]2001:db8::a) [icmp6 sum ok] ICMP6, echo request, seq 1)" "\n"},
 
 });
 }  // namespace
