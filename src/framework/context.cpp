@@ -75,33 +75,40 @@ const char *code_to_name(const code_table *table, const char *fallback, uint32_t
 }
 
 namespace {
+// A row matches at the first single bit b with row == (value & b): a zero row
+// matches when some bit of value is clear, a one-bit row when that bit is set,
+// and a row of several bits never.
+bool bit_row_matches(uint32_t row, uint32_t value)
+{
+    if (row == 0)
+        return value != 0xffffffffu;
+    return (row & (row - 1)) == 0 && (value & row) != 0;
+}
+
 const char *bits_to_names_sep(const code_table *table, const char *fallback, uint32_t value,
                               const char *sep)
 {
     static char buf[256];
+    constexpr size_t room = sizeof buf - 1;
     size_t used = 0;
-    buf[0] = '\0';
     size_t seplen = strlen(sep);
+    bool any = false;
+    auto append = [&](const char *text, size_t n) {
+        size_t take = n < room - used ? n : room - used;
+        memcpy(buf + used, text, take);
+        used += take;
+    };
     for (const code_table *row = table; row && row->name; ++row) {
-        for (uint32_t b = 1; b != 0; b <<= 1) {
-            if (row->value == (value & b)) {
-                if (used < sizeof buf - 1) {
-                    int n = snprintf(buf + used, sizeof buf - used, "%s%s", row->name, sep);
-                    if (n > 0)
-                        used += size_t(n);
-                    if (used > sizeof buf - 1)
-                        used = sizeof buf - 1;
-                }
-                break;
-            }
-        }
+        if (!bit_row_matches(row->value, value))
+            continue;
+        if (any)
+            append(sep, seplen);
+        append(row->name, strlen(row->name));
+        any = true;
     }
-    if (used > 0) {
-        // drop the last separator, unless the text was cut inside it
-        if (used >= seplen && strcmp(buf + used - seplen, sep) == 0)
-            buf[used - seplen] = '\0';
+    buf[used] = '\0';
+    if (any)
         return buf;
-    }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     snprintf(buf, sizeof buf, fallback ? fallback : "#%d", value);
