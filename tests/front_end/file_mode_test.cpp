@@ -1,6 +1,9 @@
 // Reading capture files with -r and -V, and the ways that fails.
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fixtures/pcap_tools.h"
 
@@ -212,4 +215,59 @@ TEST_F(FileMode, RunAsUser)
     EXPECT_EQ(nobody.err, reading_line(a));
     EXPECT_EQ(nobody.status, 0);
     EXPECT_EQ(stamps_of(nobody.out), (std::vector<std::string>{"100.000000"}));
+}
+
+TEST_F(FileMode, WriteModeTakesAnyLinkType)
+{
+    std::string usb = capture("usb.pcap", 100, 2, DLT_USB_LINUX);
+    run_result r = run_pktgaze({"-r", usb, "-w", dir.file("out.pcap")});
+    EXPECT_EQ(r.err, reading_line(usb, "USB_LINUX (USB with Linux header)"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    int link_type = 0;
+    EXPECT_EQ(read_capture(dir.file("out.pcap"), &link_type).size(), 2u);
+    EXPECT_EQ(link_type, DLT_USB_LINUX);
+
+    // a file list must keep one link type when writing
+    std::string a = capture("a.pcap", 100, 1);
+    run_result mixed = run_pktgaze({"-V", list("list", a + "\n" + usb + "\n"), "-w", dir.file("mixed.pcap")});
+    EXPECT_EQ(mixed.err, reading_line(a) + "pktgaze: " + usb + ": new dlt does not match original\n");
+    EXPECT_EQ(mixed.status, 1);
+}
+
+TEST_F(FileMode, BrokenPipeStopsTheLoop)
+{
+    // enough output to overflow both the stdio buffer and the pipe
+    std::string big = capture("big.pcap", 100, 20000);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    int err_fds[2];
+    ASSERT_EQ(pipe(err_fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(err_fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        close(err_fds[0]);
+        close(err_fds[1]);
+        signal(SIGPIPE, SIG_DFL);
+        execl(PKTGAZE_BINARY, PKTGAZE_BINARY, "-tt", "-r", big.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    close(err_fds[1]);
+    char first[16];
+    EXPECT_GT(read(fds[0], first, sizeof first), 0);
+    close(fds[0]);  // the reader goes away, as `| head -1` would
+    std::string err;
+    char buf[4096];
+    for (ssize_t n; (n = read(err_fds[0], buf, sizeof buf)) > 0;)
+        err.append(buf, size_t(n));
+    close(err_fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(err, reading_line(big));
 }

@@ -212,3 +212,61 @@ TEST(LiveCapture, SetUpFailures)
         EXPECT_EQ(r.out, "") << c.args[1];
     }
 }
+
+TEST(LiveCapture, ProgressWhileWriting)
+{
+    REQUIRE_ROOT();
+    loopback_udp udp;
+    temp_dir dir;
+    running_program p = start_pktgaze({"-i", "lo", "-v", "-w", dir.file("out.pcap"), udp.filter()});
+    int ticks = 0;
+    run_result r = finish_program(p, 8000, [&](const run_result &so_far) {
+        if (!listening(so_far))
+            return;
+        udp.send();
+        // stop once a progress line with a packet in it was printed, or after 4 s
+        if (std::regex_search(so_far.err, std::regex("Got [1-9][0-9]*\r")) || ++ticks == 80)
+            kill(p.pid, SIGINT);
+    });
+    EXPECT_EQ(r.status, 0);
+    std::string head = "pktgaze: " + listening_lo;
+    ASSERT_EQ(r.err.substr(0, head.size()), head);
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("\nGot [1-9][0-9]*\r"))) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(read_capture(dir.file("out.pcap")).empty());
+}
+
+TEST(LiveCapture, OutputBuffering)
+{
+    REQUIRE_ROOT();
+    // with -l each line reaches the pipe at once; without it, nothing does
+    // before the end of the run, even once packets have been captured
+    const std::regex some_captured("pktgaze: [1-9][0-9]* packets? captured, ");
+    for (bool line_buffered : {true, false}) {
+        loopback_udp udp;
+        std::vector<std::string> args{"-i", "lo", "-tt", udp.filter()};
+        if (line_buffered)
+            args.insert(args.begin(), "-l");
+        running_program p = start_pktgaze(args);
+        std::string out_at_stop = "not stopped";
+        int ticks = 0;
+        run_result r = finish_program(p, 8000, [&](const run_result &so_far) {
+            if (!listening(so_far) || out_at_stop != "not stopped")
+                return;
+            udp.send();
+            bool done = line_buffered ? count_packets(so_far.out) > 0 : std::regex_search(so_far.err, some_captured);
+            if (done || ++ticks == 80) {
+                out_at_stop = so_far.out;
+                kill(p.pid, SIGINT);
+            } else if (!line_buffered && ticks % 5 == 0) {
+                kill(p.pid, SIGUSR1);  // how far has it got?
+            }
+        });
+        EXPECT_EQ(r.status, 0);
+        if (line_buffered)
+            EXPECT_GT(count_packets(out_at_stop), 0u);
+        else
+            EXPECT_EQ(out_at_stop, "");
+        EXPECT_GT(count_packets(r.out), 0u) << line_buffered;
+    }
+}
