@@ -12,7 +12,8 @@ constexpr uint8_t ip_proto_udp = 17;
 constexpr uint16_t nfs_port = 2049;
 constexpr uint16_t vat_port = 3456;
 
-enum packet_type_code : int32_t {
+// The -T values, as the command line numbers them.
+enum forced_type : int32_t {
     forced_vat = 1, forced_wb, forced_rpc, forced_rtp, forced_rtcp, forced_snmp, forced_cnfp,
     forced_tftp, forced_aodv, forced_carp, forced_radius,
 };
