@@ -12,12 +12,18 @@ constexpr uint8_t ip_proto_udp = 17;
 constexpr uint16_t nfs_port = 2049;
 constexpr uint16_t vat_port = 3456;
 
-enum packet_type_code : int32_t {
+// The -T values, as the command line numbers them.
+enum forced_type : int32_t {
     forced_vat = 1, forced_wb, forced_rpc, forced_rtp, forced_rtcp, forced_snmp, forced_cnfp,
     forced_tftp, forced_aodv, forced_carp, forced_radius,
 };
 
-bool carried_by_ipv6(const uint8_t *ip) { return get_u8(ip) >> 4 == 6; }
+// The IPv4 decoder goes on with a header whose version says 6, so the nibble
+// alone is not enough: an IPv6 header also has its 40 bytes before the datagram.
+bool carried_by_ipv6(const uint8_t *ip, const uint8_t *bp)
+{
+    return get_u8(ip) >> 4 == 6 && bp - ip >= 40;
+}
 
 uint16_t get_host16(const uint8_t *p)
 {
@@ -27,9 +33,8 @@ uint16_t get_host16(const uint8_t *p)
 }
 
 // sport -1: the ports are not known.
-void print_udp_address_line(const uint8_t *ip, int sport, int dport)
+void print_udp_address_line(const uint8_t *ip, bool v6, int sport, int dport)
 {
-    bool v6 = carried_by_ipv6(ip);
     if (get_u8(ip + (v6 ? 6 : 9)) != ip_proto_udp) {
         if (sport != -1) {
             pg_printf("%s > ", udp_port_to_name(uint16_t(sport)));
@@ -53,16 +58,17 @@ struct udp_datagram {
     const uint8_t *bp;   // the UDP header
     unsigned length;     // from the IP layer, header included
     const uint8_t *ip;
+    bool v6;
     uint16_t sport, dport, ulen;
 
     const uint8_t *payload() const { return bp + udp_header_len; }
     unsigned payload_length() const { return length - udp_header_len; }
-    void print_address_line() const { print_udp_address_line(ip, sport, dport); }
+    void print_address_line() const { print_udp_address_line(ip, v6, sport, dport); }
 };
 
 void print_udp_checksum(const udp_datagram &u)
 {
-    bool v6 = carried_by_ipv6(u.ip);
+    bool v6 = u.v6;
     uint16_t field = get_u16(u.bp + 6);
     if (v6) {
         if (get_u16(u.ip + 4) == 0 || !bytes_available(u.bp, u.length))
@@ -389,12 +395,13 @@ bool is_nfs_message(const udp_datagram &u)
 void decode_udp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fragment)
 {
     print_options *o = ctx();
+    bool v6 = carried_by_ipv6(ip, bp);
     if (!bytes_available(bp, 4)) {
-        print_udp_address_line(ip, -1, -1);
+        print_udp_address_line(ip, v6, -1, -1);
         print_truncated("udp");
         return;
     }
-    udp_datagram u{bp, length, ip, get_u16(bp), get_u16(bp + 2), 0};
+    udp_datagram u{bp, length, ip, v6, get_u16(bp), get_u16(bp + 2), 0};
     if (length < udp_header_len) {
         u.print_address_line();
         pg_printf("truncated-udp %d", length);

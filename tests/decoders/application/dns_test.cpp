@@ -30,6 +30,7 @@ static fixture_set dns_fixtures({
             03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
           )"},
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+ A? www.example.com. (33)\n"},
+    // one response at each verbosity: answers, then owner names, then ns/ar sections, then TTLs
     {"dns_response_v0", DLT_EN10MB, "-n",
      {R"(
             000102030405 060708090a0b 0800                      # ethernet, IPv4
@@ -85,6 +86,7 @@ static fixture_set dns_fixtures({
           )"},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 129)\n"
      "    10.0.0.2.53 > 10.0.0.1.1234: [udp sum ok] 4660 q: A? www.example.com. 2/1/1 www.example.com. [5m] CNAME web.example.com., web.example.com. [1h] A 93.184.216.34 ns: example.com. [1d] NS ns1.example.com. ar: ns1.example.com. [1d] A 192.0.2.53 (101)\n"},
+    // every header flag, the count notes of queries and inverse queries, two questions
     {"dns_header_flags", DLT_EN10MB, "-n",
      {R"(
             000102030405 060708090a0b 0800            # ethernet, IPv4
@@ -151,6 +153,7 @@ static fixture_set dns_fixtures({
      "    10.0.0.1.1234 > 10.0.0.2.53: 3 [2q] q: A? a., q: AAAA CHAOS? b. 0/0/0 (26)\n"
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 91)\n"
      "    10.0.0.1.1234 > 10.0.0.2.53: 4 [1a] [1n] [1au] ANY ANY? a. a. A 1.2.3.4 ns: . NS a. ar: . A 5.6.7.8 (63)\n"},
+    // a pointer to itself, one past the message, and a label looping through a pointer
     {"dns_bad_pointers", DLT_EN10MB, "-n",
      {R"(
             000102030405 060708090a0b 0800            # ethernet, IPv4
@@ -176,6 +179,7 @@ static fixture_set dns_fixtures({
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+ A? <LOOP>[|domain]\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+ A? [|domain]\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+ A? a.a.a.a.a.a.a.<LOOP>[|domain]\n"},
+    // data past the capture, a missing record, a string running past the data
     {"dns_truncated_records", DLT_EN10MB, "-n",
      {R"(
             000102030405 060708090a0b 0800             # ethernet, IPv4
@@ -201,6 +205,7 @@ static fixture_set dns_fixtures({
      "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 1/0/0 A[|domain]\n"
      "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 2/0/0 A 1.2.3.4[|domain]\n"
      "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 1/0/0 TXT \"abc[|domain]\n"},
+    // QU/QM and cache flush over 5353; the same question over 53 keeps the class bit
     {"dns_mdns", DLT_EN10MB, "-n",
      {R"(
             000102030405 060708090a0b 0800                        # ethernet, IPv4
@@ -229,6 +234,7 @@ static fixture_set dns_fixtures({
      "IP 10.0.0.1.5353 > 224.0.0.251.5353: 0 [2q] PTR (QU)? _http._tcp.local. A (QM)? b.local. (47)\n"
      "IP 10.0.0.1.5353 > 224.0.0.251.5353: 0*- [0q] 2/0/0 (Cache flush) A 10.0.0.9, CHAOS (Cache flush) TXT \"hi\" (50)\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 0 [2q] PTR (Class 32769)? _http._tcp.local. A? b.local. (47)\n"},
+    // OPT prints no class and never a TTL, only the payload size and DO
     {"dns_edns", DLT_EN10MB, "-n -vvv",
      {R"(
             000102030405 060708090a0b 0800                      # ethernet, IPv4
@@ -250,6 +256,7 @@ static fixture_set dns_fixtures({
      "    10.0.0.1.1234 > 10.0.0.2.53: [udp sum ok] 4660+ [1au] A? www.example.com. ar: . OPT UDPsize=4096 OK (44)\n"
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 72)\n"
      "    10.0.0.1.1234 > 10.0.0.2.53: [udp sum ok] 4660+ [1au] A? www.example.com. ar: . OPT UDPsize=512 (44)\n"},
+    // every record type with data, unknown types and classes
     {"dns_record_types", DLT_EN10MB, "-n -v",
      {R"(
             000102030405 060708090a0b 0800                                                           # ethernet, IPv4

@@ -15,6 +15,7 @@ static fixture_set udp_fixtures({
             deadbeef                                  # payload
           )"},
      "IP 10.0.0.1.1234 > 10.0.0.2.4321: UDP, length 4\n"},
+    // the summary prints the UDP length field; DNS gets what the IP length leaves
     {"udp_ip_shorter_than_udp_length", DLT_EN10MB, "-n",
      {R"(
             000102030405 060708090a0b 0800            # ethernet, IPv4
@@ -31,6 +32,7 @@ static fixture_set udp_fixtures({
           )"},
      "IP 10.0.0.1.1234 > 10.0.0.2.4321: UDP, length 20\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+ A? a. (19)\n"},
+    // an IP length below 8 and a UDP length below 8
     {"udp_bad_lengths", DLT_EN10MB, "-n",
      {R"(
             000102030405 060708090a0b 0800            # ethernet, IPv4
@@ -133,6 +135,8 @@ static fixture_set udp_fixtures({
           )"},
      "IP 10.0.0.1.1234 > 10.0.0.2.53: UDP, length 19\n"
      "IP 10.0.0.1.800 > 10.0.0.2.2049: UDP, length 16\n"},
+    // NFS calls print nothing and ports without a decoder only the address line; a reply
+    // to 2049 and a datagram from 3456 are neither NFS nor vat
     {"udp_undecoded_ports", DLT_EN10MB, "-n",
      {R"(
             000102030405 060708090a0b 0800            # ethernet, IPv4
@@ -162,6 +166,7 @@ static fixture_set udp_fixtures({
      "IP 10.0.0.1.800 > 10.0.0.2.2049: UDP, length 16\n"
      "IP 10.0.0.1.123 > 10.0.0.2.123: \n"
      "IP 10.0.0.1.3456 > 10.0.0.2.4321: UDP, length 4\n"},
+    // vat and vt only to port 3456; a payload too short to read is marked
     {"udp_vat", DLT_EN10MB, "-n",
      {R"(
             000102030405 060708090a0b 0800            # ethernet, IPv4
@@ -194,6 +199,7 @@ static fixture_set udp_fixtures({
             00000000                                  # audio
           )"},
      "IP 10.0.0.1.1234 > 10.0.0.2.4321: udp/vat 4 c7 1000 f5 s2\n"},
+    // v2 with extension and marker, a bad extension, payload type 31, v1 with options, a bad option
     {"udp_forced_rtp", DLT_EN10MB, "-n -v -T rtp",
      {R"(
             000102030405 060708090a0b 0800            # ethernet, IPv4
@@ -251,6 +257,7 @@ static fixture_set udp_fixtures({
             90e0002a                                  # rtp: only one word
           )"},
      "IP 10.0.0.1.1234 > 10.0.0.2.4321: [|rtp]\n"},
+    // sender report, receiver report with two blocks, sdes, bye and an unknown type on one line
     {"udp_forced_rtcp", DLT_EN10MB, "-n -T rtcp",
      {R"(
             000102030405 060708090a0b 0800                         # ethernet, IPv4
@@ -291,6 +298,7 @@ static fixture_set udp_fixtures({
           )"},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 168)\n"
      "    10.0.0.1.5004 > 10.0.0.2.5005:  sr 16909060 @16.50 100 5p 800b 168496141 3l 1000s 7j @2.00+0.50 rr 84281096 c2 1 0l 2s 3j @1.00+0.00 4 5l 6s 7j @0.00+3.00 sdes 12 84281096 bye 8 84281096 type-0xcc 12\n"},
+    // -T types without a decoder: nothing, or the address line only
     {"udp_forced_wb", DLT_EN10MB, "-n -T wb",
      {R"(
             000102030405 060708090a0b 0800            # ethernet, IPv4
@@ -315,6 +323,7 @@ static fixture_set udp_fixtures({
             deadbeef                                  # payload
           )"},
      "IP 10.0.0.1.1234 > 10.0.0.2.4321: \n"},
+    // no RPC decoder yet; a direction word that is not captured is marked
     {"udp_forced_rpc", DLT_EN10MB, "-n -T rpc",
      {R"(
             000102030405 060708090a0b 0800            # ethernet, IPv4
@@ -331,5 +340,48 @@ static fixture_set udp_fixtures({
      "IP \n"
      "IP 10.0.0.1.1234 > 10.0.0.2.4321: [|rpc]\n"},
 
+    // over IPv6 the verdict comes at -v already, and a zero field is just wrong
+    {"udp_checksum_ipv6", DLT_EN10MB, "-n -v",
+     {R"(
+            000102030405 060708090a0b 86dd                                                    # ethernet, IPv6
+            60000000000c114020010db800000000000000000000000120010db8000000000000000000000002  # ipv6, udp
+            04d210e1000cf110                                                                  # udp 1234 > 4321
+            deadbeef                                                                          # payload
+          )",
+      R"(
+            000102030405 060708090a0b 86dd                                                    # ethernet, IPv6
+            60000000000c114020010db800000000000000000000000120010db8000000000000000000000002  # ipv6, udp
+            04d210e1000c1234                                                                  # udp 1234 > 4321
+            deadbeef                                                                          # payload
+          )",
+      R"(
+            000102030405 060708090a0b 86dd                                                    # ethernet, IPv6
+            60000000000c114020010db800000000000000000000000120010db8000000000000000000000002  # ipv6, udp
+            04d210e1000c0000                                                                  # udp 1234 > 4321
+            deadbeef                                                                          # payload
+          )"},
+     "IP6 (hlim 64, next-header UDP (17) payload length: 12) 2001:db8::1.1234 > 2001:db8::2.4321: [udp sum ok] UDP, length 4\n"
+     "IP6 (hlim 64, next-header UDP (17) payload length: 12) 2001:db8::1.1234 > 2001:db8::2.4321: [bad udp cksum 0x1234 -> 0xf110!] UDP, length 4\n"
+     "IP6 (hlim 64, next-header UDP (17) payload length: 12) 2001:db8::1.1234 > 2001:db8::2.4321: [bad udp cksum 0x0000 -> 0xf110!] UDP, length 4\n"},
+    // with a header between, the IPv6 header's next header is not UDP: ports only
+    {"udp_ipv6_extension_headers", DLT_EN10MB, "-n",
+     {R"(
+            000102030405 060708090a0b 86dd                                                    # ethernet, IPv6
+            600000000014004020010db800000000000000000000000120010db8000000000000000000000002  # ipv6, hop-by-hop
+            1100010400000000                                                                  # hop-by-hop options, next header udp
+            04d210e1000cf110                                                                  # udp 1234 > 4321
+            deadbeef                                                                          # payload
+          )"},
+     "IP6 2001:db8::1 > 2001:db8::2: HBH 1234 > 4321: UDP, length 4\n"},
+    // read as the IPv4 header it was decoded as: no IPv6 fields past its 20 bytes
+    {"udp_ipv4_header_claiming_version_6", DLT_EN10MB, "-n -vv",
+     {R"(
+            000102030405 060708090a0b 0800            # ethernet, IPv4
+            6500002000010000401146ca0a0000010a000002  # ipv4 header with version 6, udp
+            04d210e1000c3883                          # udp 1234 > 4321
+            deadbeef                                  # payload
+          )"},
+     "IP6 , wrong link-layer encapsulation(tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 32)\n"
+     "    10.0.0.1.1234 > 10.0.0.2.4321: [udp sum ok] UDP, length 4\n"},
 });
 }  // namespace
