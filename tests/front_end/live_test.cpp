@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pcap/pcap.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,31 +93,59 @@ TEST(LiveCapture, CountOnLoopback)
     EXPECT_EQ(m[1], "3");
 }
 
-TEST(LiveCapture, InterruptEndsTheLoop)
+TEST(LiveCapture, StopSignalsEndTheLoop)
+{
+    REQUIRE_ROOT();
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        loopback_udp udp;
+        running_program p = start_pktgaze({"-i", "lo", "-tt", "-v", "-s", "200", udp.filter()});
+        int ticks_listening = 0;
+        run_result r = finish_program(p, 8000, [&](const run_result &so_far) {
+            if (!listening(so_far))
+                return;
+            ++ticks_listening;
+            if (ticks_listening <= 3)
+                udp.send();
+            if (ticks_listening == 10)
+                kill(p.pid, sig);
+        });
+        EXPECT_EQ(r.status, 0) << sig;
+        std::string head = "pktgaze: listening on lo, link-type EN10MB (Ethernet), capture size 200 bytes\n";
+        ASSERT_EQ(r.err.substr(0, head.size()), head);
+        std::smatch m;
+        std::string tail = r.err.substr(head.size());
+        ASSERT_TRUE(std::regex_match(tail, m, statistics)) << tail;
+        // every captured packet has its line, then one newline for the stop
+        size_t captured = std::stoul(m[1]);
+        EXPECT_EQ(count_packets(r.out), captured);
+        EXPECT_EQ(r.out.substr(r.out.size() - (captured ? 2 : 1)), captured ? "\n\n" : "\n");
+    }
+}
+
+TEST(LiveCapture, IgnoredHangUpStaysIgnored)
 {
     REQUIRE_ROOT();
     loopback_udp udp;
-    running_program p = start_pktgaze({"-i", "lo", "-tt", "-v", "-s", "200", udp.filter()});
+    // the child inherits the ignored disposition
+    auto previous = signal(SIGHUP, SIG_IGN);
+    running_program p = start_pktgaze({"-i", "lo", udp.filter()});
+    signal(SIGHUP, previous);
     int ticks_listening = 0;
+    std::string err_before_interrupt;
     run_result r = finish_program(p, 8000, [&](const run_result &so_far) {
         if (!listening(so_far))
             return;
         ++ticks_listening;
-        if (ticks_listening <= 3)
-            udp.send();
-        if (ticks_listening == 30)  // about 1.5 s after start-up
+        if (ticks_listening == 2)
+            kill(p.pid, SIGHUP);
+        if (ticks_listening == 12) {
+            err_before_interrupt = so_far.err;
             kill(p.pid, SIGINT);
+        }
     });
     EXPECT_EQ(r.status, 0);
-    std::string head = "pktgaze: listening on lo, link-type EN10MB (Ethernet), capture size 200 bytes\n";
-    ASSERT_EQ(r.err.substr(0, head.size()), head);
-    std::smatch m;
-    std::string tail = r.err.substr(head.size());
-    ASSERT_TRUE(std::regex_match(tail, m, statistics)) << tail;
-    // every captured packet has its line, then one newline for the interrupt
-    size_t captured = std::stoul(m[1]);
-    EXPECT_EQ(count_packets(r.out), captured);
-    EXPECT_EQ(r.out.substr(r.out.size() - (captured ? 2 : 1)), captured ? "\n\n" : "\n");
+    EXPECT_EQ(err_before_interrupt, suppressed + listening_lo);  // still running after the hang-up
+    EXPECT_EQ(r.err.substr(0, err_before_interrupt.size()), err_before_interrupt);
 }
 
 TEST(LiveCapture, StatisticsOnRequest)
@@ -171,6 +200,14 @@ TEST(LiveCapture, Listings)
     EXPECT_EQ(links.err, "Data link types for lo (use option -y to set):\n  EN10MB (Ethernet)\n");
     EXPECT_EQ(links.out, "");
 
+    // listed from the last entry to the first
+    run_result any = run_pktgaze({"-i", "any", "-L"});
+    EXPECT_EQ(any.status, 0);
+    EXPECT_TRUE(std::regex_match(any.err, std::regex("Data link types for any \\(use option -y to set\\):\n"
+                                                     "  LINUX_SLL2 \\(Linux cooked v2\\) \\(printing not supported\\)\n"
+                                                     "  LINUX_SLL \\(Linux cooked v1\\)( \\(printing not supported\\))?\n")))
+        << any.err;
+
     run_result stamps = run_pktgaze({"-i", "lo", "-J"});
     EXPECT_EQ(stamps.status, 0);
     EXPECT_TRUE(std::regex_match(stamps.err,
@@ -200,6 +237,7 @@ TEST(LiveCapture, SetUpFailures)
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
+        {{"-i", "lo", "-I"}, "pktgaze: lo: That device doesn't support monitor mode\n"},
         {{"-i", "nosuchdev0"}, "pktgaze: nosuchdev0: No such device exists\n(No such device exists)\n"},
         {{"-i", "lo", "-y", "LINUX_SLL"}, "pktgaze: LINUX_SLL is not one of the DLTs supported by this device\n"},
         {{"-i", "lo", "tcp", "port"}, "pktgaze: can't parse filter expression: syntax error\n"},
@@ -268,5 +306,25 @@ TEST(LiveCapture, OutputBuffering)
         else
             EXPECT_EQ(out_at_stop, "");
         EXPECT_GT(count_packets(r.out), 0u) << line_buffered;
+    }
+}
+
+TEST(LiveCapture, DefaultDevice)
+{
+    REQUIRE_ROOT();
+    char errbuf[PCAP_ERRBUF_SIZE];
+    pcap_if_t *devices = nullptr;
+    ASSERT_EQ(pcap_findalldevs(&devices, errbuf), 0) << errbuf;
+    bool usable = devices != nullptr && (devices->flags & PCAP_IF_LOOPBACK) == 0;
+    pcap_freealldevs(devices);
+    // without -i the first interface of the list is opened (here only far
+    // enough to dump the filter)
+    run_result r = run_pktgaze({"-ddd", "ip"});
+    if (usable) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, 2), "4\n");
+    } else {
+        EXPECT_EQ(r.err, "pktgaze: no suitable device found\n");
+        EXPECT_EQ(r.status, 1);
     }
 }
