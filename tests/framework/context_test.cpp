@@ -123,8 +123,8 @@ TEST_F(Context, TimeStampForms)
         local_time_offset = c.offset;
         reset_timestamp_memory();
         std::string got = out([&] {
-            for (auto [sec, usec] : c.stamps) {
-                timeval tv{sec, usec};
+            for (const auto &stamp : c.stamps) {
+                timeval tv{stamp.first, stamp.second};
                 print_timestamp(&tv);
             }
         });
@@ -141,8 +141,8 @@ TEST_F(Context, TimeOfDayAndDurations)
         {0, "0s"},      {3661, "1h1m1s"},        {86400, "1d"}, {90061, "1d1h1m1s"},
         {-61, "-1m1s"}, {31536000 + 604800, "1y1w"},
     };
-    for (auto [secs, text] : durations)
-        EXPECT_EQ(out([&] { print_relative_time(secs); }), text) << secs;
+    for (const auto &d : durations)
+        EXPECT_EQ(out([&] { print_relative_time(d.first); }), d.second) << d.first;
 }
 
 TEST_F(Context, LocalTimeOffsetFollowsTz)

@@ -10,6 +10,7 @@ namespace {
 constexpr unsigned udp_header_len = 8;
 constexpr uint8_t ip_proto_udp = 17;
 constexpr uint16_t nfs_port = 2049;
+constexpr bool nfs_decoder_built = false;
 constexpr uint16_t vat_port = 3456;
 
 // The -T values, as the command line numbers them.
@@ -306,7 +307,7 @@ struct udp_port_handoff {
     uint16_t ports[4];
     uint8_t port_count;
     bool dest_only;
-    udp_app_decoder decode;  // nullptr: no decoder is built for these ports yet
+    udp_app_decoder decode;  // nullptr: no decoder is built yet, so the row does not match
 };
 
 constexpr udp_port_handoff udp_port_handoffs[] = {
@@ -339,9 +340,8 @@ bool handoff_matches(const udp_port_handoff &h, const udp_datagram &u)
 void dispatch_by_port(const udp_datagram &u)
 {
     for (const auto &h : udp_port_handoffs) {
-        if (handoff_matches(h, u)) {
-            if (h.decode != nullptr)
-                h.decode(u);
+        if (h.decode != nullptr && handoff_matches(h, u)) {
+            h.decode(u);
             return;
         }
     }
@@ -422,8 +422,9 @@ void decode_udp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fr
         decode_forced(u, o->packet_type);
         return;
     }
-    // No NFS decoder is built yet: a detected NFS message prints nothing here.
-    if (!o->quiet && is_nfs_message(u))
+    // NFS messages print their own address line once that decoder exists;
+    // until then they take the ordinary path.
+    if (!o->quiet && nfs_decoder_built && is_nfs_message(u))
         return;
     u.print_address_line();
     if (o->verbose >= 1 && !o->no_checksum_check && !in_fragment)

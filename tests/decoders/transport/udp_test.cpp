@@ -135,8 +135,8 @@ static fixture_set udp_fixtures({
           )"},
      "IP 10.0.0.1.1234 > 10.0.0.2.53: UDP, length 19\n"
      "IP 10.0.0.1.800 > 10.0.0.2.2049: UDP, length 16\n"},
-    // NFS calls print nothing and ports without a decoder only the address line; a reply
-    // to 2049 and a datagram from 3456 are neither NFS nor vat
+    // ports whose decoder is not built yet take the plain summary, NFS included; a
+    // reply to 2049 and a datagram from 3456 are neither NFS nor vat
     {"udp_undecoded_ports", DLT_EN10MB, "-n",
      {R"(
             000102030405 060708090a0b 0800            # ethernet, IPv4
@@ -162,9 +162,9 @@ static fixture_set udp_fixtures({
             0d8010e1000c2fd5                          # udp 3456 > 4321
             deadbeef                                  # payload
           )"},
-     "IP \n"
      "IP 10.0.0.1.800 > 10.0.0.2.2049: UDP, length 16\n"
-     "IP 10.0.0.1.123 > 10.0.0.2.123: \n"
+     "IP 10.0.0.1.800 > 10.0.0.2.2049: UDP, length 16\n"
+     "IP 10.0.0.1.123 > 10.0.0.2.123: UDP, length 4\n"
      "IP 10.0.0.1.3456 > 10.0.0.2.4321: UDP, length 4\n"},
     // vat and vt only to port 3456; a payload too short to read is marked
     {"udp_vat", DLT_EN10MB, "-n",
