@@ -363,6 +363,14 @@ static fixture_set udp_fixtures({
      "IP6 (hlim 64, next-header UDP (17) payload length: 12) 2001:db8::1.1234 > 2001:db8::2.4321: [udp sum ok] UDP, length 4\n"
      "IP6 (hlim 64, next-header UDP (17) payload length: 12) 2001:db8::1.1234 > 2001:db8::2.4321: [bad udp cksum 0x1234 -> 0xf110!] UDP, length 4\n"
      "IP6 (hlim 64, next-header UDP (17) payload length: 12) 2001:db8::1.1234 > 2001:db8::2.4321: [bad udp cksum 0x0000 -> 0xf110!] UDP, length 4\n"},
+    {"udp_checksum_ipv6_vv", DLT_EN10MB, "-n -vv",
+     {R"(
+            000102030405 060708090a0b 86dd                                                    # ethernet, IPv6
+            60000000000c114020010db800000000000000000000000120010db8000000000000000000000002  # ipv6, udp
+            04d210e1000cf110                                                                  # udp 1234 > 4321
+            deadbeef                                                                          # payload
+          )"},
+     "IP6 (hlim 64, next-header UDP (17) payload length: 12) 2001:db8::1.1234 > 2001:db8::2.4321: [udp sum ok] UDP, length 4\n"},
     // with a header between, the IPv6 header's next header is not UDP: ports only
     {"udp_ipv6_extension_headers", DLT_EN10MB, "-n",
      {R"(
