@@ -28,7 +28,6 @@ constexpr char program_version[] = "4.5.1";
 // but saturates instead of overflowing.
 long lenient_int(const char *arg)
 {
-    errno = 0;
     long v = strtol(arg, nullptr, 10);
     if (v > INT_MAX)
         return INT_MAX;

@@ -21,17 +21,6 @@ std::vector<test_packet> packets_from(long first_sec, int count)
     return v;
 }
 
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-        lines.push_back(text.substr(start, nl - start));
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
-}
-
 // The -tt stamps that begin each output line.
 std::vector<std::string> stamps_of(const std::string &out)
 {

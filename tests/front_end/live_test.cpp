@@ -328,3 +328,17 @@ TEST(LiveCapture, DefaultDevice)
         EXPECT_EQ(r.status, 1);
     }
 }
+
+TEST(LiveCapture, PermissionDenied)
+{
+    REQUIRE_ROOT();
+    if (access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "setpriv is not installed";
+    // the same capture as an unprivileged user fails at activation
+    run_result r = run_command({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                PKTGAZE_BINARY, "-i", "lo", "-c", "1"});
+    EXPECT_EQ(r.err, "pktgaze: lo: " + std::string(pcap_statustostr(PCAP_ERROR_PERM_DENIED)) +
+                         "\n(socket: Operation not permitted)\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+}

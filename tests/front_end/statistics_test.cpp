@@ -5,29 +5,16 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <regex>
 
 #include "fixtures/pcap_tools.h"
+#include "fixtures/registry.h"
 #include "front_end/capture.h"
 #include "front_end/printer.h"
 
 namespace {
-std::string printed;
-
-int capture_stdout(print_options *, const char *fmt, ...)
-{
-    char buf[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    printed += buf;
-    return n;
-}
-
 std::string stderr_of(const std::function<void()> &fn)
 {
     fflush(stderr);
@@ -115,19 +102,23 @@ TEST_F(Statistics, RequestDuringACallbackWaitsForItsEnd)
     print_options o;
     init_print_options(&o);
     o.time_format = 2;
-    o.printf_fn = capture_stdout;
     print_info info = lookup_printer_info(&o, DLT_EN10MB);
     std::vector<uint8_t> frame = ether_frame(0x0800, ipv4_packet(17, udp_datagram(40000, 40001, {})));
     pcap_pkthdr h{};
     h.ts.tv_sec = 5;
     h.caplen = h.len = unsigned(frame.size());
-    printed.clear();
-    std::string err = stderr_of([&] { decode_and_print(reinterpret_cast<u_char *>(&info), &h, frame.data()); });
+    std::string err, printed;
+    err = stderr_of([&] {
+        printed = captured_output_of([&] { decode_and_print(reinterpret_cast<u_char *>(&info), &h, frame.data()); });
+    });
     EXPECT_EQ(printed.substr(0, 9), "5.000000 ");
     EXPECT_EQ(printed.back(), '\n');
     EXPECT_TRUE(std::regex_match(err, std::regex("pktgaze: 1 packet captured, [^\n]*\n"))) << err;
     EXPECT_EQ(stats_requested, 0);
     // printed once: the next packet prints no statistics
-    EXPECT_EQ(stderr_of([&] { decode_and_print(reinterpret_cast<u_char *>(&info), &h, frame.data()); }), "");
+    EXPECT_EQ(stderr_of([&] {
+                  captured_output_of([&] { decode_and_print(reinterpret_cast<u_char *>(&info), &h, frame.data()); });
+              }),
+              "");
     print_statistics_hook = saved_hook;
 }

@@ -7,15 +7,6 @@
 namespace {
 constexpr long new_year_2026 = 1767225600;  // 2026-01-01 00:00:00 UTC
 
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-        lines.push_back(text.substr(start, nl - start));
-    return lines;
-}
-
 struct TimeStamps : ::testing::Test {
     temp_dir dir;
     std::string path = dir.file("t.pcap");
