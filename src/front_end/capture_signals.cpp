@@ -10,7 +10,7 @@
 pcap_t *volatile capture_handle;
 
 namespace {
-volatile sig_atomic_t stop_while_closed;
+volatile sig_atomic_t stop_requested;
 
 const char *plural(unsigned n) { return n == 1 ? "" : "s"; }
 }  // namespace
@@ -29,15 +29,15 @@ signal_handler install_handler(int sig, signal_handler handler)
 void stop_capture(int)
 {
     alarm(0);
+    // Remembered as well: between two files of a list there is no handle to
+    // break, and a read the signal interrupted ends the loop as an error.
+    stop_requested = 1;
     pcap_t *handle = capture_handle;
-    // Between two files of a list there is no handle to break.
     if (handle != nullptr)
         pcap_breakloop(handle);
-    else
-        stop_while_closed = 1;
 }
 
-bool stop_pending() { return stop_while_closed != 0; }
+bool stop_pending() { return stop_requested != 0; }
 
 void reap_child(int)
 {

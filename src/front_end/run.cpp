@@ -122,6 +122,10 @@ int run_loop(pcap_t *handle, FILE *list, char *name, size_t name_size, packet_si
             status = PCAP_ERROR_BREAK;
         else
             status = pcap_loop(handle, s.packet_count, sink.callback, sink.user);
+        // A stop signal that interrupts a blocking read (a pipe on -r -) makes
+        // libpcap report the EINTR; it is still a stop, not a failure.
+        if (status == PCAP_ERROR && stop_pending())
+            status = PCAP_ERROR_BREAK;
         if (s.write_file == nullptr) {
             if (status == PCAP_ERROR_BREAK)
                 options.printf_fn(&options, "\n");

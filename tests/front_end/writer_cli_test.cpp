@@ -370,7 +370,9 @@ TEST(WriterCli, StopSignalLeavesCompleteFiles)
             run.wait_consumed();
             kill(run.pid, sig);
             int status = run.wait_exit();
-            EXPECT_TRUE(status == 0 || status == 1) << status << " " << run.err();
+            // a stop by signal, even one that interrupts the read of the pipe
+            EXPECT_EQ(status, 0) << run.err();
+            EXPECT_EQ(run.err().find("pcap_loop"), std::string::npos) << run.err();
             std::vector<std::string> files{dir.file("s.pcap")};
             if (rotating)
                 files.push_back(dir.file("s.pcap1"));
