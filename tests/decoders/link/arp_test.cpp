@@ -152,6 +152,13 @@ const std::string atmarp_cut_header = std::string(broadcast_arp) + R"(
     0013 0800 04 02 0001  04 04   # ATM/IPv4 header, cut after 10 bytes
 )";
 
+const std::string atmarp_inverse_request_subaddress = std::string(broadcast_arp) + R"(
+    0013 0800 04 02 0008          # ATM/IPv4, inverse request
+    04 04 02 04                   # SPL 4, target number 4, subaddress 2, TPL 4
+    47 00 00 01  aa bb  0a 00 00 02  # sender
+    47 00 00 02  cc dd  00 00 00 00  # target number and subaddress, address wanted
+)";
+
 const std::string arp_request_line = "ARP, Request who-has 10.0.0.1 tell 10.0.0.2, length 46\n";
 const std::string arp_gratuitous_line =
     "ARP, Request who-has 10.0.0.2 (00:11:22:33:44:55) tell 10.0.0.2, length 28\n";
@@ -172,6 +179,12 @@ fixture_set arp_fixtures({
      "Reply 10.0.0.1 is-at 66:77:88:99:aa:bb, length 28\n"
      "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype Reverse ARP (0x8035), length 42: "
      "Reverse Reply 00:11:22:33:44:55 at 10.0.0.5, length 28\n"},
+    // With -e and -v the description follows the link header without "ARP, ".
+    {"arp_link_header_verbose", DLT_EN10MB, "-n -e -v", {arp_reply, atmarp_inverse_request_subaddress},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype ARP (0x0806), length 42: "
+     "Ethernet (len 6), IPv4 (len 4), Reply 10.0.0.1 is-at 66:77:88:99:aa:bb, length 28\n"
+     "00:11:22:33:44:55 > ff:ff:ff:ff:ff:ff, ethertype ARP (0x0806), length 46: "
+     "ATM, IPv4 (len 4/4), Inverse Request who-is 47:00:00:02,cc:dd tell 47:00:00:01,aa:bb, length 32\n"},
     {"arp_names", DLT_EN10MB, "-e", {arp_request},
      "00:11:22:33:44:55 (oui Unknown) > Broadcast, ethertype ARP (0x0806), length 60: "
      "Request who-has 10.0.0.1 tell 10.0.0.2, length 46\n"},

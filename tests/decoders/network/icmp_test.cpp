@@ -302,6 +302,34 @@ const std::string icmp_two_bytes = R"(
     0a00  # ICMP router solicitation, type and code only
 )";
 
+const std::string icmp_param_problem_extension = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 00b4 0001 0000 4001 6646 0a00 0001 0a00 0002  # IPv4
+    0c00 e283 0520 0000  # ICMP parameter problem, pointer 5, quote of 32 words
+    4500 001c 0001 0000 4011 66ce 0a00 0001 0a00 0002  # quoted IPv4, total length 28
+    0400 829a 0008 0000  # quoted UDP 1024 > 33434
+    0000 0000 0000 0000 0000 0000 0000 0000  # padding to 128 bytes
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000 0000 0000 0000 0000 0000 0000
+    0000 0000
+    2000 1234  # extension v2, wrong checksum
+    0008 0101 0006 4140  # MPLS stack entry: label 100, S, ttl 64
+    0020 0102 0102 0304 0506 0708  # class 1 type 2, length 32 past the message end
+)";
+const std::string icmp_info_request = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 001c 0001 0000 4001 66de 0a00 0001 0a00 0002  # IPv4
+    0f00 f0f7 0007 0001  # ICMP information request
+)";
+const std::string icmp_info_reply = R"(
+    0000 0000 0002 0000 0000 0001 0800  # Ethernet
+    4500 001c 0001 0000 4001 66de 0a00 0001 0a00 0002  # IPv4
+    1000 eff7 0007 0001  # ICMP information reply
+)";
+
 fixture_set icmp_fixtures({
     {"icmp_echo", DLT_EN10MB, "-n", {icmp_echo_request, icmp_echo_reply},
      "IP 10.0.0.1 > 10.0.0.2: ICMP echo request, id 4660, seq 1, length 16\n"
@@ -406,6 +434,24 @@ fixture_set icmp_fixtures({
      "    10.0.0.2 > 10.0.0.1: ICMP type-#1, length 36\n"
      "\tIP (tos 0x0, ttl 64, id 16962, offset 0, flags [none], proto UDP (17), length 28)\n"
      "    10.0.0.1.1024 > 10.0.0.2.33434: UDP, length 0\n"},
+    // An RFC 4884 length makes the extension count whatever its checksum;
+    // the last object claims more than the message holds.
+    {"icmp_extension_incorrect_checksum", DLT_EN10MB, "-n -v", {icmp_param_problem_extension},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 180)\n"
+     "    10.0.0.1 > 10.0.0.2: ICMP parameter problem - octet 5, length 160\n"
+     "\tIP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 28)\n"
+     "    10.0.0.1.1024 > 10.0.0.2.33434: UDP, length 0\n"
+     "\tMPLS extension v2, checksum 0x1234 (incorrect), length 24\n"
+     "\t  MPLS Stack Entry Object (1), Class-Type: 1, length 8\n"
+     "\t    label 100, exp 0, [S], ttl 64\n"
+     "\t  MPLS Stack Entry Object (1), Class-Type: 2, length 32\n"
+     "\t    0x0000:  0102 0304 0506 0708\n"},
+    // Informational: no quote follows at -v.
+    {"icmp_information", DLT_EN10MB, "-n -v", {icmp_info_request, icmp_info_reply},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 28)\n"
+     "    10.0.0.1 > 10.0.0.2: ICMP information request, length 8\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 28)\n"
+     "    10.0.0.1 > 10.0.0.2: ICMP information reply, length 8\n"},
     {"icmp_short_messages", DLT_EN10MB, "-n -v", {icmp_param_problem_short, icmp_two_bytes},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 28)\n"
      "    10.0.0.2 > 10.0.0.1: ICMP parameter problem - octet 4, length 8[|icmp]\n"
