@@ -189,6 +189,12 @@ static fixture_set ipv4_fixtures({
      {ETHER "4700 0024 0001 4000 40fd ffff 0a000001 0a000002  # ipv4, bad checksum\n"
             "0707                                             # RR, cut\n"},
      "IP " + summary(36, "RR[|ip]") + pair_line + "\n", 14},
+    // Capture ends before the next code byte, or before a length byte.
+    {"ipv4_options_cut_at_code", DLT_EN10MB, "-n -v",
+     {ETHER "4600 0020 0001 4000 40fd ffff 0a000001 0a000002 0101  # two of four NOPs\n",
+      ETHER "4600 0020 0001 4000 40fd ffff 0a000001 0a000002 0107  # NOP, RR without its length\n"},
+     "IP " + summary(32, "NOP,NOP,[|ip]") + pair_line + "\nIP " + summary(32, "NOP,RR[|ip]") + pair_line + "\n",
+     10},
 });
 
 // Direct calls for paths a capture cannot reach (a wire length below the captured one).
