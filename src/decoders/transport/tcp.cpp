@@ -96,21 +96,23 @@ opt_result decode_experiment(const option_walk &w, unsigned len, unsigned *dl)
     *dl = len - 2;
     if (*dl < 2)
         return opt_result::bad;
-    pg_printf("-");
+    // Everything read is checked before the "-", so a cut cookie prints nothing of it.
     opt_result r = check_data(w, 0, 2);
     if (r != opt_result::ok)
         return r;
     const uint8_t *p = w.base + w.off;
     uint16_t id = get_u16(p);
+    bool cookie = id == tfo_experiment_id && *dl > 2 && *dl % 2 == 0 && len >= 8 && len <= 20;
+    if (cookie && (r = check_data(w, 0, *dl)) != opt_result::ok)
+        return r;
+    pg_printf("-");
     if (id != tfo_experiment_id) {
         pg_printf("%04x", id);
     } else if (*dl == 2) {
         pg_printf("tfo cookiereq");
-    } else if (*dl % 2 != 0 || len < 8 || len > 20) {
+    } else if (!cookie) {
         pg_printf("tfo malformed");
     } else {
-        if ((r = check_data(w, 0, *dl)) != opt_result::ok)
-            return r;
         pg_printf("tfo cookie ");
         print_bytes_hex(p + 2, *dl - 2);
     }

@@ -164,6 +164,14 @@ static fixture_set ipv4_fixtures({
          verbose_options(36, "timestamp TS{[bad length 8][bad ts type 5]}") +
          verbose_options(32, "timestamp[bad length 3],EOL") +
          verbose_options(36, "timestamp TS{[bad ptr 3]TSONLY -1@}")},
+    // The prespecified forms; a pointer between two 8-byte entries is bad.
+    {"ipv4_options_timestamp_prespec", DLT_EN10MB, "-n -v",
+     {ETHER "4800 0028 0001 4000 40fd 0435 0a000001 0a000002  # ipv4\n"
+            "440c0503 c0000209 00001388                       # PRESPEC, pointer at the entry\n" PAYLOAD,
+      ETHER "4800 0028 0001 4000 40fd 0036 0a000001 0a000002  # ipv4\n"
+            "440c0902 c0000209 00001388                       # PRESPEC2.0, pointer 9\n" PAYLOAD},
+     verbose_options(40, "timestamp TS{PRESPEC ^ 5000@192.0.2.9}") +
+         verbose_options(40, "timestamp TS{[bad ptr 9]PRESPEC2.0 5000@192.0.2.9}")},
     {"ipv4_options_other", DLT_EN10MB, "-n -v",
      {ETHER "4800 0028 0001 4000 40fd 66c8 0a000001 0a000002  # ipv4\n"
             "94040000 94040001 940300 00                      # RA 0, RA 1, RA length 3\n" PAYLOAD,
@@ -181,6 +189,12 @@ static fixture_set ipv4_fixtures({
      {ETHER "4700 0024 0001 4000 40fd ffff 0a000001 0a000002  # ipv4, bad checksum\n"
             "0707                                             # RR, cut\n"},
      "IP " + summary(36, "RR[|ip]") + pair_line + "\n", 14},
+    // Capture ends before the next code byte, or before a length byte.
+    {"ipv4_options_cut_at_code", DLT_EN10MB, "-n -v",
+     {ETHER "4600 0020 0001 4000 40fd ffff 0a000001 0a000002 0101  # two of four NOPs\n",
+      ETHER "4600 0020 0001 4000 40fd ffff 0a000001 0a000002 0107  # NOP, RR without its length\n"},
+     "IP " + summary(32, "NOP,NOP,[|ip]") + pair_line + "\nIP " + summary(32, "NOP,RR[|ip]") + pair_line + "\n",
+     10},
 });
 
 // Direct calls for paths a capture cannot reach (a wire length below the captured one).

@@ -324,6 +324,17 @@ static fixture_set tcp_fixtures({
       )"},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [mss[|tcp]\n",
      1},
+    // An experiment option checks all it reads before printing its "-".
+    {"tcp_options_cut_in_cookie", DLT_EN10MB, "-n",
+     {
+      R"(
+        000102030405 060708090a0b 0800  # ethernet
+        4500 0034 0001 0000 4006 66c1 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+        9c40 0050 00000001 00000000 8002 0200 0000 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 8
+        01 01 fe 08 f9 89 01 02  # options (capture ends)
+      )"},
+     "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [nop,nop,exp[|tcp]>\n",
+     4},
     // Captures that end inside the fixed header.
     {"tcp_ports_not_captured", DLT_EN10MB, "-n",
      {
