@@ -288,18 +288,26 @@ bool print_summary(const uint8_t *bp, unsigned length)
     return true;
 }
 
+// Errors quoting errors nest 28 bytes a level, some 2,300 levels in the
+// largest datagram, and each level costs stack; no real message nests more
+// than a few. Deeper quotes end like a cut one.
+constexpr unsigned max_quote_depth = 64;
+unsigned quote_depth = 0;  // quotes being decoded now; 0 between packets
+
 // The quoted datagram goes through the IPv4 decoder, which lowers
 // capture_end to the quote's end; the outer bound comes back afterwards.
-// False when its total-length field is not captured.
+// False when its total-length field is not captured or it nests too deep.
 bool decode_quoted_datagram(const uint8_t *bp)
 {
     const uint8_t *quote = bp + quote_offset;
-    if (!bytes_available(quote, 4))
+    if (!bytes_available(quote, 4) || quote_depth >= max_quote_depth)
         return false;
     print_options *o = ctx();
     const uint8_t *saved_end = o->capture_end;
     pg_printf("\n\t");
+    ++quote_depth;
     decode_ipv4(o, quote, get_u16(quote + 2));
+    --quote_depth;
     o->capture_end = saved_end;
     return true;
 }

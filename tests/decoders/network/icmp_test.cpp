@@ -437,25 +437,50 @@ TEST(Icmp, CutByTheCapture)
               "    10.0.0.1.1024 > 10.0.0.2.33434: UDP, length 0[|icmp]\n");
 }
 
-// Errors quoting errors, each level 28 bytes deeper, up to the largest
-// datagram: every level is decoded and nothing overruns.
-TEST(Icmp, NestedQuotesToTheLargestDatagram)
+// Errors quoting errors, each level 28 bytes deeper, as deep as the largest
+// datagram allows.
+std::vector<uint8_t> deepest_nested_quote()
 {
     std::vector<uint8_t> inner = ipv4_packet(17, udp_datagram(1024, 53, {}));
-    unsigned levels = 0;
     while (inner.size() + 28 <= 65535) {
         std::vector<uint8_t> msg(8 + inner.size(), 0);
         msg[0] = 3;  // net unreachable
         std::copy(inner.begin(), inner.end(), msg.begin() + 8);
         inner = ipv4_packet(1, msg);
-        ++levels;
     }
-    std::string out = decode_packets(DLT_EN10MB, "-n -v", {ether_frame(0x0800, inner)});
+    return ether_frame(0x0800, inner);
+}
+
+size_t count_of(const std::string &text, const std::string &part)
+{
     size_t found = 0;
-    for (size_t at = out.find("ICMP net 10.0.0.2 unreachable"); at != std::string::npos;
-         at = out.find("ICMP net 10.0.0.2 unreachable", at + 1))
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++found;
-    EXPECT_EQ(found, levels);
+    return found;
+}
+
+// The outermost error and 64 quoted ones are decoded; the 64th quote's own
+// quote ends in the marker, and nothing overruns.
+TEST(Icmp, NestedQuotesStopAtTheDepthBound)
+{
+    std::string out = decode_packets(DLT_EN10MB, "-n -v", {deepest_nested_quote()});
+    EXPECT_EQ(count_of(out, "ICMP net 10.0.0.2 unreachable"), 65u);
+    EXPECT_EQ(count_of(out, "[|icmp]"), 1u);
+    const std::string last = "10.0.0.1 > 10.0.0.2: ICMP net 10.0.0.2 unreachable, length 63708"
+                             " (wrong icmp cksum 0 (->6b01)!)[|icmp]\n";
+    ASSERT_GE(out.size(), last.size());
+    EXPECT_EQ(out.substr(out.size() - last.size()), last);
+}
+
+// The deepest nesting decodes within half of a small device's 1 MB stack.
+TEST(Icmp, NestedQuotesFitASmallStack)
+{
+    temp_dir dir;
+    write_capture(dir.file("deep.pcap"), DLT_EN10MB, {{0, 0, deepest_nested_quote()}});
+    run_result r = run_command({"sh", "-c", "ulimit -s 512 && exec \"$0\" -n -v -r \"$1\"", PKTGAZE_BINARY,
+                                dir.file("deep.pcap")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count_of(r.out, "ICMP net 10.0.0.2 unreachable"), 65u);
 }
 
 // The child's standard output and error, read until it exits or the
