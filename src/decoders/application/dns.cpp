@@ -164,8 +164,10 @@ const uint8_t *skip_dns_name(const uint8_t *p)
         uint8_t kind = get_u8(p);
         if (kind == 0)
             return p + 1;
+        // A pointer's second byte is no length byte: it need not be captured,
+        // but the position returned never passes capture_end.
         if ((kind & dns_kind_mask) == dns_kind_pointer)
-            return bytes_available(p, 2) ? p + 2 : nullptr;
+            return bytes_available(p, 2) ? p + 2 : ctx()->capture_end;
         size_t skip = kind;
         if ((kind & dns_kind_mask) == dns_kind_extended) {
             if ((kind & ~dns_kind_mask) != dns_elt_bitlabel || !bytes_available(p + 1, 1))
@@ -217,11 +219,15 @@ const uint8_t *print_labelled_question(const uint8_t *p, const uint8_t *msg, int
     return print_dns_question(p, msg, is_mdns);
 }
 
-// Skips a question without printing it.
+// Skips a question without printing it. Its type and class are not read, so a
+// capture ending inside them ends the questions like a short record does.
 const uint8_t *skip_dns_question(const uint8_t *p, const uint8_t *, int)
 {
     const uint8_t *np = skip_dns_name(p);
-    return np != nullptr && bytes_available(np, 4) ? np + 4 : nullptr;
+    if (np == nullptr)
+        return nullptr;
+    const uint8_t *next = dns_advance(np, 4);
+    return next != nullptr ? next : ctx()->capture_end;
 }
 
 // " %s" and a name; false when the name fails.

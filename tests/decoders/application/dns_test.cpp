@@ -205,6 +205,35 @@ static fixture_set dns_fixtures({
      "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 1/0/0 A[|domain]\n"
      "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 2/0/0 A 1.2.3.4[|domain]\n"
      "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 1/0/0 TXT \"abc[|domain]\n"},
+    // below -vv questions are only skipped: a capture ending in the last
+    // question's type and class ends the section, and the next one decides
+    {"dns_skipped_question_cut", DLT_EN10MB, "-n",
+     {R"(
+            000102030405 060708090a0b 0800            # ethernet, IPv4
+            4500002f00010000401166bb0a0000020a000001  # ipv4, udp
+            003504d2001b4f98                          # udp 53 > 1234
+            1234 8180 0001 0000 0000 0000             # dns: response, 1 question, no answers
+            01 61 00 0001                             # question a. A, class cut off
+          )"},
+     "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 0/0/0 (19)\n", 2},
+    {"dns_skipped_question_cut_answers_left", DLT_EN10MB, "-n",
+     {R"(
+            000102030405 060708090a0b 0800            # ethernet, IPv4
+            4500003f00010000401166ab0a0000020a000001  # ipv4, udp
+            003504d2002b36b3                          # udp 53 > 1234
+            1234 8180 0001 0001 0000 0000             # dns: response, 1 question, 1 answer
+            01 61 00 0001                             # question a. A, class and the answer cut off
+          )"},
+     "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 1/0/0[|domain]\n", 18},
+    {"dns_skipped_question_pointer_cut", DLT_EN10MB, "-n",
+     {R"(
+            000102030405 060708090a0b 0800            # ethernet, IPv4
+            4500002e00010000401166bc0a0000020a000001  # ipv4, udp
+            003504d2001a92ec                          # udp 53 > 1234
+            1234 8180 0001 0000 0000 0000             # dns: response, 1 question, no answers
+            c0                                        # question: pointer cut after its first byte
+          )"},
+     "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 0/0/0 (18)\n", 5},
     // QU/QM and cache flush over 5353; the same question over 53 keeps the class bit
     {"dns_mdns", DLT_EN10MB, "-n",
      {R"(
@@ -376,7 +405,7 @@ TEST(DnsName, SkipsWithoutPrintingOrFollowingPointers)
     } rows[] = {
         {"labels", "03 777777 02 6161 00 ff", 8},
         {"pointer", "03 777777 c0 0c ff", 6},
-        {"pointer_cut", "03 777777 c0", -1},
+        {"pointer_cut", "03 777777 c0", 5},  // at capture_end, never past it
         {"bit_label", "41 0c ab cd 00", 5},
         {"unknown_extended", "42 00", -1},
         {"label_past_capture", "05 6162", -1},
