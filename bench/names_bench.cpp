@@ -2,8 +2,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstdarg>
-#include <cstdio>
 #include <vector>
 
 #include "framework/context.h"
@@ -11,20 +9,6 @@
 
 namespace {
 print_options bench_options;
-
-int discard_printf(print_options *, const char *, ...) { return 0; }
-
-// Formats like a real sink, then drops the text.
-int format_and_discard_printf(print_options *, const char *fmt, ...)
-{
-    char buf[256];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    benchmark::DoNotOptimize(buf);
-    return n;
-}
 
 const char *never_answers(int, const uint8_t *, unsigned) { return nullptr; }
 void no_services(service_visit_fn) {}

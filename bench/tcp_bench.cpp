@@ -5,8 +5,6 @@
 #include <malloc.h>
 #include <pcap/pcap.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -18,18 +16,6 @@
 namespace {
 constexpr unsigned conversations = 5000;
 constexpr unsigned payload_len = 64;
-
-int discard_printf(print_options *, const char *fmt, ...)
-{
-    static char sink[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(sink, sizeof sink, fmt, ap);
-    va_end(ap);
-    return n;
-}
-
-int drop_printf(print_options *, const char *, ...) { return 0; }
 
 struct segment_spec {
     bool from_client;
@@ -159,7 +145,7 @@ void setup_options(print_options *o, bool format)
 {
     init_print_options(o);
     o->numeric = 1;
-    o->printf_fn = format ? discard_printf : drop_printf;
+    o->printf_fn = format ? format_and_discard_printf : discard_printf;
 }
 
 // Heap bytes that 5000 tracked conversations take, measured on the tracker alone.

@@ -7,29 +7,56 @@
 #include <fstream>
 
 #include "fixtures/registry.h"
+#include "framework/context.h"
+#include "../fuzz/fuzz_input.h"
 
 namespace {
-constexpr int fuzz_link_types[] = {DLT_EN10MB, DLT_IPNET, DLT_NETANALYZER, DLT_NETANALYZER_TRANSPARENT,
-                                   DLT_NULL,   DLT_LOOP,  DLT_RAW,         DLT_LINUX_SLL,
-                                   DLT_PPP,    DLT_PPP_ETHER, DLT_IEEE802_11, DLT_PRISM_HEADER,
-                                   DLT_IEEE802_11_RADIO, DLT_IEEE802_11_RADIO_AVS};
+// The fuzzer's first two bytes for a fixture's link type and options, or
+// false when the fuzzer cannot pick that link type.
+bool fuzz_head_of(const decoder_fixture &f, uint8_t head[2])
+{
+    unsigned selector = 0;
+    while (selector < fuzz_link_type_count && fuzz_link_types[selector] != f.link_type)
+        ++selector;
+    if (selector == fuzz_link_type_count)
+        return false;
+    print_options o;
+    apply_decoder_flags(&o, f.options);
+    unsigned flags = unsigned(o.verbose < 3 ? o.verbose : 3);
+    if (o.print_link_header)
+        flags |= fuzz_flag_link_header;
+    if (o.quiet)
+        flags |= fuzz_flag_quiet;
+    if (o.absolute_tcp_seq)
+        flags |= fuzz_flag_absolute_seq;
+    if (o.hex_ascii_dump)
+        flags |= fuzz_flag_hex_ascii;
+    unsigned first = selector;
+    if (o.packet_type > 0 && o.packet_type < 16) {
+        // the high four bits carry the -T code; pick the byte of that range
+        // that still selects this link type
+        first = unsigned(o.packet_type) << 4;
+        while (first % fuzz_link_type_count != selector)
+            ++first;
+        flags |= fuzz_flag_packet_type;
+    }
+    head[0] = uint8_t(first);
+    head[1] = uint8_t(flags);
+    return true;
+}
 
 int export_seeds(const char *dir)
 {
     int written = 0;
     for (const auto &f : all_fixtures()) {
-        int selector = -1;
-        for (size_t i = 0; i < sizeof fuzz_link_types / sizeof fuzz_link_types[0]; ++i)
-            if (fuzz_link_types[i] == f.link_type)
-                selector = int(i);
-        if (selector < 0)
+        uint8_t head[2];
+        if (!fuzz_head_of(f, head))
             continue;
         int n = 0;
         for (const auto &hex : f.packets) {
             auto bytes = parse_hex(hex);
             std::string path = std::string(dir) + "/" + f.name + "_" + std::to_string(n++);
             std::ofstream out(path, std::ios::binary);
-            uint8_t head[2] = {uint8_t(selector), uint8_t(f.options.find("-v") != std::string::npos ? 2 : 0)};
             out.write(reinterpret_cast<const char *>(head), 2);
             out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
             ++written;

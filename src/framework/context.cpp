@@ -20,6 +20,18 @@ int stdout_printf(print_options *, const char *fmt, ...)
     return n;
 }
 
+int format_and_discard_printf(print_options *, const char *fmt, ...)
+{
+    static char sink[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(sink, sizeof sink, fmt, ap);
+    va_end(ap);
+    return n;
+}
+
+int discard_printf(print_options *, const char *, ...) { return 0; }
+
 void init_print_options(print_options *o)
 {
     *o = print_options{};
@@ -232,18 +244,25 @@ void print_difference(const struct timeval *tv, bool keep_first)
         last_ts = {tv->tv_sec, tv->tv_usec};
 }
 
+// Local seconds into the day, never negative: a stamp just after 1970 seen
+// west of UTC falls late on the day before.
+int32_t local_second_of_day(int64_t local_seconds)
+{
+    int64_t d = local_seconds % 86400;
+    return int32_t(d < 0 ? d + 86400 : d);
+}
+
 void print_dated(const struct timeval *tv)
 {
     int64_t s = int64_t(tv->tv_sec) + local_time_offset;
-    int64_t d = s % 86400;
+    int32_t d = local_second_of_day(s);
     time_t day_start = time_t(s - d);
     struct tm tm;
-    if (gmtime_r(&day_start, &tm) == nullptr) {
+    if (gmtime_r(&day_start, &tm) == nullptr)
         pg_printf("Date fail  ");
-        return;
-    }
-    pg_printf("%04d-%02d-%02d %s ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-              format_time_of_day(int32_t(d), uint32_t(tv->tv_usec)));
+    else
+        pg_printf("%04d-%02d-%02d ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    pg_printf("%s ", format_time_of_day(d, uint32_t(tv->tv_usec)));
 }
 }  // namespace
 
@@ -252,11 +271,10 @@ void reset_timestamp_memory() { last_ts = {0, 0}; }
 void print_timestamp(const struct timeval *tv)
 {
     switch (ctx()->time_format) {
-    case 0: {
-        int64_t s = (int64_t(tv->tv_sec) + local_time_offset) % 86400;
-        pg_printf("%s ", format_time_of_day(int32_t(s), uint32_t(tv->tv_usec)));
+    case 0:
+        pg_printf("%s ", format_time_of_day(local_second_of_day(int64_t(tv->tv_sec) + local_time_offset),
+                                            uint32_t(tv->tv_usec)));
         break;
-    }
     case 1:
         break;
     case 2:

@@ -58,6 +58,10 @@ void init_print_options(print_options *o);
 
 // Writes to stdout; the default printf_fn.
 int stdout_printf(print_options *o, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+// Sinks for timing and fuzzing: one formats the text like a real sink and
+// drops it, the other drops it unformatted.
+int format_and_discard_printf(print_options *o, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+int discard_printf(print_options *o, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // Plain-decoder shorthand for ctx()->printf_fn(ctx(), ...).
 #define pg_printf(...) (current_options->printf_fn(current_options, __VA_ARGS__))

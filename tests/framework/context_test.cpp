@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "fixtures/registry.h"
 #include "framework/context.h"
@@ -47,6 +48,20 @@ TEST_F(Context, BitsToNames)
     // a row of value 0 matches whenever some bit is clear
     EXPECT_STREQ(bits_to_names(zero_row, "none", 0x01), "Z, A");
     EXPECT_STREQ(bits_to_names(zero_row, "none", 0xffffffff), "A");
+    // 32 names of 9 characters: the joined text is cut to 255 characters
+    static std::string names[32];
+    code_table wide[33] = {};
+    std::string joined;
+    for (unsigned i = 0; i < 32; ++i) {
+        names[i] = "flag-" + std::to_string(1000 + i);
+        wide[i] = {1u << i, names[i].c_str()};
+        joined += (i ? ", " : "") + names[i];
+    }
+    EXPECT_EQ(bits_to_names(wide, "none", 0xffffffff), joined.substr(0, 255));
+    std::string concat;
+    for (const auto &n : names)
+        concat += n;
+    EXPECT_EQ(bits_to_names_concat(wide, "none", 0xffffffff), concat.substr(0, 255));
 }
 
 TEST_F(Context, EscapedAndSafeText)
@@ -87,7 +102,7 @@ TEST_F(Context, UnknownDataStaysInsideCapture)
 
 TEST_F(Context, BytesAvailableNeverOverflows)
 {
-    const uint8_t data[4] = {};
+    const uint8_t data[8] = {};  // the capture is the first four
     opts.capture_end = data + 4;
     EXPECT_TRUE(bytes_available(data, 4));
     EXPECT_FALSE(bytes_available(data, 5));
@@ -117,6 +132,11 @@ TEST_F(Context, TimeStampForms)
         // 23:30 UTC on 31 December 2023 with +1 h is 00:30 on 1 January 2024
         {4, 3600, {{1704065400, 7}}, "2024-01-01 00:30:00.000007 "},
         {4, 0, {{0, 0}}, "1970-01-01 00:00:00.000000 "},
+        // west of UTC just after 1970: late on the day before, not a negative hour
+        {0, -3600, {{0, 0}}, "23:00:00.000000 "},
+        {4, -3600, {{1, 2}}, "1969-12-31 23:00:01.000002 "},
+        // a year beyond the calendar: the date gives way, the time stays
+        {4, 0, {{86400000000000000 + 3661, 9}}, "Date fail  01:01:01.000009 "},
     };
     for (const auto &c : cases) {
         opts.time_format = c.format;

@@ -60,27 +60,12 @@ struct piped_run {
         int in[2];
         if (pipe(in) != 0)
             throw std::runtime_error("pipe");
-        pid = fork();
-        if (pid == 0) {
-            int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int out = open("/dev/null", O_WRONLY);
-            dup2(in[0], 0);
-            dup2(out, 1);
-            dup2(err, 2);
-            close(in[0]);
-            close(in[1]);
-            for (const auto &e : env)
-                putenv(const_cast<char *>(e.c_str()));
-            if (chdir(dir.c_str()) != 0)
-                _exit(126);
-            std::vector<char *> argv{const_cast<char *>(PKTGAZE_BINARY)};
-            for (const auto &a : args)
-                argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open("/dev/null", O_WRONLY);
+        pid = spawn_program(pktgaze_argv(args), in[0], out, err, {in[0], in[1], out, err}, env, dir);
         close(in[0]);
+        close(out);
+        close(err);
         in_fd = in[1];
         signal(SIGPIPE, SIG_IGN);
     }
@@ -122,7 +107,7 @@ struct piped_run {
             int status;
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return exit_code_of(status);
             }
             std::this_thread::sleep_for(10ms);
         }

@@ -327,19 +327,6 @@ static fixture_set dns_fixtures({
 
 });
 
-std::string name_output;
-
-int collect_printf(print_options *, const char *fmt, ...)
-{
-    char buf[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    name_output.append(buf);
-    return n;
-}
-
 struct name_result {
     std::string text;
     long end;  // offset of the returned position in the message, -1 for nullptr
@@ -353,11 +340,10 @@ name_result print_name(const std::string &hex, size_t at, bool skip = false)
     memcpy(copy.get(), bytes.data(), bytes.size());
     print_options o;
     apply_decoder_flags(&o, "-n");
-    o.printf_fn = collect_printf;
     o.capture_end = copy.get() + bytes.size();
-    name_output.clear();
+    captured_text().clear();
     const uint8_t *r = skip ? skip_dns_name(copy.get() + at) : print_dns_name(copy.get() + at, copy.get());
-    return {name_output, r ? long(r - copy.get()) : -1};
+    return {captured_text(), r ? long(r - copy.get()) : -1};
 }
 
 constexpr const char *header = "1234 0100 0001 0000 0000 0000 ";

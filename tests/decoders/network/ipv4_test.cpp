@@ -198,23 +198,12 @@ static fixture_set ipv4_fixtures({
 });
 
 // Direct calls for paths a capture cannot reach (a wire length below the captured one).
-std::string direct_output;
-int grab(print_options *, const char *fmt, ...)
-{
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    direct_output += buf;
-    return n;
-}
+std::string &direct_output = captured_text();
 
 print_options direct_options;
 print_options *direct(const std::vector<uint8_t> &bytes)
 {
     apply_decoder_flags(&direct_options, "-n");
-    direct_options.printf_fn = grab;
     direct_options.capture_end = bytes.data() + bytes.size();
     direct_output.clear();
     return &direct_options;
