@@ -145,6 +145,12 @@ int run_loop(pcap_t *handle, FILE *list, char *name, size_t name_size, packet_si
     }
     free(filter_text);
     filter_text = nullptr;
+    // Decoded text that never reached its file (a full disk) is a failure; a
+    // reader that went away is a stop, reported by its broken-pipe signal.
+    if (s.write_file == nullptr && ferror(stdout) && !stop_pending()) {
+        fprintf(stderr, "%s: write error on standard output\n", invocation_name);
+        return 1;
+    }
     return status == PCAP_ERROR ? 1 : 0;
 }
 }  // namespace

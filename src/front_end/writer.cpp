@@ -18,12 +18,32 @@ print_options *writer_options;
 const char *rotate_command;
 bool exit_flush_registered;
 
-// exit() flushes stdio too, but this keeps the guarantee explicit and
-// survives a dumper that is not a plain stdio stream.
+// libpcap drops write errors; a full disk must not end the run as a success.
+bool file_written(pcap_dumper_t *d)
+{
+    errno = 0;
+    return pcap_dump_flush(d) == 0 && !ferror(pcap_dump_file(d));
+}
+
+const char *write_error_text() { return errno ? strerror(errno) : "write error"; }
+
+// The -U flush: a write that fails here stops the run at once.
+void flush_or_fail(pcap_dumper_t *d)
+{
+    if (file_written(d))
+        return;
+    dump_state.FileWriter = nullptr;  // reported once, not again at exit
+    report_error("%s: %s", dump_state.CurrentFileName, write_error_text());
+}
+
+// The last file is completed at exit; a failed write turns the exit status to 1.
 void flush_at_exit()
 {
-    if (dump_state.FileWriter != nullptr)
-        pcap_dump_flush(dump_state.FileWriter);
+    if (dump_state.FileWriter == nullptr || file_written(dump_state.FileWriter))
+        return;
+    fprintf(stderr, "%s: %s: %s\n", invocation_name, dump_state.CurrentFileName, write_error_text());
+    fflush(stdout);
+    _exit(1);
 }
 
 [[noreturn]] void name_too_long()
@@ -52,8 +72,12 @@ void open_current_file()
 // Closes the current file and hands it to the post-rotate command.
 void close_current_file()
 {
+    bool written = file_written(dump_state.FileWriter);
+    const char *why = write_error_text();
     pcap_dump_close(dump_state.FileWriter);
     dump_state.FileWriter = nullptr;
+    if (!written)
+        report_error("%s: %s", dump_state.CurrentFileName, why);
     if (rotate_command == nullptr)
         return;
     pid_t child = fork();
@@ -103,7 +127,7 @@ void dump_and_finish(pcap_dumper_t *writer, const pcap_pkthdr *h, const u_char *
 {
     pcap_dump(reinterpret_cast<u_char *>(writer), h, bytes);
     if (writer_options->flush_each_packet > 0)
-        pcap_dump_flush(writer);
+        flush_or_fail(writer);
     in_callback = in_callback - 1;
     if (stats_requested != 0 && print_statistics_hook != nullptr)
         print_statistics_hook(0);
@@ -166,7 +190,7 @@ pcap_handler open_writer(pcap_t *handle, print_options *o, const run_settings &s
     }
     // The header reaches the file before the first packet does.
     if (o->flush_each_packet > 0)
-        pcap_dump_flush(dump_state.FileWriter);
+        flush_or_fail(dump_state.FileWriter);
     return callback;
 }
 

@@ -61,6 +61,15 @@ TEST_F(FileMode, ReadsEveryPacket)
     EXPECT_EQ(stamps_of(r.out), (std::vector<std::string>{"100.000000", "101.001000", "102.002000"}));
 }
 
+// Output lost to a full disk is a failure, not a quiet success.
+TEST_F(FileMode, LostOutputFails)
+{
+    std::string a = capture("a.pcap", 100, 3);
+    run_result r = run_command({"sh", "-c", std::string(PKTGAZE_BINARY) + " -tt -r " + a + " >/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, reading_line(a) + "pktgaze: write error on standard output\n");
+}
+
 TEST_F(FileMode, CountAndFilter)
 {
     std::string a = capture("a.pcap", 100, 5);

@@ -209,6 +209,20 @@ TEST(WriterCli, FileLimitWrapsToTheFirstName)
     EXPECT_FALSE(std::filesystem::exists(base));
 }
 
+// libpcap drops write errors; a full disk must not end as a success.
+TEST(WriterCli, FailedWritesEndWithAnError)
+{
+    temp_dir dir;
+    write_capture(dir.file("in.pcap"), 1, numbered_packets(3, 60));
+    for (std::vector<std::string> extra : {std::vector<std::string>{}, {"-C", "1"}, {"-U"}}) {
+        std::vector<std::string> args{"-r", dir.file("in.pcap"), "-w", "/dev/full"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        run_result r = run_pktgaze(args);
+        EXPECT_EQ(r.status, 1) << extra.size();
+        EXPECT_EQ(r.err, reading_line(dir.file("in.pcap")) + "pktgaze: /dev/full: No space left on device\n");
+    }
+}
+
 TEST(WriterCli, NameOverTheLongestFails)
 {
     temp_dir dir;
