@@ -814,7 +814,194 @@ IP6 2001:db8::1 > 2001:db8::2: ICMP6, inverse neighbor solicitation, length 8)" 
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 40) 2001:db8::2 > 2001:db8::1: [icmp6 sum ok] ICMP6, ha discovery reply, length 40, id 0xabcd, 2001:db8::a1, 2001:db8::a2
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 40) 2001:db8::2 > 2001:db8::1: [icmp6 sum ok] ICMP6, mobile router advertisement, length 40, id 0x0101 MO
 	  prefix info option (3), length 32 (4): 2001:db8:6::/64, Flags [onlink, auto], valid time 3600s, pref. time 1800s)" "\n"},
-
+    {"icmpv6_malformed_listener_and_errors", 1, "-n -v",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 002c 3aff  # IPv6, next header 58, payload length 44, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8200 f454 0100 0000 ff02 0000 0000 0000  # listener query v2, code 0x100, group ff02::1, qqic 5, three sources
+0000 0000 0000 0001 0005 0003
+2001 0db8 0000 0000 0000 0000 0000 000a  # source 2001:db8::a, the only one present
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 001c 3aff  # IPv6, next header 58, payload length 28, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8200 1b31 ffff 0000 ff02 0000 0000 0000  # listener query v2, code 0xffff, group ff02::1, robustness 7, qqic 0xff
+0000 0000 0000 0001 07ff 0000
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0006 3aff  # IPv6, next header 58, payload length 6, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8f00 154a 0000  # listener report v2 of 6 bytes
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 001c 3aff  # IPv6, next header 58, payload length 28, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8f00 1434 0000 0002  # listener report v2, two records
+0100 0000 ff02 0000 0000 0000 0000 0000  # record is_in ff02::fb, the only one present
+0000 00fb
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0050 3aff  # IPv6, next header 58, payload length 80, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+0104 6513 0000 0000  # unreachable port
+6000 0000 0020 2b40 2001 0db8 0000 0000  # invoking IPv6 header, next header 43
+0000 0000 0000 0002 2001 0db8 0000 0000
+0000 0000 0000 0099
+3300 0000 0000 0000  # invoking routing header, next 51
+3c00 0100 0000 0000  # invoking authentication header, next 60
+1100 0104 0000 0000  # invoking destination options, next 17
+d431 0035 0010 0000  # invoking UDP to port 53
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0030 3aff  # IPv6, next header 58, payload length 48, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+0305 b9ad 0000 0000  # time exceeded, code 5
+6000 0000 0020 2b40 2001 0db8 0000 0000  # invoking IPv6 header
+0000 0000 0000 0002 2001 0db8 0000 0000
+0000 0000 0000 0099
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0030 3aff  # IPv6, next header 58, payload length 48, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+0400 b8ac 0000 0006  # parameter problem, erroneous field at octet 6
+6000 0000 0020 2b40 2001 0db8 0000 0000  # invoking IPv6 header
+0000 0000 0000 0002 2001 0db8 0000 0000
+0000 0000 0000 0099
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0030 3aff  # IPv6, next header 58, payload length 48, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+0402 b880 0000 0030  # parameter problem, option at octet 48
+6000 0000 0020 2b40 2001 0db8 0000 0000  # invoking IPv6 header
+0000 0000 0000 0002 2001 0db8 0000 0000
+0000 0000 0000 0099
+)"},
+     R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 44) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, multicast listener query v2 [max resp delay=256] [gaddr ff02::1 qqi=5 [invalid number of sources]]
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 28) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, multicast listener query v2 [max resp delay=8387584] [gaddr ff02::1 robustness=7 qqi=31744]
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 6) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, multicast listener report v2 [invalid len 6]
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 28) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, multicast listener report v2, 2 group record(s) [gaddr ff02::fb is_in, 0 source(s)] [invalid number of groups]
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 80) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, destination unreachable, unreachable port, 2001:db8::99 udp port 53
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 48) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, time exceeded in-transit, unknown code (5)
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 48) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, parameter problem, erroneous - octet 6
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 48) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, parameter problem, option - octet 48)" "\n"},
+    {"icmpv6_rare_codes_and_subjects", 1, "-n -v",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 3aff  # IPv6, next header 58, payload length 16, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8aff 1440 0000 0001 0500 0000 0000 0000  # router renumbering sequence number reset, seq 1, seg 5
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 3aff  # IPv6, next header 58, payload length 16, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8a07 1a37 0000 0002 0000 0000 0000 0000  # router renumbering code 7, seq 2
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0048 3aff  # IPv6, next header 58, payload length 72, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8a00 393b 0000 0003 0000 0000 0000 0000  # router renumbering command, seq 3
+0303 4001 0203 0000 2001 0db8 0000 0000  # match: setglobal, length 3 (no use parts), ord 64, 2001:db8::/1, min 2, max 3
+0000 0000 0000 0000
+4040 0000 0000 0010 ffff ffff 0000 0000  # bytes after the match part
+2001 0db8 0000 0000 0000 0000 0000 0000
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0028 3aff  # IPv6, next header 58, payload length 40, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8a00 e368 0000 0004 0000 0000 0000 0000  # router renumbering command, seq 4
+0902 0000 0000 0000 2001 0db8 0000 0000  # match: operation 9, length 2 (below 3)
+0000 0000 0000 0000
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 3aff  # IPv6, next header 58, payload length 16, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8c05 0827 0000 0000 0102 0304 0506 0708  # node information reply, code 5
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 3aff  # IPv6, next header 58, payload length 16, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8c00 0823 0009 0000 0102 0304 0506 0708  # node information reply: success, query type 9
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0011 3aff  # IPv6, next header 58, payload length 17, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8b05 0923 0003 0000 0102 0304 0506 0708  # node information query: node addresses, subject code 5
+00
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0015 3aff  # IPv6, next header 58, payload length 21, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8b02 4720 0003 0000 0102 0304 0506 0708  # node information query: IPv4 subject with one byte too many
+c000 0201 00
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0016 3aff  # IPv6, next header 58, payload length 22, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8b01 a35d 0002 0000 0102 0304 0506 0708  # node information query: DNS name "abc", then a zero byte not at the end
+0361 6263 0001
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0014 3aff  # IPv6, next header 58, payload length 20, hop limit 255
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+8b01 9d60 0002 0000 0102 0304 0506 0708  # node information query: DNS name label longer than the data
+0961 6263
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0018 3aff  # IPv6, next header 58, payload length 24, hop limit 255
+fe80 0000 0000 0000 0000 0000 0000 0001  # source fe80::1
+ff02 0000 0000 0000 0000 0000 0000 001a  # destination ff02::1a
+9b05 6709 0000 0000 0000 0000 0000 0000  # RPL, code 5
+0000 0000 0000 0000
+)"},
+     R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 16) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, router renumberingrouter renum: sequence number reset, seq=1[seg=5,maxdelay=0]
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 16) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, router renumberingrouter renum: code-#7, seq=2[seg=0,maxdelay=0]
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 72) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, router renumberingrouter renum: command, seq=3[seg=0,maxdelay=0] match(setglobal,ord=64,min=2,max=3,2001:db8::/1)
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 40) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, router renumberingrouter renum: command, seq=4[seg=0,maxdelay=0] match(#9,ord=0,min=0,max=0,2001:db8::/0)[|icmp6]
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 16) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, who-are-you reply node information reply ()
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 16) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, who-are-you reply node information reply (success, unknown)
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 17) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, who-are-you request node information query (node addresses, unknown subject)
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 21) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, who-are-you request node information query (node addresses, invalid subject len)
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 22) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, who-are-you request node information query (DNS name, subject=DNS name, "abc???")
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 20) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, who-are-you request node information query (DNS name, subject=DNS name, "???")
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 24) fe80::1 > ff02::1a: [icmp6 sum ok] ICMP6, RPL, (CLR)RPL message, unknown code 5)" "\n"},
 });
 
 // Echo requests sent to ::1 through a raw socket while the program captures

@@ -474,6 +474,135 @@ IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:
      R"(IP6 (hlim 64, next-header Routing (43) payload length: 56) 2001:db8::1 > 2001:db8::2: srcrt (len=4, type=0, segleft=1, rsv=0x0, [0]2001:db8::a, [1]2001:db8::b) [icmp6 sum ok] ICMP6, echo request, seq 1
 IP6 (hlim 64, next-header Options (0) payload length: 64) 2001:db8::1 > 2001:db8::2: HBH (padn) srcrt (len=4, type=0, segleft=1, rsv=0x0, [0]2001:db8::a, [1]2001:db8::b) [icmp6 sum ok] ICMP6, echo request, seq 1
 IP6 (hlim 64, next-header Routing (43) payload length: 40) 2001:db8::1 > 2001:db8::2: srcrt (len=2, type=0, segleft=0, rsv=0x0, [0]2001:db8::a) [icmp6 sum ok] ICMP6, echo request, seq 1)" "\n"},
-
+    {"ipv6_option_error_texts", 1, "-n -v",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0028 3c40  # IPv6, next header 60, payload length 40, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b04 c922 2001 0db8 0000 0000 0000 0000  # destination options: next 59, len 4; home address 2001:db8::aa with sub-option alt-CoA 2001:db8::bb; PadN
+0000 00aa 0310 2001 0db8 0000 0000 0000
+0000 0000 00bb 0100
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 3c40  # IPv6, next header 60, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 c60a 1f00 0001 0000 0010 0900 0100  # destination options: next 59, len 1; binding update D and reserved bits, seq 1, lifetime 16, sub-option 9; PadN
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0018 3c40  # IPv6, next header 60, payload length 24, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b02 070e 0001 0200 0000 0300 0000 0400  # destination options: next 59, len 2; binding ack with reserved byte, sub-options Pad1 and PadN; PadN
+0100 0104 0000 0000
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0008 3c40  # IPv6, next header 60, payload length 8, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b00 0803 0200 0000  # destination options: next 59, len 0; binding request with a cut sub-option ui; Pad1
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 3c40  # IPv6, next header 60, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 c606 0000 0000 0000 0104 0000 0000  # destination options: next 59, len 1; binding update of length 6
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 3c40  # IPv6, next header 60, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 0709 0000 0000 0000 0000 0001 0100  # destination options: next 59, len 1; binding ack of length 9
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0018 3c40  # IPv6, next header 60, payload length 24, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b02 c90e 0000 0000 0000 0000 0000 0000  # destination options: next 59, len 2; home address of length 14
+0000 0104 0000 0000
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0008 3c40  # IPv6, next header 60, payload length 8, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b00 0503 0000 0000  # destination options: next 59, len 0; router alert of length 3
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0008 3c40  # IPv6, next header 60, payload length 8, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b00 0000 0000 c200  # destination options: next 59, len 0; four Pad1, jumbo cut by the header end
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0008 3c40  # IPv6, next header 60, payload length 8, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b00 0000 0000 c900  # destination options: next 59, len 0; four Pad1, home address cut by the header end
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0008 3c40  # IPv6, next header 60, payload length 8, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b00 0000 0000 c600  # destination options: next 59, len 0; four Pad1, binding update cut by the header end
+)"},
+     R"(IP6 (hlim 64, next-header unknown (60) payload length: 40) 2001:db8::1 > 2001:db8::2: DSTOPT (homeaddr: 2001:db8::aa, alt-CoA: 2001:db8::bb)(padn) no next header
+IP6 (hlim 64, next-header unknown (60) payload length: 16) 2001:db8::1 > 2001:db8::2: DSTOPT (bu: Dres, sequence: 1, lifetime: 16, sopt_type 0x09: len=0)(padn) no next header
+IP6 (hlim 64, next-header unknown (60) payload length: 24) 2001:db8::1 > 2001:db8::2: DSTOPT (ba: status: 0res, sequence: 2, lifetime: 3, refresh: 4, pad1, padn)(padn) no next header
+IP6 (hlim 64, next-header unknown (60) payload length: 8) 2001:db8::1 > 2001:db8::2: DSTOPT (br, ui: trunc[trunc] )(pad1) no next header
+IP6 (hlim 64, next-header unknown (60) payload length: 16) 2001:db8::1 > 2001:db8::2: DSTOPT (bu: invalid len 6)[trunc] no next header
+IP6 (hlim 64, next-header unknown (60) payload length: 16) 2001:db8::1 > 2001:db8::2: DSTOPT (ba: invalid len 9)[trunc] no next header
+IP6 (hlim 64, next-header unknown (60) payload length: 24) 2001:db8::1 > 2001:db8::2: DSTOPT (homeaddr: invalid len 14)[trunc] no next header
+IP6 (hlim 64, next-header unknown (60) payload length: 8) 2001:db8::1 > 2001:db8::2: DSTOPT (rtalert: invalid len 3)[trunc] no next header
+IP6 (hlim 64, next-header unknown (60) payload length: 8) 2001:db8::1 > 2001:db8::2: DSTOPT (pad1)(pad1)(pad1)(pad1)(jumbo: trunc)[trunc] no next header
+IP6 (hlim 64, next-header unknown (60) payload length: 8) 2001:db8::1 > 2001:db8::2: DSTOPT (pad1)(pad1)(pad1)(pad1)(homeaddr: trunc)[trunc] no next header
+IP6 (hlim 64, next-header unknown (60) payload length: 8) 2001:db8::1 > 2001:db8::2: DSTOPT (pad1)(pad1)(pad1)(pad1)(bu: trunc)[trunc] no next header)" "\n"},
+    {"ipv6_mobility_option_truncations", 1, "-n -v",
+    {
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0020 8740  # IPv6, next header 135, payload length 32, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b03 0500 0000 0001 0000 0001 0310 2001  # mobility: len 3, binding update seq 1, lifetime 4; alt-CoA 2001:db8::cc, Pad1 x2
+0db8 0000 0000 0000 0000 0000 00cc 0000
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 8740  # IPv6, next header 135, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 0500 0000 0001 0000 0001 0000 0400  # mobility: len 1, binding update; Pad1 x2, nonce indices cut by the header end
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0010 8740  # IPv6, next header 135, payload length 16, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b01 0500 0000 0001 0000 0001 0000 0200  # mobility: len 1, binding update; Pad1 x2, refresh cut by the header end
+)",
+     R"(
+000000000002 000000000001 86dd  # Ethernet, type 0x86dd
+6000 0000 0018 8740  # IPv6, next header 135, payload length 24, hop limit 64
+2001 0db8 0000 0000 0000 0000 0000 0001  # source 2001:db8::1
+2001 0db8 0000 0000 0000 0000 0000 0002  # destination 2001:db8::2
+3b02 0000 0000 0000 0000 0000 0000 0000  # mobility: len 2, refresh request; Pad1 x14, alt-CoA cut by the header end
+0000 0000 0000 0300
+)"},
+     R"(IP6 (hlim 64, next-header Mobility (135) payload length: 32) 2001:db8::1 > 2001:db8::2: mobility: BU seq#=1 lifetime=4(alt-CoA: 2001:db8::cc)(pad1)(pad1)
+IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: BU seq#=1 lifetime=4(pad1)(pad1)(ni: trunc)[trunc] 
+IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: BU seq#=1 lifetime=4(pad1)(pad1)(refresh: trunc)[trunc] 
+IP6 (hlim 64, next-header Mobility (135) payload length: 24) 2001:db8::1 > 2001:db8::2: mobility: BRR(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(altcoa: trunc)[trunc] )" "\n"},
 });
 }  // namespace
