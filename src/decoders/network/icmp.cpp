@@ -5,6 +5,7 @@
 
 #include "decoders/decoders.h"
 #include "framework/checksum.h"
+#include "framework/ipproto.h"
 #include "names/names.h"
 
 namespace {
@@ -146,9 +147,9 @@ bool summarise_unreach(const uint8_t *bp, unsigned code, summary_text *s)
         if (!bytes_available(quote, qh + 4))
             return false;
         uint16_t port = get_u16(quote + qh + 2);
-        if (proto == 6)
+        if (proto == ipproto_tcp)
             add_text(s, "%s tcp port %s unreachable", dst, tcp_port_to_name(port));
-        else if (proto == 17)
+        else if (proto == ipproto_udp)
             add_text(s, "%s udp port %s unreachable", dst, udp_port_to_name(port));
         else
             add_text(s, "%s protocol %d port %d unreachable", dst, proto, port);

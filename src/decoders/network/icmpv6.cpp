@@ -4,11 +4,10 @@
 #include "decoders/decoders.h"
 #include "decoders/network/icmpv6_parts.h"
 #include "framework/checksum.h"
+#include "framework/ipproto.h"
 #include "names/names.h"
 
 namespace {
-constexpr uint8_t nh_icmpv6 = 58;
-
 // First match wins: 139 and 140 always print the first pair.
 constexpr code_table icmpv6_type_names[] = {
     {1, "destination unreachable"},
@@ -82,16 +81,6 @@ constexpr unsigned invoking_src = invoking_offset + 8;
 constexpr unsigned invoking_dst = invoking_offset + 24;
 constexpr unsigned invoking_dst_end = invoking_dst + 16;
 
-enum : uint8_t {
-    nh_hop_by_hop = 0,
-    nh_tcp = 6,
-    nh_udp = 17,
-    nh_routing = 43,
-    nh_fragment = 44,
-    nh_auth = 51,
-    nh_dest_options = 60,
-};
-
 void icmp6_truncated() { print_truncated("icmp6"); }
 
 // Where the invoking packet's TCP or UDP header lies; nullptr when it is not
@@ -108,24 +97,24 @@ const uint8_t *find_invoking_transport(const uint8_t *ip6, unsigned *proto)
         if (bytes_left(p) <= advance)
             return nullptr;
         p += advance;
-        if (!bytes_available(p, nh == nh_fragment || nh == nh_tcp || nh == nh_udp ? 4 : 2))
+        if (!bytes_available(p, nh == ipproto_fragment || nh == ipproto_tcp || nh == ipproto_udp ? 4 : 2))
             return nullptr;
         switch (nh) {
-        case nh_hop_by_hop:
-        case nh_routing:
-        case nh_dest_options:
+        case ipproto_hop_by_hop:
+        case ipproto_routing:
+        case ipproto_dest_options:
             advance = (unsigned(get_u8(p + 1)) + 1) * 8;
             break;
-        case nh_auth:
+        case ipproto_auth:
             advance = (unsigned(get_u8(p + 1)) + 2) * 4;
             break;
-        case nh_fragment:
+        case ipproto_fragment:
             if (get_u16(p + 2) & 0xfff8)
                 return nullptr;
             advance = 8;
             break;
-        case nh_tcp:
-        case nh_udp:
+        case ipproto_tcp:
+        case ipproto_udp:
             *proto = nh;
             return p;
         default:
@@ -161,7 +150,7 @@ bool decode_unreachable(const uint8_t *bp, unsigned length, unsigned code)
             return false;
         }
         uint16_t port = get_u16(th + 2);
-        if (proto == nh_tcp)
+        if (proto == ipproto_tcp)
             pg_printf(", %s tcp port %s", dst, tcp_port_to_name(port));
         else
             pg_printf(", %s udp port %s", dst, udp_port_to_name(port));
@@ -565,7 +554,7 @@ void decode_icmpv6(print_options *o, const uint8_t *bp, unsigned length, const u
     unsigned type = get_u8(bp);
     unsigned code = get_u8(bp + 1);
     if (o->verbose > 0 && in_fragment == 0 && bytes_available(bp, length)) {
-        uint16_t sum = ipv6_pseudo_checksum(ip6, bp, length, nh_icmpv6);
+        uint16_t sum = ipv6_pseudo_checksum(ip6, bp, length, ipproto_icmpv6);
         if (sum == 0)
             pg_printf("[icmp6 sum ok] ");
         else

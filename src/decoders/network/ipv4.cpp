@@ -4,6 +4,7 @@
 
 #include "decoders/decoders.h"
 #include "framework/checksum.h"
+#include "framework/ipproto.h"
 #include "framework/vocab.h"
 #include "names/names.h"
 
@@ -270,7 +271,7 @@ void decode_ipv4(print_options *o, const uint8_t *ip, unsigned length)
     unsigned frag = get_u16(ip + 6);
     unsigned proto = get_u8(ip + 9);
     if ((frag & 0x1fff) == 0) {
-        if (proto != 6 && proto != 17 && proto != 33 && proto != 132)
+        if (proto != ipproto_tcp && proto != ipproto_udp && proto != ipproto_dccp && proto != ipproto_sctp)
             print_address_pair(o, ip, ": ");
         decode_ip_payload(o, ip, ip + hlen, total - hlen, uint16_t(frag), uint8_t(proto));
         return;
@@ -286,27 +287,27 @@ void decode_ip_payload(print_options *o, const uint8_t *ip, const uint8_t *paylo
 {
     int in_fragment = frag_word & 0x3fff;
     switch (proto) {
-    case 1:
+    case ipproto_icmp:
         decode_icmp(payload, length, in_fragment);
         break;
-    case 4:
+    case ipproto_ipv4:
         decode_ipv4(o, payload, length);
         if (o->verbose == 0)
             o->printf_fn(o, " (ipip-proto-4)");
         break;
-    case 6:
+    case ipproto_tcp:
         decode_tcp(payload, length, ip, in_fragment);
         break;
-    case 17:
+    case ipproto_udp:
         decode_udp(payload, length, ip, in_fragment);
         break;
-    case 41:
+    case ipproto_ipv6:
         decode_ipv6(o, payload, length);
         break;
-    case 46:
+    case ipproto_rsvp:
         decode_rsvp(payload, length);
         break;
-    case 77:
+    case ipproto_nd:
         o->printf_fn(o, " nd %d", int(length));
         break;
     default:

@@ -5,30 +5,13 @@
 #include "decoders/decoders.h"
 #include "decoders/network/ipv6_ext.h"
 #include "framework/checksum.h"
+#include "framework/ipproto.h"
 #include "framework/vocab.h"
 #include "names/names.h"
 
 namespace {
 constexpr unsigned ip6_header_len = 40;
 constexpr unsigned ip6_frag_header_len = 8;
-
-enum : uint8_t {
-    nh_hop_by_hop = 0,
-    nh_ipv4 = 4,
-    nh_tcp = 6,
-    nh_udp = 17,
-    nh_dccp = 33,
-    nh_ipv6 = 41,
-    nh_routing = 43,
-    nh_fragment = 44,
-    nh_rsvp = 46,
-    nh_icmpv6 = 58,
-    nh_none = 59,
-    nh_dest_options = 60,
-    nh_mobility_old = 62,
-    nh_mobility = 135,
-    nh_sctp = 132,
-};
 
 // --- options of hop-by-hop and destination-options headers ------------------
 
@@ -325,9 +308,9 @@ int decode_ipv6_fragment(const uint8_t *bp, const uint8_t *ip6)
 // The headers of the generic layout: hop-by-hop, destination options, routing.
 int decode_generic_header(unsigned nh, const uint8_t *cp, const uint8_t *ip6)
 {
-    if (nh == nh_hop_by_hop)
+    if (nh == ipproto_hop_by_hop)
         return decode_hop_by_hop(cp);
-    if (nh == nh_dest_options)
+    if (nh == ipproto_dest_options)
         return decode_dest_options(cp);
     return decode_ipv6_routing(cp, ip6);
 }
@@ -352,23 +335,23 @@ bool hand_off(print_options *o, unsigned nh, const uint8_t *cp, unsigned remaini
               int in_fragment)
 {
     switch (nh) {
-    case nh_ipv4:
+    case ipproto_ipv4:
         decode_ipv4(o, cp, remaining);
         return true;
-    case nh_tcp:
+    case ipproto_tcp:
         decode_tcp(cp, remaining, ip6, in_fragment);
         return true;
-    case nh_udp:
+    case ipproto_udp:
         decode_udp(cp, remaining, ip6, in_fragment);
         return true;
-    case nh_rsvp:
+    case ipproto_rsvp:
         decode_rsvp(cp, remaining);
         return true;
-    case nh_icmpv6:
+    case ipproto_icmpv6:
         decode_icmpv6(o, cp, remaining, ip6, in_fragment);
         return true;
-    case nh_mobility_old:
-    case nh_mobility:
+    case ipproto_mobility_old:
+    case ipproto_mobility:
         decode_mobility(cp, ip6);
         return true;
     default:
@@ -380,7 +363,7 @@ bool hand_off(print_options *o, unsigned nh, const uint8_t *cp, unsigned remaini
 // unless its decoder prints the addresses with the ports.
 bool prints_own_addresses(unsigned nh)
 {
-    return nh == nh_tcp || nh == nh_udp || nh == nh_dccp || nh == nh_sctp;
+    return nh == ipproto_tcp || nh == ipproto_udp || nh == ipproto_dccp || nh == ipproto_sctp;
 }
 
 // Decodes one IPv6 header level; returns the inner header when the payload
@@ -404,7 +387,7 @@ const uint8_t *decode_ipv6_level(print_options *o, const uint8_t *ip6, unsigned 
         print_fixed_header_summary(ip6);
     // A jumbogram (payload length 0, hop-by-hop header first) leaves the
     // datagram's end to the layer below, so its jumbo option still shows.
-    bool jumbogram = total == ip6_header_len && get_u8(ip6 + 6) == nh_hop_by_hop;
+    bool jumbogram = total == ip6_header_len && get_u8(ip6 + 6) == ipproto_hop_by_hop;
     if (!jumbogram && bytes_left(ip6) > total)
         o->capture_end = ip6 + total;
 
@@ -422,25 +405,25 @@ const uint8_t *decode_ipv6_level(print_options *o, const uint8_t *ip6, unsigned 
         if (cp == ip6 + ip6_header_len && !prints_own_addresses(nh))
             pg_printf("%s > %s: ", ipv6_to_name(ip6 + 8), ipv6_to_name(ip6 + 24));
         switch (nh) {
-        case nh_hop_by_hop:
-        case nh_dest_options:
-        case nh_routing:
+        case ipproto_hop_by_hop:
+        case ipproto_dest_options:
+        case ipproto_routing:
             advance = decode_generic_header(nh, cp, ip6);
             // the next header byte is read only from a header that was captured
             if (advance > 0)
                 nh = get_u8(cp);
             break;
-        case nh_fragment:
+        case ipproto_fragment:
             advance = decode_ipv6_fragment(cp, ip6);
             if (advance <= 0 || bytes_left(cp) <= unsigned(advance))
                 return nullptr;
             in_fragment = 1;
             nh = get_u8(cp);
             break;
-        case nh_ipv6:
+        case ipproto_ipv6:
             *inner_length = remaining;
             return cp;
-        case nh_none:
+        case ipproto_none:
             pg_printf("no next header");
             return nullptr;
         default:
@@ -478,16 +461,16 @@ const uint8_t *final_destination(const uint8_t *ip6, const uint8_t *segment)
     unsigned nh = get_u8(ip6 + 6);
     while (p < segment && bytes_available(p, 4)) {
         unsigned len = get_u8(p + 1);
-        if (nh == nh_routing) {
+        if (nh == ipproto_routing) {
             unsigned type = get_u8(p + 2);
             bool listed = (type == 0 || type == 2) && len >= 2 && len % 2 == 0;
             if (listed && get_u8(p + 3) != 0 && bytes_available(p, 8 + 8 * len))
                 return p + 8 + 16 * (len / 2 - 1);
             return dst;
         }
-        if (nh == nh_fragment)
+        if (nh == ipproto_fragment)
             len = 0;
-        else if (nh != nh_hop_by_hop && nh != nh_dest_options)
+        else if (nh != ipproto_hop_by_hop && nh != ipproto_dest_options)
             return dst;
         unsigned size = (len + 1) * 8;
         if (bytes_left(p) <= size)

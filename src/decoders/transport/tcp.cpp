@@ -1,6 +1,7 @@
 #include "decoders/decoders.h"
 #include "decoders/transport/tcp_conversations.h"
 #include "framework/checksum.h"
+#include "framework/ipproto.h"
 #include "names/names.h"
 
 namespace {
@@ -40,7 +41,6 @@ constexpr uint8_t tcp_urg = 0x20;
 constexpr unsigned tcp_header_len = 20;
 constexpr unsigned ipv4_header_len = 20;
 constexpr unsigned ipv6_header_len = 40;
-constexpr uint8_t ipproto_tcp = 6;
 constexpr uint16_t tfo_experiment_id = 0xf989;
 constexpr unsigned reset_data_shown = 30;
 

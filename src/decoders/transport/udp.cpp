@@ -4,11 +4,11 @@
 
 #include "decoders/decoders.h"
 #include "framework/checksum.h"
+#include "framework/ipproto.h"
 #include "names/names.h"
 
 namespace {
 constexpr unsigned udp_header_len = 8;
-constexpr uint8_t ip_proto_udp = 17;
 constexpr uint16_t nfs_port = 2049;
 constexpr bool nfs_decoder_built = false;
 constexpr uint16_t vat_port = 3456;
@@ -36,7 +36,7 @@ uint16_t get_host16(const uint8_t *p)
 // sport -1: the ports are not known.
 void print_udp_address_line(const uint8_t *ip, bool v6, int sport, int dport)
 {
-    if (get_u8(ip + (v6 ? 6 : 9)) != ip_proto_udp) {
+    if (get_u8(ip + (v6 ? 6 : 9)) != ipproto_udp) {
         if (sport != -1) {
             pg_printf("%s > ", udp_port_to_name(uint16_t(sport)));
             pg_printf("%s: ", udp_port_to_name(uint16_t(dport)));
@@ -84,8 +84,8 @@ void print_udp_checksum(const udp_datagram &u)
         if (!bytes_available(u.bp, u.length))
             return;
     }
-    uint16_t sum = v6 ? ipv6_pseudo_checksum(u.ip, u.bp, u.length, ip_proto_udp)
-                      : ipv4_pseudo_checksum(u.ip, u.bp, u.length, ip_proto_udp);
+    uint16_t sum = v6 ? ipv6_pseudo_checksum(u.ip, u.bp, u.length, ipproto_udp)
+                      : ipv4_pseudo_checksum(u.ip, u.bp, u.length, ipproto_udp);
     if (sum == 0)
         pg_printf("[udp sum ok] ");
     else
