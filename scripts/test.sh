@@ -14,3 +14,5 @@ run_suite() {
 run_suite build-release -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPKTGAZE_SANITIZE=ON -DPKTGAZE_BENCH=OFF
+# The static program for 32-bit little-endian MIPS, its tests under qemu.
+scripts/build-mipsel --test
