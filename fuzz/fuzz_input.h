@@ -1,10 +1,19 @@
-// The fuzzer's input layout, shared with the seed export of the test binary:
-// byte 0 picks the link type (modulo the list's length; its high four bits are
-// the -T code when flag bit 6 or 7 is set), byte 1 holds the flags, the rest
-// is one captured packet.
+// The fuzzer's input layout, shared by the libFuzzer target, the regression
+// replay test and the seed export of the test binary:
+//   byte 0  link type: index into fuzz_link_types, modulo its length
+//   byte 1  bits 0-1 -v count; bit 2 -e; bit 3 -q; bits 4-5 the dump
+//           (0 none, 1 -x, 2 -X, 3 -A); bit 6 the dump letter twice; bit 7 -n
+//   byte 2  bits 0-4 the -T code modulo 17 (0 none); bit 5 -K; bit 6 -S;
+//           bit 7 100 bytes more on the wire than captured
+//   rest    one captured packet
 #pragma once
 
 #include <pcap/pcap.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/context.h"
 
 constexpr int fuzz_link_types[] = {DLT_EN10MB, DLT_IPNET, DLT_NETANALYZER, DLT_NETANALYZER_TRANSPARENT,
                                    DLT_NULL,   DLT_LOOP,  DLT_RAW,         DLT_LINUX_SLL,
@@ -12,13 +21,40 @@ constexpr int fuzz_link_types[] = {DLT_EN10MB, DLT_IPNET, DLT_NETANALYZER, DLT_N
                                    DLT_IEEE802_11_RADIO, DLT_IEEE802_11_RADIO_AVS};
 constexpr unsigned fuzz_link_type_count = sizeof fuzz_link_types / sizeof fuzz_link_types[0];
 
-// Flag bits: 0-1 verbosity, 2 -e, 3 -q, 4 -S, 5 -X, 6 -T from byte 0,
-// 7 -T from byte 0 and 100 bytes more on the wire than captured.
-enum : unsigned {
-    fuzz_flag_link_header = 1u << 2,
-    fuzz_flag_quiet = 1u << 3,
-    fuzz_flag_absolute_seq = 1u << 4,
-    fuzz_flag_hex_ascii = 1u << 5,
-    fuzz_flag_packet_type = 1u << 6,
-    fuzz_flag_wire_extra = 1u << 7,
-};
+constexpr size_t fuzz_head_size = 3;
+constexpr unsigned fuzz_packet_type_limit = 17;  // -T codes run from 1 to 16
+constexpr unsigned fuzz_wire_extra = 100;
+
+// byte 1
+constexpr unsigned fuzz_verbose_mask = 3u;
+constexpr unsigned fuzz_flag_link_header = 1u << 2;
+constexpr unsigned fuzz_flag_quiet = 1u << 3;
+constexpr unsigned fuzz_dump_shift = 4;
+constexpr unsigned fuzz_dump_hex = 1u;
+constexpr unsigned fuzz_dump_hex_ascii = 2u;
+constexpr unsigned fuzz_dump_ascii = 3u;
+constexpr unsigned fuzz_flag_dump_twice = 1u << 6;
+constexpr unsigned fuzz_flag_numeric = 1u << 7;
+// byte 2
+constexpr unsigned fuzz_packet_type_mask = 31u;
+constexpr unsigned fuzz_flag_no_checksum = 1u << 5;
+constexpr unsigned fuzz_flag_absolute_seq = 1u << 6;
+constexpr unsigned fuzz_flag_wire_extra = 1u << 7;
+
+// Fills *o (made the current instance) from the first fuzz_head_size bytes
+// and returns the link type they pick.
+int fuzz_options_from(const uint8_t *head, print_options *o);
+
+// The head that gives o's decoder flags on link_type, or false when the
+// fuzzer cannot pick that link type. Flags the head cannot carry are dropped.
+bool fuzz_head_of(const print_options &o, int link_type, unsigned wire_extra, uint8_t head[fuzz_head_size]);
+
+// Name sources for the fuzzer: no resolver, services or ethers file outside
+// the process. The caches are filled once, as the program fills them with or
+// without -n; the -n bit of an input then only stops the address lookups, so
+// ports keep their service names. Call once before the first input.
+void fuzz_prepare(bool numeric);
+
+// Decodes one fuzz input through the printing callback, as the program does,
+// with its text going to sink.
+void fuzz_decode_input(const uint8_t *data, size_t size, print_fn sink);

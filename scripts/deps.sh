@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need. As root it runs
 # apt-get; otherwise it prints the line to run and fails.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libpcap-dev libgtest-dev libbenchmark-dev pkg-config)
+# clang's sanitizer and libFuzzer runtimes are only recommended by clang.
+packages=(cmake ninja-build g++ clang libclang-rt-dev libpcap-dev libgtest-dev libbenchmark-dev pkg-config)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

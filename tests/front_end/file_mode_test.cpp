@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "fixtures/pcap_tools.h"
 
 namespace {
@@ -155,11 +157,52 @@ TEST_F(FileMode, Failures)
     write_text_file(dir.file("short_data.pcap"), whole.substr(0, 24 + 16 + 10));
     write_text_file(dir.file("short_header.pcap"), whole.substr(0, 24 + 6));
     std::string missing = dir.file("missing.pcap");
+    // Damaged copies of a: the first record starts at 24, the second at 24 + record.
+    size_t record = (whole.size() - 24) / 2;
+    auto damaged = [&](const std::string &name, std::string bytes) {
+        write_text_file(dir.file(name), bytes);
+        return dir.file(name);
+    };
+    std::string no_magic = damaged("no_magic.pcap", std::string(4, '\0') + whole.substr(4));
+    std::string empty = damaged("empty.pcap", "");
+    std::string cut_file_header = damaged("cut_file_header.pcap", whole.substr(0, 10));
+    std::string cut_second_header = damaged("cut_second_header.pcap", whole.substr(0, 24 + record + 6));
+    // Record lengths are in host order, as libpcap wrote them.
+    auto with_u32 = [&](size_t offset, uint32_t v) {
+        std::string bytes = whole;
+        memcpy(bytes.data() + offset, &v, sizeof v);
+        return bytes;
+    };
+    std::string small_snaplen = damaged("small_snaplen.pcap", with_u32(16, 20));
+    std::string over_snaplen = damaged("over_snaplen.pcap", with_u32(24 + record + 8, 70000));
+    std::string huge_caplen = damaged("huge_caplen.pcap", with_u32(24 + record + 8, 0x7fffffff));
+    const std::vector<std::string> first_only{"100.000000"};
     const struct {
         std::vector<std::string> args;
         std::string err;
+        std::vector<std::string> stamps = {};  // of the packets before the damage; none: no output at all
+        int status = 1;
     } cases[] = {
         {{"-r", dir.file("bad.pcap")}, "pktgaze: unknown file format\n"},
+        {{"-r", no_magic}, "pktgaze: unknown file format\n"},
+        {{"-r", empty}, "pktgaze: truncated dump file; tried to read 4 file header bytes, only got 0\n"},
+        {{"-r", cut_file_header},
+         "pktgaze: truncated dump file; tried to read 24 file header bytes, only got 6\n"},
+        {{"-r", cut_second_header, "-tt"},
+         reading_line(cut_second_header) +
+             "pktgaze: pcap_loop: truncated dump file; tried to read 16 header bytes, only got 6\n",
+         first_only},
+        // Records longer than the file's snapshot length are cut to it.
+        {{"-r", small_snaplen, "-tt"}, reading_line(small_snaplen), {"100.000000", "101.001000"}, 0},
+        {{"-r", over_snaplen, "-tt"},
+         reading_line(over_snaplen) +
+             "pktgaze: pcap_loop: truncated dump file; tried to read 65535 captured bytes, only got " +
+             std::to_string(record - 16) + "\n",
+         first_only},
+        {{"-r", huge_caplen, "-tt"},
+         reading_line(huge_caplen) +
+             "pktgaze: pcap_loop: invalid packet capture length 2147483647, bigger than snaplen of 65535\n",
+         first_only},
         {{"-r", dir.file("short_data.pcap")},
          reading_line(dir.file("short_data.pcap")) +
              "pktgaze: pcap_loop: truncated dump file; tried to read 44 captured bytes, only got 10\n"},
@@ -181,8 +224,11 @@ TEST_F(FileMode, Failures)
     for (const auto &c : cases) {
         run_result r = run_pktgaze(c.args);
         EXPECT_EQ(r.err, c.err) << c.args[1];
-        EXPECT_EQ(r.status, 1) << c.args[1];
-        EXPECT_EQ(r.out, "") << c.args[1];
+        EXPECT_EQ(r.status, c.status) << c.args[1];  // a crash would be 128 + its signal
+        if (c.stamps.empty())
+            EXPECT_EQ(r.out, "") << c.args[1];
+        else
+            EXPECT_EQ(stamps_of(r.out), c.stamps) << c.args[1];
     }
 }
 

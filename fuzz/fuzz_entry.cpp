@@ -1,0 +1,132 @@
+// One fuzz input through the printing callback; shared by the libFuzzer target
+// and the regression replay test, so a saved crash replays the same way.
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "decoders/transport/tcp_conversations.h"
+#include "front_end/printer.h"
+#include "fuzz_input.h"
+#include "names/names.h"
+
+namespace {
+print_options fuzz_options;
+
+// Answers for every odd address, so both the named and the numeric forms run.
+const char *fuzz_resolver(int family, const uint8_t *addr, unsigned len)
+{
+    if (len == 0 || (addr[len - 1] & 1) == 0)
+        return nullptr;
+    static char name[64];
+    snprintf(name, sizeof name, "host%u-%u.fuzz.example", family == AF_INET6 ? 6u : 4u, addr[len - 1]);
+    return name;
+}
+
+void fuzz_services(service_visit_fn visit)
+{
+    visit("domain", 53, "udp");
+    visit("domain", 53, "tcp");
+    visit("http", 80, "tcp");
+    visit("bootps", 67, "udp");
+}
+
+void set_dump(print_options *o, unsigned kind, int count)
+{
+    switch (kind) {
+    case fuzz_dump_hex: o->hex_dump = count; o->suppress_default_print += count; break;
+    case fuzz_dump_hex_ascii: o->hex_ascii_dump = count; o->suppress_default_print += count; break;
+    case fuzz_dump_ascii: o->ascii_dump = count; break;
+    default: break;
+    }
+}
+
+// The dump the printing callback would pick, as (kind, count).
+unsigned dump_kind_of(const print_options &o, int *count)
+{
+    if (o.hex_ascii_dump > 0) {
+        *count = o.hex_ascii_dump;
+        return fuzz_dump_hex_ascii;
+    }
+    if (o.hex_dump > 0) {
+        *count = o.hex_dump;
+        return fuzz_dump_hex;
+    }
+    *count = o.ascii_dump;
+    return o.ascii_dump > 0 ? fuzz_dump_ascii : 0;
+}
+}  // namespace
+
+int fuzz_options_from(const uint8_t *head, print_options *o)
+{
+    init_print_options(o);
+    o->time_format = 1;  // the stamp printers are not what is fuzzed
+    unsigned flags = head[1];
+    o->verbose = int(flags & fuzz_verbose_mask);
+    o->print_link_header = (flags & fuzz_flag_link_header) != 0;
+    o->quiet = (flags & fuzz_flag_quiet) != 0;
+    o->suppress_default_print = o->quiet;
+    set_dump(o, (flags >> fuzz_dump_shift) & 3, flags & fuzz_flag_dump_twice ? 2 : 1);
+    o->numeric = (flags & fuzz_flag_numeric) != 0;
+    unsigned more = head[2];
+    o->packet_type = int((more & fuzz_packet_type_mask) % fuzz_packet_type_limit);
+    o->no_checksum_check = (more & fuzz_flag_no_checksum) != 0;
+    o->absolute_tcp_seq = (more & fuzz_flag_absolute_seq) != 0;
+    return fuzz_link_types[head[0] % fuzz_link_type_count];
+}
+
+bool fuzz_head_of(const print_options &o, int link_type, unsigned wire_extra, uint8_t head[fuzz_head_size])
+{
+    unsigned selector = 0;
+    while (selector < fuzz_link_type_count && fuzz_link_types[selector] != link_type)
+        ++selector;
+    if (selector == fuzz_link_type_count)
+        return false;
+    int dump_count = 0;
+    unsigned dump = dump_kind_of(o, &dump_count);
+    unsigned flags = unsigned(o.verbose < 3 ? o.verbose : 3) | dump << fuzz_dump_shift;
+    flags |= (o.print_link_header ? fuzz_flag_link_header : 0) | (o.quiet ? fuzz_flag_quiet : 0) |
+             (dump_count > 1 ? fuzz_flag_dump_twice : 0) | (o.numeric ? fuzz_flag_numeric : 0);
+    unsigned more = o.packet_type > 0 && unsigned(o.packet_type) < fuzz_packet_type_limit ? unsigned(o.packet_type) : 0;
+    more |= (o.no_checksum_check ? fuzz_flag_no_checksum : 0) | (o.absolute_tcp_seq ? fuzz_flag_absolute_seq : 0) |
+            (wire_extra > 0 ? fuzz_flag_wire_extra : 0);
+    head[0] = uint8_t(selector);
+    head[1] = uint8_t(flags);
+    head[2] = uint8_t(more);
+    return true;
+}
+
+void fuzz_prepare(bool numeric)
+{
+    name_resolver_hook = fuzz_resolver;
+    services_walk_hook = fuzz_services;
+    ethers_path = "/nonexistent/pktgaze-fuzz-ethers";
+    init_print_options(&fuzz_options);  // the caches read -n and -f from it
+    fuzz_options.numeric = numeric;
+    reset_name_caches();
+    init_name_caches(0, 0);
+}
+
+void fuzz_decode_input(const uint8_t *data, size_t size, print_fn sink)
+{
+    if (size < fuzz_head_size)
+        return;
+    int link_type = fuzz_options_from(data, &fuzz_options);
+    if (!has_link_printer(link_type))
+        return;
+    fuzz_options.printf_fn = sink;
+    // Each input stands alone, so a saved crash replays without its history.
+    // Decoders that keep state between packets add their reset here too.
+    reset_timestamp_memory();
+    tcp_reset_conversations();
+    size_t caplen = size - fuzz_head_size;
+    // An exactly sized copy, so a read past the capture is caught.
+    std::unique_ptr<uint8_t[]> packet(new uint8_t[caplen ? caplen : 1]);
+    memcpy(packet.get(), data + fuzz_head_size, caplen);
+    pcap_pkthdr h{};
+    h.caplen = unsigned(caplen);
+    h.len = h.caplen + (data[2] & fuzz_flag_wire_extra ? fuzz_wire_extra : 0);
+    print_info info = lookup_printer_info(&fuzz_options, link_type);
+    decode_and_print(reinterpret_cast<u_char *>(&info), &h, packet.get());
+}
