@@ -3,7 +3,8 @@
 # apt-get; otherwise it prints the line to run and fails.
 #   scripts/deps.sh mipsel   also what the cross build for MIPS needs
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libpcap-dev libgtest-dev libbenchmark-dev pkg-config)
+# clang's sanitizer and libFuzzer runtimes are only recommended by clang.
+packages=(cmake ninja-build g++ clang libclang-rt-dev libpcap-dev libgtest-dev libbenchmark-dev pkg-config)
 for group in "$@"; do
     case $group in
         # the cross compiler, the emulator, and what building libpcap from source takes

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: an
-# optimised build and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# optimised build and an AddressSanitizer + UndefinedBehaviorSanitizer build;
+# then fuzzes for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -14,5 +15,8 @@ run_suite() {
 run_suite build-release -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPKTGAZE_SANITIZE=ON -DPKTGAZE_BENCH=OFF
+# A short fuzz run from the fixture seeds and the saved crash inputs; a crash
+# fails the build.
+PKTGAZE_SEED_EXPORTER=build-release/pktgaze_tests scripts/fuzz 60
 # The static program for 32-bit little-endian MIPS, its tests under qemu.
 scripts/build-mipsel --test
