@@ -1,5 +1,7 @@
 #include "framework/context.h"
 
+#include "framework/format.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,21 +13,64 @@ print_options *current_options;
 const char *invocation_name = "pktgaze";
 int32_t local_time_offset;
 
+namespace {
+// The free part of stdout's buffer, tested the way glibc's putc_unlocked
+// tests it. A line-buffered or unbuffered stream never has any (glibc keeps
+// the write pointer at or past the end there), so its writes all take the
+// library's path and keep their flushing.
+char *stdout_room(size_t *room)
+{
+#ifdef __GLIBC__
+    char *at = stdout->_IO_write_ptr, *end = stdout->_IO_write_end;
+    *room = at != nullptr && at < end ? size_t(end - at) : 0;
+    return at;
+#else
+    *room = 0;
+    return nullptr;
+#endif
+}
+
+void stdout_advance(size_t n)
+{
+#ifdef __GLIBC__
+    stdout->_IO_write_ptr += n;
+#endif
+}
+}  // namespace
+
+// Most calls format through the fast subset straight into stdout's buffer;
+// near its end they go through a local buffer and fwrite, and what the subset
+// declines takes the library's vfprintf.
 int stdout_printf(print_options *, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    int n = vfprintf(stdout, fmt, ap);
+    size_t room;
+    char *at = stdout_room(&room);
+    int n = room > 1 ? fast_vformat(at, room, fmt, ap) : -1;
+    if (n >= 0) {
+        stdout_advance(size_t(n));
+    } else {
+        char text[2048];
+        n = fast_vformat(text, sizeof text, fmt, ap);
+        if (n >= 0)
+            n = fwrite_unlocked(text, 1, size_t(n), stdout) == size_t(n) ? n : -1;
+        else
+            n = vfprintf(stdout, fmt, ap);
+    }
     va_end(ap);
     return n;
 }
 
+// The fuzzer's sink: the same formatting path as stdout_printf.
 int format_and_discard_printf(print_options *, const char *fmt, ...)
 {
     static char sink[1024];
     va_list ap;
     va_start(ap, fmt);
-    int n = vsnprintf(sink, sizeof sink, fmt, ap);
+    int n = fast_vformat(sink, sizeof sink, fmt, ap);
+    if (n < 0)
+        n = vsnprintf(sink, sizeof sink, fmt, ap);
     va_end(ap);
     return n;
 }
@@ -72,7 +117,7 @@ const char *code_to_name_buf(const code_table *table, const char *fallback, uint
         return name;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    snprintf(buf, bufsize, fallback ? fallback : "#%d", value);
+    pg_snprintf(buf, bufsize, fallback ? fallback : "#%d", value);
 #pragma GCC diagnostic pop
     return buf;
 }
@@ -123,7 +168,7 @@ const char *bits_to_names_sep(const code_table *table, const char *fallback, uin
         return buf;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    snprintf(buf, sizeof buf, fallback ? fallback : "#%d", value);
+    pg_snprintf(buf, sizeof buf, fallback ? fallback : "#%d", value);
 #pragma GCC diagnostic pop
     return buf;
 }
@@ -214,9 +259,32 @@ int print_unknown_data(const uint8_t *bp, const char *prefix, int length)
 
 // --- time ------------------------------------------------------------------
 
+namespace {
+char *put_digits(char *at, unsigned value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    return at + width;
+}
+}  // namespace
+
 const char *format_time_of_day(int32_t seconds, uint32_t usec)
 {
     static char buf[16];
+    // The common case, under 100 hours, by hand: it runs once per packet.
+    if (seconds >= 0 && seconds < 360000 && usec < 1000000) {
+        char *at = put_digits(buf, unsigned(seconds) / 3600, 2);
+        *at++ = ':';
+        at = put_digits(at, unsigned(seconds) % 3600 / 60, 2);
+        *at++ = ':';
+        at = put_digits(at, unsigned(seconds) % 60, 2);
+        *at++ = '.';
+        at = put_digits(at, usec, 6);
+        *at = '\0';
+        return buf;
+    }
     snprintf(buf, sizeof buf, "%02d:%02d:%02d.%06u", seconds / 3600, (seconds % 3600) / 60,
              seconds % 60, usec);
     return buf;

@@ -1,6 +1,7 @@
 #include "front_end/run.h"
 
 #include <signal.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -158,6 +159,8 @@ int run_loop(pcap_t *handle, FILE *list, char *name, size_t name_size, packet_si
 int pktgaze_main(int argc, char **argv)
 {
     setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
+    // One thread: stdout needs no lock around every write.
+    __fsetlocking(stdout, FSETLOCKING_BYCALLER);
     init_print_options(&options);
     print_statistics_hook = print_statistics;
     parse_command_line(argc, argv, &options, &cl);

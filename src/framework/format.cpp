@@ -1,0 +1,271 @@
+#include "framework/format.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+struct spec {
+    bool left = false;
+    bool zero = false;
+    bool alt = false;
+    int width = 0;
+    int precision = -1;
+    int size = 0;  // -2 hh, -1 h, 0 int, 1 long, 2 long long, 3 size_t
+    char conv = 0;
+};
+
+// Reads the flags, width, precision and size after a '%'; nullptr when any
+// of them is outside the subset.
+const char *parse_spec(const char *f, spec *s, va_list *ap)
+{
+    for (;; ++f) {
+        if (*f == '-')
+            s->left = true;
+        else if (*f == '0')
+            s->zero = true;
+        else if (*f == '#')
+            s->alt = true;
+        else
+            break;
+    }
+    if (*f == '*') {
+        s->width = va_arg(*ap, int);
+        if (s->width < 0) {
+            s->left = true;
+            s->width = s->width == INT32_MIN ? -1 : -s->width;
+            if (s->width < 0)
+                return nullptr;
+        }
+        ++f;
+    } else {
+        for (; *f >= '0' && *f <= '9'; ++f) {
+            if (s->width > 100000)
+                return nullptr;
+            s->width = s->width * 10 + (*f - '0');
+        }
+    }
+    if (*f == '.') {
+        ++f;
+        s->precision = 0;
+        if (*f == '*') {
+            s->precision = va_arg(*ap, int);
+            if (s->precision < 0)
+                s->precision = -1;
+            ++f;
+        } else {
+            for (; *f >= '0' && *f <= '9'; ++f) {
+                if (s->precision > 100000)
+                    return nullptr;
+                s->precision = s->precision * 10 + (*f - '0');
+            }
+        }
+    }
+    if (*f == 'h') {
+        s->size = -1;
+        if (*++f == 'h') {
+            s->size = -2;
+            ++f;
+        }
+    } else if (*f == 'l') {
+        s->size = 1;
+        if (*++f == 'l') {
+            s->size = 2;
+            ++f;
+        }
+    } else if (*f == 'z') {
+        s->size = 3;
+        ++f;
+    }
+    s->conv = *f;
+    return f + 1;
+}
+
+// Most pieces are a few bytes long: plain loops beat the library calls.
+struct writer {
+    char *at;
+    char *end;  // the last byte, kept for the NUL
+    bool fits(size_t n) const { return n <= size_t(end - at); }
+    void put(const char *p, size_t n)
+    {
+        if (n > 16) {
+            memcpy(at, p, n);
+            at += n;
+            return;
+        }
+        for (; n > 0; --n)
+            *at++ = *p++;
+    }
+    void fill(char c, size_t n)
+    {
+        for (; n > 0; --n)
+            *at++ = c;
+    }
+};
+
+unsigned long long take_unsigned(const spec &s, va_list *ap)
+{
+    switch (s.size) {
+    case -2: return static_cast<unsigned char>(va_arg(*ap, unsigned));
+    case -1: return static_cast<unsigned short>(va_arg(*ap, unsigned));
+    case 1: return va_arg(*ap, unsigned long);
+    case 2: return va_arg(*ap, unsigned long long);
+    case 3: return va_arg(*ap, size_t);
+    default: return va_arg(*ap, unsigned);
+    }
+}
+
+long long take_signed(const spec &s, va_list *ap)
+{
+    switch (s.size) {
+    case -2: return static_cast<signed char>(va_arg(*ap, int));
+    case -1: return static_cast<short>(va_arg(*ap, int));
+    case 1: return va_arg(*ap, long);
+    case 2: return va_arg(*ap, long long);
+    case 3: return static_cast<long long>(va_arg(*ap, size_t));
+    default: return va_arg(*ap, int);
+    }
+}
+
+bool put_integer(writer *w, const spec &s, va_list *ap)
+{
+    unsigned long long v;
+    bool negative = false;
+    if (s.conv == 'd' || s.conv == 'i') {
+        long long sv = take_signed(s, ap);
+        negative = sv < 0;
+        v = negative ? 0ull - static_cast<unsigned long long>(sv) : static_cast<unsigned long long>(sv);
+    } else {
+        v = take_unsigned(s, ap);
+    }
+    char digits[24];
+    char *d = digits + sizeof digits;
+    if (s.conv == 'x' || s.conv == 'X') {
+        const char *set = s.conv == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
+        for (unsigned long long x = v; x != 0; x >>= 4)
+            *--d = set[x & 15];
+    } else {
+        for (unsigned long long x = v; x != 0; x /= 10)
+            *--d = char('0' + x % 10);
+    }
+    size_t ndigits = size_t(digits + sizeof digits - d);
+    if (v == 0 && s.precision != 0) {
+        *--d = '0';
+        ndigits = 1;
+    }
+    const char *prefix = negative ? "-" : "";
+    if (s.alt && v != 0 && (s.conv == 'x' || s.conv == 'X'))
+        prefix = s.conv == 'x' ? "0x" : "0X";
+    size_t nprefix = strlen(prefix);
+    size_t zeros = s.precision > 0 && size_t(s.precision) > ndigits ? size_t(s.precision) - ndigits : 0;
+    size_t body = nprefix + zeros + ndigits;
+    size_t pad = size_t(s.width) > body ? size_t(s.width) - body : 0;
+    if (!w->fits(body + pad))
+        return false;
+    if (s.zero && !s.left && s.precision < 0) {
+        zeros += pad;
+        pad = 0;
+    }
+    if (!s.left)
+        w->fill(' ', pad);
+    w->put(prefix, nprefix);
+    w->fill('0', zeros);
+    w->put(d, ndigits);
+    if (s.left)
+        w->fill(' ', pad);
+    return true;
+}
+
+bool put_text(writer *w, const spec &s, const char *text, size_t n)
+{
+    size_t pad = size_t(s.width) > n ? size_t(s.width) - n : 0;
+    if (!w->fits(n + pad))
+        return false;
+    if (!s.left)
+        w->fill(' ', pad);
+    w->put(text, n);
+    if (s.left)
+        w->fill(' ', pad);
+    return true;
+}
+
+// One conversion; false when it is outside the subset or does not fit.
+bool put_conversion(writer *w, const spec &s, va_list *ap)
+{
+    switch (s.conv) {
+    case 'd': case 'i': case 'u': case 'x': case 'X':
+        if (s.alt && s.conv != 'x' && s.conv != 'X')
+            return false;
+        return put_integer(w, s, ap);
+    case 'c': {
+        if (s.size != 0 || s.zero || s.alt)
+            return false;
+        char c = char(static_cast<unsigned char>(va_arg(*ap, int)));
+        return put_text(w, s, &c, 1);
+    }
+    case 's': {
+        if (s.size != 0 || s.zero || s.alt)
+            return false;
+        const char *text = va_arg(*ap, const char *);
+        if (text == nullptr)
+            return false;
+        size_t n = s.precision < 0 ? strlen(text) : strnlen(text, size_t(s.precision));
+        return put_text(w, s, text, n);
+    }
+    default:
+        return false;
+    }
+}
+}  // namespace
+
+int fast_vformat(char *buf, size_t size, const char *fmt, va_list ap)
+{
+    if (size == 0)
+        return -1;
+    va_list args;
+    va_copy(args, ap);
+    writer w{buf, buf + size - 1};
+    bool ok = true;
+    for (const char *f = fmt; ok && *f != '\0';) {
+        if (*f != '%') {
+            for (; *f != '%' && *f != '\0'; ++f) {
+                if (w.at == w.end) {
+                    ok = false;
+                    break;
+                }
+                *w.at++ = *f;
+            }
+            continue;
+        }
+        if (f[1] == '%') {
+            ok = w.fits(1);
+            if (ok)
+                w.put("%", 1);
+            f += 2;
+            continue;
+        }
+        spec s;
+        f = parse_spec(f + 1, &s, &args);
+        ok = f != nullptr && put_conversion(&w, s, &args);
+    }
+    va_end(args);
+    if (!ok)
+        return -1;
+    *w.at = '\0';
+    return int(w.at - buf);
+}
+
+int pg_snprintf(char *buf, size_t size, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int n = fast_vformat(buf, size, fmt, ap);
+    if (n < 0) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        n = vsnprintf(buf, size, fmt, ap);
+#pragma GCC diagnostic pop
+    }
+    va_end(ap);
+    return n;
+}
