@@ -13,6 +13,7 @@
 
 namespace {
 print_options fuzz_options;
+char null_stdout_buffer[1 << 18];
 
 // Answers for every odd address, so both the named and the numeric forms run.
 const char *fuzz_resolver(int family, const uint8_t *addr, unsigned len)
@@ -114,6 +115,25 @@ void fuzz_prepare(bool numeric)
     fuzz_options.numeric = numeric;
     reset_name_caches();
     init_name_caches(0, 0);
+}
+
+FILE *fuzz_null_stdout()
+{
+    FILE *saved = stdout;
+    FILE *null = fopen("/dev/null", "w");
+    if (null == nullptr)
+        return saved;
+    setvbuf(null, null_stdout_buffer, _IOFBF, sizeof null_stdout_buffer);
+    stdout = null;
+    return saved;
+}
+
+void fuzz_restore_stdout(FILE *saved)
+{
+    if (stdout == saved)
+        return;
+    fclose(stdout);
+    stdout = saved;
 }
 
 void fuzz_decode_input(const uint8_t *data, size_t size, print_fn sink)

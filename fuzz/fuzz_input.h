@@ -12,6 +12,7 @@
 #include <pcap/pcap.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 
 #include "framework/context.h"
@@ -57,6 +58,12 @@ bool fuzz_head_of(const print_options &o, int link_type, unsigned wire_extra, ui
 // without -n; the -n bit of an input then only stops the address lookups, so
 // ports keep their service names. Call once before the first input.
 void fuzz_prepare(bool numeric);
+
+// Points stdout at /dev/null, fully buffered as the program sets it, so the
+// decoded text takes the program's own output path (stdout_printf) and goes
+// nowhere. Returns the stream it replaced, for fuzz_restore_stdout.
+FILE *fuzz_null_stdout();
+void fuzz_restore_stdout(FILE *saved);
 
 // Decodes one fuzz input through the printing callback, as the program does,
 // with its text going to sink.

@@ -45,12 +45,14 @@ TEST_F(FuzzReplay, Regressions)
         if (entry.is_regular_file() && entry.path().filename().string().rfind("README", 0) != 0)
             inputs.push_back(entry.path());
     std::sort(inputs.begin(), inputs.end());
+    FILE *saved = fuzz_null_stdout();  // as the fuzzer runs them
     for (const auto &path : inputs) {
         // Named first: a sanitizer report ends the process before any assertion.
         fprintf(stderr, "replaying %s\n", path.filename().c_str());
         auto bytes = file_bytes(path);
-        fuzz_decode_input(bytes.data(), bytes.size(), format_and_discard_printf);
+        fuzz_decode_input(bytes.data(), bytes.size(), stdout_printf);
     }
+    fuzz_restore_stdout(saved);
 }
 
 // A seed whose head carries all of its fixture's flags prints the fixture's
