@@ -13,6 +13,7 @@
 
 namespace {
 print_options fuzz_options;
+char null_stdout_buffer[1 << 18];
 
 // Answers for every odd address, so both the named and the numeric forms run.
 const char *fuzz_resolver(int family, const uint8_t *addr, unsigned len)
@@ -89,12 +90,20 @@ bool fuzz_head_of(const print_options &o, int link_type, unsigned wire_extra, ui
     flags |= (o.print_link_header ? fuzz_flag_link_header : 0) | (o.quiet ? fuzz_flag_quiet : 0) |
              (dump_count > 1 ? fuzz_flag_dump_twice : 0) | (o.numeric ? fuzz_flag_numeric : 0);
     unsigned more = o.packet_type > 0 && unsigned(o.packet_type) < fuzz_packet_type_limit ? unsigned(o.packet_type) : 0;
-    more |= (o.no_checksum_check ? fuzz_flag_no_checksum : 0) | (o.absolute_tcp_seq ? fuzz_flag_absolute_seq : 0) |
-            (wire_extra > 0 ? fuzz_flag_wire_extra : 0);
+    more |= (o.no_checksum_check ? fuzz_flag_no_checksum : 0) | (o.absolute_tcp_seq ? fuzz_flag_absolute_seq : 0);
+    unsigned extra = wire_extra < 0x7fff ? wire_extra : 0x7fff;
     head[0] = uint8_t(selector);
     head[1] = uint8_t(flags);
     head[2] = uint8_t(more);
+    head[3] = uint8_t(extra >> 8);
+    head[4] = uint8_t(extra);
     return true;
+}
+
+unsigned fuzz_wire_length(const uint8_t *head, unsigned caplen)
+{
+    int delta = int16_t(uint16_t(head[3] << 8 | head[4]));
+    return delta < 0 && unsigned(-delta) > caplen ? 0 : caplen + unsigned(delta);
 }
 
 void fuzz_prepare(bool numeric)
@@ -106,6 +115,25 @@ void fuzz_prepare(bool numeric)
     fuzz_options.numeric = numeric;
     reset_name_caches();
     init_name_caches(0, 0);
+}
+
+FILE *fuzz_null_stdout()
+{
+    FILE *saved = stdout;
+    FILE *null = fopen("/dev/null", "w");
+    if (null == nullptr)
+        return saved;
+    setvbuf(null, null_stdout_buffer, _IOFBF, sizeof null_stdout_buffer);
+    stdout = null;
+    return saved;
+}
+
+void fuzz_restore_stdout(FILE *saved)
+{
+    if (stdout == saved)
+        return;
+    fclose(stdout);
+    stdout = saved;
 }
 
 void fuzz_decode_input(const uint8_t *data, size_t size, print_fn sink)
@@ -126,7 +154,7 @@ void fuzz_decode_input(const uint8_t *data, size_t size, print_fn sink)
     memcpy(packet.get(), data + fuzz_head_size, caplen);
     pcap_pkthdr h{};
     h.caplen = unsigned(caplen);
-    h.len = h.caplen + (data[2] & fuzz_flag_wire_extra ? fuzz_wire_extra : 0);
+    h.len = fuzz_wire_length(data, h.caplen);
     print_info info = lookup_printer_info(&fuzz_options, link_type);
     decode_and_print(reinterpret_cast<u_char *>(&info), &h, packet.get());
 }

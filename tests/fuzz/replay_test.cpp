@@ -45,12 +45,14 @@ TEST_F(FuzzReplay, Regressions)
         if (entry.is_regular_file() && entry.path().filename().string().rfind("README", 0) != 0)
             inputs.push_back(entry.path());
     std::sort(inputs.begin(), inputs.end());
+    FILE *saved = fuzz_null_stdout();  // as the fuzzer runs them
     for (const auto &path : inputs) {
         // Named first: a sanitizer report ends the process before any assertion.
         fprintf(stderr, "replaying %s\n", path.filename().c_str());
         auto bytes = file_bytes(path);
-        fuzz_decode_input(bytes.data(), bytes.size(), format_and_discard_printf);
+        fuzz_decode_input(bytes.data(), bytes.size(), stdout_printf);
     }
+    fuzz_restore_stdout(saved);
 }
 
 // A seed whose head carries all of its fixture's flags prints the fixture's
@@ -66,15 +68,15 @@ TEST_F(FuzzReplay, SeedsDecodeAsTheirFixtures)
         print_options wanted;
         apply_decoder_flags(&wanted, f.options);
         uint8_t head[fuzz_head_size];
-        if (f.packets.size() != 1 || !wanted.numeric || (f.wire_extra != 0 && f.wire_extra != fuzz_wire_extra) ||
-            !fuzz_head_of(wanted, f.link_type, f.wire_extra, head))
+        if (f.packets.size() != 1 || !wanted.numeric || !fuzz_head_of(wanted, f.link_type, f.wire_extra, head))
             continue;
         print_options got;
         fuzz_options_from(head, &got);
         if (decoder_flags(got) != decoder_flags(wanted))
             continue;
-        std::vector<uint8_t> input(head, head + fuzz_head_size);
         auto packet = parse_hex(f.packets[0]);
+        ASSERT_EQ(fuzz_wire_length(head, unsigned(packet.size())), packet.size() + f.wire_extra) << f.name;
+        std::vector<uint8_t> input(head, head + fuzz_head_size);
         input.insert(input.end(), packet.begin(), packet.end());
         captured_text().clear();
         fuzz_decode_input(input.data(), input.size(), capture);
