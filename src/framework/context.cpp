@@ -187,40 +187,65 @@ const char *bits_to_names_concat(const code_table *table, const char *fallback, 
 // --- text printers ---------------------------------------------------------
 
 namespace {
-void print_escaped_char(uint8_t c)
-{
-    if (c & 0x80) {
-        pg_printf("M-");
-        c &= 0x7f;
+// Escaped text is collected and printed in runs rather than a call per byte.
+// Escapes never produce a NUL, so a run prints whole with %.*s.
+struct escaped_text {
+    char buf[256];
+    unsigned used = 0;
+
+    void add(uint8_t c)
+    {
+        if (used > sizeof buf - 4)
+            flush();
+        if (c & 0x80) {
+            buf[used++] = 'M';
+            buf[used++] = '-';
+            c &= 0x7f;
+        }
+        if (c < 0x20 || c == 0x7f) {
+            buf[used++] = '^';
+            c ^= 0x40;
+        }
+        buf[used++] = char(c);
     }
-    if (c < 0x20 || c == 0x7f) {
-        pg_printf("^");
-        c ^= 0x40;
+    void flush()
+    {
+        if (used > 0)
+            pg_printf("%.*s", int(used), buf);
+        used = 0;
     }
-    pg_printf("%c", c);
-}
+};
 }  // namespace
 
 int print_escaped_string(const uint8_t *s, const uint8_t *end)
 {
+    escaped_text out;
     for (;;) {
-        if (end != nullptr && s >= end)
+        if (end != nullptr && s >= end) {
+            out.flush();
             return 1;
+        }
         uint8_t c = *s++;
-        if (c == 0)
+        if (c == 0) {
+            out.flush();
             return 0;
-        print_escaped_char(c);
+        }
+        out.add(c);
     }
 }
 
 int print_escaped_bytes(const uint8_t *s, unsigned n, const uint8_t *end)
 {
+    escaped_text out;
     while (n > 0) {
-        if (end != nullptr && s >= end)
+        if (end != nullptr && s >= end) {
+            out.flush();
             return 1;
-        print_escaped_char(*s++);
+        }
+        out.add(*s++);
         --n;
     }
+    out.flush();
     return 0;
 }
 

@@ -65,23 +65,32 @@ void print_hex_ascii(const char *prefix, const uint8_t *bp, unsigned length)
     print_hex_ascii_at(prefix, bp, length, 0);
 }
 
+// Each line's pairs are collected and printed with the line's offset.
 void print_hex_at(const char *prefix, const uint8_t *bp, unsigned length, unsigned offset)
 {
-    unsigned pairs = length / 2;
-    unsigned i = 0;
-    for (; i < pairs; ++i) {
-        if (i % 8 == 0) {
-            pg_printf("%s0x%04x: ", prefix, offset);
-            offset += 16;
-        }
-        pg_printf(" %02x%02x", bp[0], bp[1]);
+    char pairs[8 * 5 + 1];
+    unsigned used = 0;
+    auto flush = [&]() {
+        pairs[used] = '\0';
+        pg_printf("%s0x%04x: %s", prefix, offset, pairs);
+        offset += 16;
+        used = 0;
+    };
+    unsigned npairs = length / 2;
+    for (unsigned i = 0; i < npairs; ++i) {
+        pairs[used++] = ' ';
+        used = append_hex_byte(pairs, used, bp[0]);
+        used = append_hex_byte(pairs, used, bp[1]);
         bp += 2;
+        if (i % 8 == 7)
+            flush();
     }
     if (length & 1) {
-        if (i % 8 == 0)
-            pg_printf("%s0x%04x: ", prefix, offset);
-        pg_printf(" %02x", bp[0]);
+        pairs[used++] = ' ';
+        used = append_hex_byte(pairs, used, bp[0]);
     }
+    if (used > 0)
+        flush();
 }
 
 void print_hex(const char *prefix, const uint8_t *bp, unsigned length)

@@ -127,6 +127,49 @@ long long take_signed(const spec &s, va_list *ap)
     }
 }
 
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Decimal digits of v, written backwards ending at end; returns the first.
+char *decimal_digits(char *end, unsigned long long v)
+{
+    for (; v >= 1ull << 32; v /= 10)
+        *--end = char('0' + v % 10);
+    uint32_t x = uint32_t(v);
+    while (x >= 100) {
+        unsigned pair = x % 100 * 2;
+        x /= 100;
+        *--end = digit_pairs[pair + 1];
+        *--end = digit_pairs[pair];
+    }
+    if (x >= 10) {
+        *--end = digit_pairs[x * 2 + 1];
+        *--end = digit_pairs[x * 2];
+    } else if (x != 0) {
+        *--end = char('0' + x);
+    }
+    return end;
+}
+
+// A plain %u or %d: no flags, width, precision or size.
+bool put_plain_decimal(writer *w, unsigned long long v, bool negative)
+{
+    char digits[24];
+    char *end = digits + sizeof digits;
+    char *d = v == 0 ? end - 1 : decimal_digits(end, v);
+    if (v == 0)
+        *d = '0';
+    if (negative)
+        *--d = '-';
+    size_t n = size_t(end - d);
+    if (!w->fits(n))
+        return false;
+    w->put(d, n);
+    return true;
+}
+
 bool put_integer(writer *w, const spec &s, va_list *ap)
 {
     unsigned long long v;
@@ -145,8 +188,7 @@ bool put_integer(writer *w, const spec &s, va_list *ap)
         for (unsigned long long x = v; x != 0; x >>= 4)
             *--d = set[x & 15];
     } else {
-        for (unsigned long long x = v; x != 0; x /= 10)
-            *--d = char('0' + x % 10);
+        d = decimal_digits(d, v);
     }
     size_t ndigits = size_t(digits + sizeof digits - d);
     if (v == 0 && s.precision != 0) {
@@ -226,27 +268,54 @@ int fast_vformat(char *buf, size_t size, const char *fmt, va_list ap)
     va_copy(args, ap);
     writer w{buf, buf + size - 1};
     bool ok = true;
-    for (const char *f = fmt; ok && *f != '\0';) {
-        if (*f != '%') {
-            for (; *f != '%' && *f != '\0'; ++f) {
-                if (w.at == w.end) {
-                    ok = false;
-                    break;
-                }
-                *w.at++ = *f;
-            }
-            continue;
+    for (const char *f = fmt; ok;) {
+        const char *literal = f;
+        while (*f != '%' && *f != '\0')
+            ++f;
+        size_t n = size_t(f - literal);
+        if (!w.fits(n)) {
+            ok = false;
+            break;
         }
-        if (f[1] == '%') {
+        w.put(literal, n);
+        if (*f == '\0')
+            break;
+        // The plain %s, %u and %d of most calls skip the spec parser.
+        switch (f[1]) {
+        case '%':
             ok = w.fits(1);
             if (ok)
                 w.put("%", 1);
             f += 2;
             continue;
+        case 's': {
+            const char *text = va_arg(args, const char *);
+            ok = text != nullptr;
+            if (ok) {
+                n = strlen(text);
+                ok = w.fits(n);
+                if (ok)
+                    w.put(text, n);
+            }
+            f += 2;
+            continue;
         }
-        spec s;
-        f = parse_spec(f + 1, &s, &args);
-        ok = f != nullptr && put_conversion(&w, s, &args);
+        case 'u':
+            ok = put_plain_decimal(&w, va_arg(args, unsigned), false);
+            f += 2;
+            continue;
+        case 'd': {
+            int v = va_arg(args, int);
+            ok = put_plain_decimal(&w, v < 0 ? 0ull - static_cast<unsigned long long>(v) : unsigned(v), v < 0);
+            f += 2;
+            continue;
+        }
+        default: {
+            spec s;
+            f = parse_spec(f + 1, &s, &args);
+            ok = f != nullptr && put_conversion(&w, s, &args);
+        }
+        }
     }
     va_end(args);
     if (!ok)

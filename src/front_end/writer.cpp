@@ -17,6 +17,10 @@ dumpinfo dump_state;
 print_options *writer_options;
 const char *rotate_command;
 bool exit_flush_registered;
+// What the current file can hold at most: its header plus every packet
+// handed to pcap_dump since it was opened.
+long written_at_most;
+constexpr long record_header_len = 16;  // seconds, microseconds, captured and wire length
 
 // libpcap drops write errors; a full disk must not end the run as a success.
 bool file_written(pcap_dumper_t *d)
@@ -67,6 +71,7 @@ void open_current_file()
     dump_state.FileWriter = pcap_dump_open(dump_state.CaptureHandle, dump_state.CurrentFileName);
     if (dump_state.FileWriter == nullptr)
         report_error("%s", pcap_geterr(dump_state.CaptureHandle));
+    written_at_most = pcap_dump_ftell(dump_state.FileWriter);
 }
 
 // Closes the current file and hands it to the post-rotate command.
@@ -114,7 +119,10 @@ void rotate_by_time(print_options *o)
 
 void rotate_by_size(print_options *o)
 {
-    if (pcap_dump_ftell(dump_state.FileWriter) <= o->file_size_limit)
+    // pcap_dump_ftell costs a system call per packet; the file cannot be
+    // longer than what it was given, so it is asked only once that is past
+    // the limit, and the choice stays the same.
+    if (written_at_most <= o->file_size_limit || pcap_dump_ftell(dump_state.FileWriter) <= o->file_size_limit)
         return;
     close_current_file();
     o->file_index += 1;
@@ -126,6 +134,7 @@ void rotate_by_size(print_options *o)
 void dump_and_finish(pcap_dumper_t *writer, const pcap_pkthdr *h, const u_char *bytes)
 {
     pcap_dump(reinterpret_cast<u_char *>(writer), h, bytes);
+    written_at_most += record_header_len + long(h->caplen);
     if (writer_options->flush_each_packet > 0)
         flush_or_fail(writer);
     in_callback = in_callback - 1;
