@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "framework/context.h"
+#include "framework/format.h"
 #include "framework/vocab.h"
 
 namespace {
@@ -280,7 +281,7 @@ const char *port_to_name(chain_table<name_entry> &t, uint16_t port, const char *
     name_entry *p = lookup_name(t, port & 0xfff, port);
     if (p->name == nullptr) {
         char buf[6];
-        snprintf(buf, sizeof buf, "%u", port);
+        pg_snprintf(buf, sizeof buf, "%u", port);
         p->name = copy_text(buf, what);
     }
     return p->name;
