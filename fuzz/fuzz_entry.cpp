@@ -172,14 +172,16 @@ void fuzz_decode_input(const uint8_t *data, size_t size, print_fn sink)
     reset_timestamp_memory();
     tcp_reset_conversations();
     size_t caplen = size - fuzz_head_size;
-    // An exactly sized copy, so a read past the capture is caught.
-    std::unique_ptr<uint8_t[]> packet(new uint8_t[caplen ? caplen : 1]);
-    memcpy(packet.get(), data + fuzz_head_size, caplen);
+    // An exactly sized copy, so a read past the capture is caught; an empty
+    // packet starts at the end of a 1-byte block (a 0-byte one reads freely).
+    std::unique_ptr<uint8_t[]> block(new uint8_t[caplen ? caplen : 1]);
+    uint8_t *packet = block.get() + (caplen ? 0 : 1);
+    memcpy(packet, data + fuzz_head_size, caplen);
     pcap_pkthdr h{};
     h.caplen = unsigned(caplen);
     h.len = fuzz_wire_length(data, h.caplen);
     print_info info = lookup_printer_info(&fuzz_options, link_type);
-    decode_and_print(reinterpret_cast<u_char *>(&info), &h, packet.get());
+    decode_and_print(reinterpret_cast<u_char *>(&info), &h, packet);
     if (data[2] & fuzz_flag_twice)
-        decode_and_print(reinterpret_cast<u_char *>(&info), &h, packet.get());
+        decode_and_print(reinterpret_cast<u_char *>(&info), &h, packet);
 }
