@@ -157,4 +157,6 @@ void fuzz_decode_input(const uint8_t *data, size_t size, print_fn sink)
     h.len = fuzz_wire_length(data, h.caplen);
     print_info info = lookup_printer_info(&fuzz_options, link_type);
     decode_and_print(reinterpret_cast<u_char *>(&info), &h, packet.get());
+    if (data[2] & fuzz_flag_twice)
+        decode_and_print(reinterpret_cast<u_char *>(&info), &h, packet.get());
 }

@@ -3,7 +3,9 @@
 //   byte 0  link type: index into fuzz_link_types, modulo its length
 //   byte 1  bits 0-1 -v count; bit 2 -e; bit 3 -q; bits 4-5 the dump
 //           (0 none, 1 -x, 2 -X, 3 -A); bit 6 the dump letter twice; bit 7 -n
-//   byte 2  bits 0-4 the -T code modulo 17 (0 none); bit 5 -K; bit 6 -S
+//   byte 2  bits 0-4 the -T code modulo 17 (0 none); bit 5 -K; bit 6 -S;
+//           bit 7 the packet twice, so the second finds the state the first
+//           left (a TCP conversation, for one)
 //   bytes 3-4  the wire length minus the captured one, signed big-endian
 //           (a damaged file can say less than was captured); never below 0
 //   rest    one captured packet
@@ -40,6 +42,7 @@ constexpr unsigned fuzz_flag_numeric = 1u << 7;
 constexpr unsigned fuzz_packet_type_mask = 31u;
 constexpr unsigned fuzz_flag_no_checksum = 1u << 5;
 constexpr unsigned fuzz_flag_absolute_seq = 1u << 6;
+constexpr unsigned fuzz_flag_twice = 1u << 7;
 
 // Fills *o (made the current instance) from the first fuzz_head_size bytes
 // and returns the link type they pick.

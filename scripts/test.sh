@@ -18,3 +18,5 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # A short fuzz run from the fixture seeds and the saved crash inputs; a crash
 # fails the build.
 PKTGAZE_SEED_EXPORTER=build-release/pktgaze_tests scripts/fuzz 60
+# The static program for 32-bit little-endian MIPS, its tests under qemu.
+scripts/build-mipsel --test

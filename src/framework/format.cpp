@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 struct spec {
@@ -130,7 +131,7 @@ long long take_signed(const spec &s, va_list *ap)
     case -1: return static_cast<short>(va_arg(*ap, int));
     case 1: return va_arg(*ap, long);
     case 2: return va_arg(*ap, long long);
-    case 3: return static_cast<long long>(va_arg(*ap, size_t));
+    case 3: return va_arg(*ap, std::make_signed_t<size_t>);  // %zd: signed even where size_t is 32 bits
     default: return va_arg(*ap, int);
     }
 }

@@ -115,7 +115,7 @@ TEST_F(Context, BytesAvailableNeverOverflows)
 struct ts_case {
     int format;
     int32_t offset;
-    std::vector<std::pair<long, long>> stamps;
+    std::vector<std::pair<int64_t, long>> stamps;  // seconds wider than a 32-bit long
     std::string expected;
 };
 

@@ -68,6 +68,8 @@ const std::regex statistics(
     do {                                                                      \
         if (!running_as_root())                                               \
             GTEST_SKIP() << "live capture on lo needs root; not running as root"; \
+        if (const char *why = no_live_capture_reason())                      \
+            GTEST_SKIP() << why;                                              \
     } while (0)
 }  // namespace
 
@@ -224,6 +226,8 @@ TEST(LiveCapture, Listings)
 
 TEST(LiveCapture, InterfaceList)
 {
+    if (const char *why = no_live_capture_reason())
+        GTEST_SKIP() << why;
     run_result r = run_pktgaze({"-D"});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(std::regex_search(r.out, std::regex("(^|\n)[0-9]+\\.lo\n"))) << r.out;

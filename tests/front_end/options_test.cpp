@@ -291,6 +291,9 @@ TEST(CommandLine, ErrorsAreFatalWithTheirMessage)
         {{"-c", "0", "-s", "12x"}, "pktgaze: invalid packet count 0\n"},
     };
     for (const auto &c : cases) {
+        // an index past the end is found out from the interface list
+        if (c.args[0] == "-i" && c.args[1] == "100000" && no_live_capture_reason())
+            continue;
         run_result r = run_pktgaze(c.args);
         std::string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
         EXPECT_EQ(r.err, c.err) << shown;
@@ -332,6 +335,8 @@ TEST(CommandLine, WarningsDoNotStopTheRun)
 
 TEST(CommandLine, InterfaceListEndsTheParse)
 {
+    if (const char *why = no_live_capture_reason())
+        GTEST_SKIP() << why;
     // -D acts when met: the bad options after it are never read
     run_result r = run_pktgaze({"-D", "-r", "/nonexistent.pcap", "-c", "0", "-Q"});
     EXPECT_EQ(r.status, 0);

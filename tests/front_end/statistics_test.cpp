@@ -73,6 +73,8 @@ TEST_F(Statistics, OneLineAndMultiLineForms)
 {
     if (!running_as_root())
         GTEST_SKIP() << "a live handle on lo needs root";
+    if (const char *why = no_live_capture_reason())
+        GTEST_SKIP() << why;
     open_quiet_loopback();
     packets_seen = 1;
     std::string one = stderr_of([] { print_statistics(0); });
@@ -90,6 +92,8 @@ TEST_F(Statistics, RequestDuringACallbackWaitsForItsEnd)
 {
     if (!running_as_root())
         GTEST_SKIP() << "a live handle on lo needs root";
+    if (const char *why = no_live_capture_reason())
+        GTEST_SKIP() << why;
     open_quiet_loopback();
     auto saved_hook = print_statistics_hook;
     print_statistics_hook = print_statistics;

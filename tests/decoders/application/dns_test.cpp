@@ -437,6 +437,8 @@ TEST(DnsLive, LoopbackQueryIsPrinted)
 {
     if (!running_as_root())
         GTEST_SKIP() << "live capture on lo needs root";
+    if (const char *why = no_live_capture_reason())
+        GTEST_SKIP() << why;
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_in local{};

@@ -629,6 +629,8 @@ TEST(IcmpLive, EchoOnLoopback)
 {
     if (!running_as_root())
         GTEST_SKIP() << "needs root for the live capture and the raw socket";
+    if (const char *why = no_live_capture_reason())
+        GTEST_SKIP() << why;
     int sock = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
     ASSERT_GE(sock, 0);
     uint16_t id = uint16_t(getpid());

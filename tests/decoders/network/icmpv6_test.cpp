@@ -1010,6 +1010,8 @@ TEST(Icmpv6Live, EchoOnLoopbackIsDecoded)
 {
     if (!running_as_root())
         GTEST_SKIP() << "capturing on lo and raw sockets need root";
+    if (const char *why = no_live_capture_reason())
+        GTEST_SKIP() << why;
     int fd = socket(AF_INET6, SOCK_RAW, IPPROTO_ICMPV6);
     if (fd < 0)
         GTEST_SKIP() << "no raw ICMPv6 socket";

@@ -322,6 +322,8 @@ TEST(Ipv4Live, LoopbackUdpPrintsAddressPairs)
 {
     if (!running_as_root())
         GTEST_SKIP() << "live capture on lo needs root";
+    if (const char *why = no_live_capture_reason())
+        GTEST_SKIP() << why;
     sockaddr_in rx{}, tx{};
     int rfd = bound_udp_socket(&rx);
     int tfd = bound_udp_socket(&tx);
