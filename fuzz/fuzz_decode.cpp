@@ -11,6 +11,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzz_decode_input(data, size, stdout_printf);
+    fuzz_decode_input(data, size);
     return 0;
 }

@@ -2,11 +2,14 @@
 // and the regression replay test, so a saved crash replays the same way.
 #include <sys/socket.h>
 
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "decoders/transport/tcp_conversations.h"
+#include "framework/format.h"
 #include "front_end/printer.h"
 #include "fuzz_input.h"
 #include "names/names.h"
@@ -31,6 +34,25 @@ void fuzz_services(service_visit_fn visit)
     visit("domain", 53, "tcp");
     visit("http", 80, "tcp");
     visit("bootps", 67, "udp");
+}
+
+// Every call both ways: wherever the fast formatter takes a call, its bytes
+// must be the C library's.
+int differential_printf(print_options *, const char *fmt, ...)
+{
+    static char fast[4096], library[4096];
+    va_list ap, copy;
+    va_start(ap, fmt);
+    va_copy(copy, ap);
+    int n = fast_vformat(fast, sizeof fast, fmt, ap);
+    int m = vsnprintf(library, sizeof library, fmt, copy);
+    va_end(copy);
+    va_end(ap);
+    if (n >= 0 && (n != m || memcmp(fast, library, size_t(n)) != 0)) {
+        fprintf(stderr, "fast_vformat of \"%s\" gave \"%s\", the C library \"%s\"\n", fmt, fast, library);
+        abort();
+    }
+    return m;
 }
 
 void set_dump(print_options *o, unsigned kind, int count)
@@ -143,7 +165,8 @@ void fuzz_decode_input(const uint8_t *data, size_t size, print_fn sink)
     int link_type = fuzz_options_from(data, &fuzz_options);
     if (!has_link_printer(link_type))
         return;
-    fuzz_options.printf_fn = sink;
+    // Odd sizes check the formatter, even ones take the program's stdout path.
+    fuzz_options.printf_fn = sink != nullptr ? sink : size % 2 ? differential_printf : stdout_printf;
     // Each input stands alone, so a saved crash replays without its history.
     // Decoders that keep state between packets add their reset here too.
     reset_timestamp_memory();

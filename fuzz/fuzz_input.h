@@ -69,5 +69,7 @@ FILE *fuzz_null_stdout();
 void fuzz_restore_stdout(FILE *saved);
 
 // Decodes one fuzz input through the printing callback, as the program does,
-// with its text going to sink.
-void fuzz_decode_input(const uint8_t *data, size_t size, print_fn sink);
+// with its text going to sink. Without one, an input of even size goes to
+// stdout_printf (see fuzz_null_stdout), and one of odd size is formatted both
+// by the fast formatter and the C library, which must agree, and dropped.
+void fuzz_decode_input(const uint8_t *data, size_t size, print_fn sink = nullptr);

@@ -50,7 +50,7 @@ TEST_F(FuzzReplay, Regressions)
         // Named first: a sanitizer report ends the process before any assertion.
         fprintf(stderr, "replaying %s\n", path.filename().c_str());
         auto bytes = file_bytes(path);
-        fuzz_decode_input(bytes.data(), bytes.size(), stdout_printf);
+        fuzz_decode_input(bytes.data(), bytes.size());
     }
     fuzz_restore_stdout(saved);
 }
