@@ -87,15 +87,23 @@ struct writer {
     char *at;
     char *end;  // the last byte, kept for the NUL
     bool fits(size_t n) const { return n <= size_t(end - at); }
+    // Short pieces copy as two overlapping fixed-size moves, which never
+    // read outside [p, p + n).
     void put(const char *p, size_t n)
     {
-        if (n > 16) {
+        if (n >= 8 && n <= 16) {
+            memcpy(at, p, 8);
+            memcpy(at + n - 8, p + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            memcpy(at, p, 4);
+            memcpy(at + n - 4, p + n - 4, 4);
+        } else if (n > 16) {
             memcpy(at, p, n);
-            at += n;
-            return;
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                at[i] = p[i];
         }
-        for (; n > 0; --n)
-            *at++ = *p++;
+        at += n;
     }
     void fill(char c, size_t n)
     {
