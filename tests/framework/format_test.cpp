@@ -144,10 +144,16 @@ TEST(FastFormat, RandomSpecsMatchTheLibrary)
             v %= 1000;
         both b;
         if (conv == 's')
-            b = format_both(512, f.c_str(), "some text of twenty-five"  + rng() % 25);
+            b = format_both(512, f.c_str(), &"some text of twenty-five"[rng() % 25]);
         else if (conv == 'c')
             b = format_both(512, f.c_str(), int(' ' + v % 95));
-        else if (size == "l" || size == "ll" || size == "z")
+        // Each size gets an argument of its own width: on 32-bit targets
+        // long and size_t are narrower than long long.
+        else if (size == "l")
+            b = format_both(512, f.c_str(), (unsigned long)v);
+        else if (size == "z")
+            b = format_both(512, f.c_str(), size_t(v));
+        else if (size == "ll")
             b = format_both(512, f.c_str(), (unsigned long long)v);
         else
             b = format_both(512, f.c_str(), unsigned(v));
