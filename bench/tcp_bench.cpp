@@ -17,14 +17,14 @@ namespace {
 constexpr unsigned conversations = 5000;
 constexpr unsigned payload_len = 64;
 
-struct segment_spec {
+struct segment_plan {
     bool from_client;
     uint8_t flags;
     unsigned data;
 };
 
 // One conversation's life: handshake, data both ways, the client's FIN.
-constexpr segment_spec life[] = {
+constexpr segment_plan life[] = {
     {true, 0x02, 0},           {false, 0x12, 0}, {true, 0x10, 0},
     {true, 0x18, payload_len}, {false, 0x10, 0}, {false, 0x18, payload_len},
     {true, 0x10, 0},           {true, 0x11, 0},
@@ -66,7 +66,7 @@ void put_ip_header(std::vector<uint8_t> &b, bool ipv6, const endpoint &s, const 
 }
 
 // Ethernet, IP, TCP with nop,nop,TS, then the payload.
-std::vector<uint8_t> make_frame(bool ipv6, const endpoint &s, const endpoint &d, const segment_spec &g,
+std::vector<uint8_t> make_frame(bool ipv6, const endpoint &s, const endpoint &d, const segment_plan &g,
                                 uint32_t seq, uint32_t ack)
 {
     std::vector<uint8_t> b = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, uint8_t(ipv6 ? 0x86 : 0x08),
@@ -127,7 +127,7 @@ stream build_stream(bool ipv6)
         next_client[i] = client_of(i, ipv6).isn;
         next_server[i] = server_of(i, ipv6).isn;
     }
-    for (const segment_spec &g : life) {
+    for (const segment_plan &g : life) {
         for (unsigned i = 0; i < conversations; ++i) {
             endpoint c = client_of(i, ipv6), s = server_of(i, ipv6);
             uint32_t &mine = g.from_client ? next_client[i] : next_server[i];

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 namespace {
-struct spec {
+struct directive {
     bool left = false;
     bool zero = false;
     bool alt = false;
@@ -18,7 +18,7 @@ struct spec {
 
 // Reads the flags, width, precision and size after a '%'; nullptr when any
 // of them is outside the subset.
-const char *parse_spec(const char *f, spec *s, va_list *ap)
+const char *parse_directive(const char *f, directive *s, va_list *ap)
 {
     for (;; ++f) {
         if (*f == '-')
@@ -112,7 +112,7 @@ struct writer {
     }
 };
 
-unsigned long long take_unsigned(const spec &s, va_list *ap)
+unsigned long long take_unsigned(const directive &s, va_list *ap)
 {
     switch (s.size) {
     case -2: return static_cast<unsigned char>(va_arg(*ap, unsigned));
@@ -124,7 +124,7 @@ unsigned long long take_unsigned(const spec &s, va_list *ap)
     }
 }
 
-long long take_signed(const spec &s, va_list *ap)
+long long take_signed(const directive &s, va_list *ap)
 {
     switch (s.size) {
     case -2: return static_cast<signed char>(va_arg(*ap, int));
@@ -179,7 +179,7 @@ bool put_plain_decimal(writer *w, unsigned long long v, bool negative)
     return true;
 }
 
-bool put_integer(writer *w, const spec &s, va_list *ap)
+bool put_integer(writer *w, const directive &s, va_list *ap)
 {
     unsigned long long v;
     bool negative = false;
@@ -227,7 +227,7 @@ bool put_integer(writer *w, const spec &s, va_list *ap)
     return true;
 }
 
-bool put_text(writer *w, const spec &s, const char *text, size_t n)
+bool put_text(writer *w, const directive &s, const char *text, size_t n)
 {
     size_t pad = size_t(s.width) > n ? size_t(s.width) - n : 0;
     if (!w->fits(n + pad))
@@ -241,7 +241,7 @@ bool put_text(writer *w, const spec &s, const char *text, size_t n)
 }
 
 // One conversion; false when it is outside the subset or does not fit.
-bool put_conversion(writer *w, const spec &s, va_list *ap)
+bool put_conversion(writer *w, const directive &s, va_list *ap)
 {
     switch (s.conv) {
     case 'd': case 'i': case 'u': case 'x': case 'X':
@@ -289,7 +289,7 @@ int fast_vformat(char *buf, size_t size, const char *fmt, va_list ap)
         w.put(literal, n);
         if (*f == '\0')
             break;
-        // The plain %s, %u and %d of most calls skip the spec parser.
+        // The plain %s, %u and %d of most calls skip the directive parser.
         switch (f[1]) {
         case '%':
             ok = w.fits(1);
@@ -320,8 +320,8 @@ int fast_vformat(char *buf, size_t size, const char *fmt, va_list ap)
             continue;
         }
         default: {
-            spec s;
-            f = parse_spec(f + 1, &s, &args);
+            directive s;
+            f = parse_directive(f + 1, &s, &args);
             ok = f != nullptr && put_conversion(&w, s, &args);
         }
         }

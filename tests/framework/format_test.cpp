@@ -123,8 +123,8 @@ TEST(FastFormat, TextThatDoesNotFitIsDeclined)
     EXPECT_STREQ(mine, theirs);
 }
 
-// Random specs from the subset against the library, with random values.
-TEST(FastFormat, RandomSpecsMatchTheLibrary)
+// Random directives from the subset against the library, with random values.
+TEST(FastFormat, RandomDirectivesMatchTheLibrary)
 {
     std::mt19937_64 rng(20261222);
     const char *const sizes[] = {"", "", "hh", "h", "l", "ll", "z"};
