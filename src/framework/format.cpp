@@ -16,6 +16,17 @@ struct directive {
     char conv = 0;
 };
 
+// A width or precision written in digits; nullptr past any sane size.
+const char *read_count(const char *f, int *count)
+{
+    for (; *f >= '0' && *f <= '9'; ++f) {
+        if (*count > 100000)
+            return nullptr;
+        *count = *count * 10 + (*f - '0');
+    }
+    return f;
+}
+
 // Reads the flags, width, precision and size after a '%'; nullptr when any
 // of them is outside the subset.
 const char *parse_directive(const char *f, directive *s, va_list *ap)
@@ -39,12 +50,8 @@ const char *parse_directive(const char *f, directive *s, va_list *ap)
                 return nullptr;
         }
         ++f;
-    } else {
-        for (; *f >= '0' && *f <= '9'; ++f) {
-            if (s->width > 100000)
-                return nullptr;
-            s->width = s->width * 10 + (*f - '0');
-        }
+    } else if ((f = read_count(f, &s->width)) == nullptr) {
+        return nullptr;
     }
     if (*f == '.') {
         ++f;
@@ -54,12 +61,8 @@ const char *parse_directive(const char *f, directive *s, va_list *ap)
             if (s->precision < 0)
                 s->precision = -1;
             ++f;
-        } else {
-            for (; *f >= '0' && *f <= '9'; ++f) {
-                if (s->precision > 100000)
-                    return nullptr;
-                s->precision = s->precision * 10 + (*f - '0');
-            }
+        } else if ((f = read_count(f, &s->precision)) == nullptr) {
+            return nullptr;
         }
     }
     if (*f == 'h') {
@@ -299,13 +302,7 @@ int fast_vformat(char *buf, size_t size, const char *fmt, va_list ap)
             continue;
         case 's': {
             const char *text = va_arg(args, const char *);
-            ok = text != nullptr;
-            if (ok) {
-                n = strlen(text);
-                ok = w.fits(n);
-                if (ok)
-                    w.put(text, n);
-            }
+            ok = text != nullptr && put_text(&w, directive{}, text, strlen(text));
             f += 2;
             continue;
         }
