@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "decoders/transport/tcp_conversations.h"
+#include "exact_copy.h"
 #include "framework/format.h"
 #include "front_end/printer.h"
 #include "fuzz_input.h"
@@ -172,11 +172,8 @@ void fuzz_decode_input(const uint8_t *data, size_t size, print_fn sink)
     reset_timestamp_memory();
     tcp_reset_conversations();
     size_t caplen = size - fuzz_head_size;
-    // An exactly sized copy, so a read past the capture is caught; an empty
-    // packet starts at the end of a 1-byte block (a 0-byte one reads freely).
-    std::unique_ptr<uint8_t[]> block(new uint8_t[caplen ? caplen : 1]);
-    uint8_t *packet = block.get() + (caplen ? 0 : 1);
-    memcpy(packet, data + fuzz_head_size, caplen);
+    exact_copy copy(data + fuzz_head_size, caplen);
+    u_char *packet = copy.bytes();
     pcap_pkthdr h{};
     h.caplen = unsigned(caplen);
     h.len = fuzz_wire_length(data, h.caplen);
