@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. As root it runs
-# apt-get; otherwise it prints the line to run and fails.
+# Installs the Debian packages the build and the tests need: every list in
+# scripts/packages/*.list (one package a line, '#' comments), and for each
+# group named on the command line scripts/packages/GROUP.group too. As root
+# it runs apt-get; otherwise it prints the line to run and fails.
 #   scripts/deps.sh mipsel   also what the cross build for MIPS needs
 set -euo pipefail
-# clang's sanitizer and libFuzzer runtimes are only recommended by clang.
-packages=(cmake ninja-build g++ clang libclang-rt-dev libpcap-dev libgtest-dev libbenchmark-dev pkg-config)
+dir="$(dirname "$0")/packages"
+lists=("$dir"/*.list)
 for group in "$@"; do
-    case $group in
-        # the cross compiler, the emulator, and what building libpcap from source takes
-        mipsel) packages+=(g++-mipsel-linux-gnu qemu-user-static dpkg-dev flex bison file) ;;
-        *) echo "deps.sh: unknown group $group" >&2; exit 1 ;;
-    esac
+    [ -f "$dir/$group.group" ] || { echo "deps.sh: unknown group $group" >&2; exit 1; }
+    lists+=("$dir/$group.group")
 done
+mapfile -t packages < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "${lists[@]}" | grep -v '^$' | sort -u)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -88,6 +88,17 @@ inline size_t bytes_left(const uint8_t *p)
     uintptr_t q = reinterpret_cast<uintptr_t>(p);
     return q < e ? e - q : 0;
 }
+// The part of an element of caplen bytes at p that is really captured.
+inline unsigned captured_length(const uint8_t *p, unsigned caplen)
+{
+    size_t left = bytes_left(p);
+    return caplen < left ? caplen : unsigned(left);
+}
+// p + n when those n bytes are captured (p + n may be capture_end), else nullptr.
+inline const uint8_t *advance_within(const uint8_t *p, size_t n)
+{
+    return n <= bytes_left(p) ? p + n : nullptr;
+}
 
 // Big-endian readers; callers have checked bytes_available first.
 inline uint8_t get_u8(const uint8_t *p) { return p[0]; }

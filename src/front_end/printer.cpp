@@ -17,7 +17,8 @@ struct plain_printer_row {
     plain_link_decoder decoder;
 };
 
-// Rows exist only for decoders that are built; context rows are tried first.
+// Context rows are tried first. A nullptr decoder is not built yet: its link
+// type has no printer.
 constexpr context_printer_row context_printers[] = {
     {DLT_EN10MB, decode_ethernet_link},
     {DLT_IPNET, decode_ipnet_link},
@@ -25,7 +26,16 @@ constexpr context_printer_row context_printers[] = {
     {DLT_NETANALYZER_TRANSPARENT, decode_netanalyzer_transparent_link},
 };
 constexpr plain_printer_row plain_printers[] = {
-    {-1, nullptr},
+    {DLT_PPP, nullptr},                   // decode_ppp_link
+    {DLT_NULL, nullptr},                  // decode_loopback_link
+    {DLT_LOOP, nullptr},                  // decode_loopback_link
+    {DLT_RAW, nullptr},                   // decode_raw_link
+    {DLT_PPP_ETHER, nullptr},             // decode_pppoe_link
+    {DLT_LINUX_SLL, nullptr},             // decode_sll_link
+    {DLT_IEEE802_11, nullptr},            // decode_ieee80211_link
+    {DLT_PRISM_HEADER, nullptr},          // decode_prism_link
+    {DLT_IEEE802_11_RADIO, nullptr},      // decode_radiotap_link
+    {DLT_IEEE802_11_RADIO_AVS, nullptr},  // decode_avs_link
 };
 
 bool find_printer(int link_type, print_info *info)

@@ -1,14 +1,14 @@
 #include <pcap/pcap.h>
 
 #include "decoders/decoders.h"
+#include "framework/ethertype.h"
 #include "framework/vocab.h"
 #include "names/names.h"
 
 namespace {
 constexpr unsigned ether_header_len = 14;
 constexpr unsigned vlan_tag_len = 4;
-constexpr unsigned max_8023_length = 1500;
-constexpr uint16_t ethertype_jumbo = 0x8870;
+constexpr unsigned max_8023_length = ethertype_max_8023_length;
 constexpr unsigned ipnet_header_len = 24;
 
 constexpr code_table ipnet_family_names[] = {
@@ -17,13 +17,9 @@ constexpr code_table ipnet_family_names[] = {
     {0, nullptr},
 };
 
-bool is_vlan_type(unsigned t) { return (t & 0xefff) == 0x8100 || t == 0x9200 || t == 0x88a8; }
-
-// The captured part may never be taken as larger than what lies before capture_end.
-unsigned captured_part(const uint8_t *p, unsigned caplen)
+bool is_vlan_type(unsigned t)
 {
-    size_t left = bytes_left(p);
-    return left < caplen ? unsigned(left) : caplen;
+    return t == ethertype_vlan || t == ethertype_vlan_9100 || t == ethertype_vlan_9200 || t == ethertype_qinq;
 }
 
 void print_ether_header_line(print_options *o, const uint8_t *frame, unsigned length)
@@ -40,13 +36,78 @@ void print_ether_header_line(print_options *o, const uint8_t *frame, unsigned le
     o->printf_fn(o, ", length %u: ", length);
 }
 
-// The LLC decoder is not part of this build yet: 802.3 and jumbo payloads
-// count as not recognised, so the header line and the dump still show them.
-int decode_llc_payload(print_options *, const uint8_t *, unsigned, unsigned, const uint8_t *,
-                       const uint8_t *)
+// 802.3 and jumbo payloads go to LLC; until it is built they count as not
+// recognised, so the header line and the dump still show them.
+using llc_decoder = int (*)(const uint8_t *, unsigned, unsigned, const uint8_t *, const uint8_t *);
+constexpr llc_decoder ethernet_llc = nullptr;  // decode_llc
+
+int decode_llc_payload(const uint8_t *p, unsigned length, unsigned caplen, const uint8_t *src,
+                       const uint8_t *dst)
 {
-    return 0;
+    return ethernet_llc != nullptr ? ethernet_llc(p, length, caplen, src, dst) : 0;
 }
+
+// --- the ethertype hand-off ---------------------------------------------------
+
+// A row's decoder returns 1 when it took the payload, 0 when not.
+using ethertype_decoder = int (*)(print_options *o, const uint8_t *p, unsigned length, unsigned caplen);
+
+struct ethertype_handoff {
+    uint16_t types[4];
+    unsigned count;
+    ethertype_decoder decode;  // nullptr: not built yet, so the type is not recognised
+};
+
+// Decoders of the (payload, length) form.
+template <auto decoder>
+int ether_payload(print_options *, const uint8_t *p, unsigned length, unsigned)
+{
+    decoder(p, length);
+    return 1;
+}
+
+int ether_ipv4(print_options *o, const uint8_t *p, unsigned length, unsigned)
+{
+    decode_ipv4(o, p, length);
+    return 1;
+}
+int ether_ipv6(print_options *o, const uint8_t *p, unsigned length, unsigned)
+{
+    decode_ipv6(o, p, length);
+    return 1;
+}
+int ether_arp(print_options *o, const uint8_t *p, unsigned length, unsigned caplen)
+{
+    decode_arp(o, p, length, caplen);
+    return 1;
+}
+// PPP in Ethernet: an empty payload prints nothing.
+template <auto decoder>
+int ether_ppp(print_options *o, const uint8_t *p, unsigned length, unsigned)
+{
+    if (length != 0) {
+        o->printf_fn(o, ": ");
+        decoder(p, length);
+    }
+    return 1;
+}
+// Until PPP is built only the empty payload is taken.
+int ether_ppp_empty_only(print_options *, const uint8_t *, unsigned length, unsigned) { return length == 0; }
+// Loopback frames are accepted silently.
+int ether_accept(print_options *, const uint8_t *, unsigned, unsigned) { return 1; }
+
+constexpr ethertype_handoff ethertype_handoffs[] = {
+    {{ethertype_ipv4}, 1, ether_ipv4},
+    {{ethertype_ipv6}, 1, ether_ipv6},
+    {{ethertype_arp, ethertype_rarp}, 2, ether_arp},
+    {{ethertype_pppoe_discovery_3com, ethertype_pppoe_session_3com, ethertype_pppoe_discovery,
+      ethertype_pppoe_session},
+     4, nullptr},                                // ether_payload<decode_pppoe>
+    {{ethertype_ppp}, 1, ether_ppp_empty_only},  // ether_ppp<decode_ppp>
+    {{ethertype_lldp}, 1, nullptr},              // ether_payload<decode_lldp>
+    {{ethertype_eapol}, 1, nullptr},             // ether_payload<decode_eapol>
+    {{ethertype_loopback}, 1, ether_accept},
+};
 
 // Prints the ipnet header line (-e form or fallback).
 void print_ipnet_header_line(print_options *o, const uint8_t *p, unsigned length)
@@ -77,7 +138,7 @@ unsigned decode_pseudo_header_link(print_options *o, const pcap_pkthdr *h, const
 
 void decode_ethernet(print_options *o, const uint8_t *p, unsigned length, unsigned caplen)
 {
-    caplen = captured_part(p, caplen);
+    caplen = captured_length(p, caplen);
     if (caplen < ether_header_len || length < ether_header_len) {
         print_truncated("ether");
         return;
@@ -91,7 +152,7 @@ void decode_ethernet(print_options *o, const uint8_t *p, unsigned length, unsign
     int result;
     for (;;) {
         if (t <= max_8023_length || t == ethertype_jumbo) {
-            result = decode_llc_payload(o, payload, left, capleft, p + 6, p);
+            result = decode_llc_payload(payload, left, capleft, p + 6, p);
             break;
         }
         if (!is_vlan_type(t)) {
@@ -125,25 +186,11 @@ void decode_ethernet(print_options *o, const uint8_t *p, unsigned length, unsign
 int decode_ethertype(print_options *o, uint16_t ethertype, const uint8_t *p, unsigned length,
                      unsigned caplen)
 {
-    switch (ethertype) {
-    case 0x0800:
-        decode_ipv4(o, p, length);
-        return 1;
-    case 0x86dd:
-        decode_ipv6(o, p, length);
-        return 1;
-    case 0x0806:
-    case 0x8035:
-        decode_arp(o, p, length, caplen);
-        return 1;
-    case 0x880b:
-        // An empty PPP payload needs no decoder; the PPP decoder is not built yet.
-        return length == 0 ? 1 : 0;
-    case 0x9000:
-        return 1;  // loopback frames are accepted silently
-    default:
-        return 0;
-    }
+    for (const auto &row : ethertype_handoffs)
+        for (unsigned i = 0; i < row.count; ++i)
+            if (row.types[i] == ethertype)
+                return row.decode != nullptr ? row.decode(o, p, length, caplen) : 0;
+    return 0;
 }
 
 unsigned decode_ethernet_link(print_options *o, const pcap_pkthdr *h, const uint8_t *p)
@@ -183,7 +230,7 @@ unsigned decode_ipnet_link(print_options *o, const pcap_pkthdr *h, const uint8_t
         if (!o->print_link_header)
             print_ipnet_header_line(o, p, h->len);
         if (o->suppress_default_print == 0)
-            o->default_print(o, payload, captured_part(payload, h->caplen - ipnet_header_len));
+            o->default_print(o, payload, captured_length(payload, h->caplen - ipnet_header_len));
         break;
     }
     return ipnet_header_len;

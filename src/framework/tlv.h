@@ -1,0 +1,106 @@
+// The one bounded walker for element lists (options, TLVs, AVPs, attributes,
+// chunks). It hands each element whole, inside its parent and captured, or
+// says why it cannot: the caller prints what its protocol prints for that.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/context.h"
+
+enum class tlv_status {
+    ok,          // a whole element, captured
+    bad_length,  // the header or the element does not fit its parent, or a length is below the header
+    cut,         // inside the parent but not all captured (type and length are set when captured)
+    end,         // the parent has no bytes left
+};
+
+// Reads type and length from a captured header.
+using tlv_header_reader = void (*)(const uint8_t *h, unsigned *type, unsigned *length);
+
+inline void tlv_read_8_8(const uint8_t *h, unsigned *type, unsigned *length)
+{
+    *type = get_u8(h);
+    *length = get_u8(h + 1);
+}
+inline void tlv_read_16_16(const uint8_t *h, unsigned *type, unsigned *length)
+{
+    *type = get_u16(h);
+    *length = get_u16(h + 2);
+}
+// A 7-bit type and a 9-bit length in one 16-bit word (LLDP).
+inline void tlv_read_7_9(const uint8_t *h, unsigned *type, unsigned *length)
+{
+    unsigned w = get_u16(h);
+    *type = w >> 9;
+    *length = w & 0x1ff;
+}
+
+struct tlv_layout {
+    unsigned header_len;        // bytes of type and length
+    tlv_header_reader read;
+    bool length_covers_header;  // the length counts the header too
+    unsigned align;             // elements are padded to a multiple of this (1: none)
+    // Types that are one byte with no length (pads, end markers); -1 for none.
+    int single_a;
+    int single_b;
+};
+
+struct tlv_element {
+    unsigned type;
+    unsigned length;       // value bytes
+    const uint8_t *start;  // the header
+    const uint8_t *value;
+};
+
+// Walks the parent's remaining bytes from p (the parent may reach past
+// capture_end; no pointer past it is ever formed).
+struct tlv_walker {
+    const uint8_t *p;
+    unsigned remaining;  // bytes of the parent not yet walked
+    tlv_layout layout;
+
+    unsigned left() const { return remaining; }
+
+    tlv_status next(tlv_element &e)
+    {
+        e = {0, 0, p, p};
+        unsigned room = left();
+        if (room == 0)
+            return tlv_status::end;
+        if (!bytes_available(p, 1))
+            return tlv_status::cut;
+        unsigned first = get_u8(p);
+        if (int(first) == layout.single_a || int(first) == layout.single_b) {
+            e.type = first;
+            e.value = p + 1;
+            p += 1;
+            remaining -= 1;
+            return tlv_status::ok;
+        }
+        if (room < layout.header_len)
+            return tlv_status::bad_length;
+        if (!bytes_available(p, layout.header_len))
+            return tlv_status::cut;
+        unsigned len;
+        layout.read(p, &e.type, &len);
+        unsigned total = layout.header_len + len;
+        if (layout.length_covers_header) {
+            if (len < layout.header_len)
+                return tlv_status::bad_length;
+            total = len;
+        }
+        e.length = total - layout.header_len;
+        e.value = p + layout.header_len;
+        if (total > room)
+            return tlv_status::bad_length;
+        if (!bytes_available(p, total))
+            return tlv_status::cut;
+        unsigned step = total;
+        if (layout.align > 1)
+            step = (total + layout.align - 1) / layout.align * layout.align;
+        step = step < room ? step : room;
+        p += step;
+        remaining -= step;
+        return tlv_status::ok;
+    }
+};
