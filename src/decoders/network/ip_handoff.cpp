@@ -16,9 +16,9 @@ void handoff_ipip(const ip_payload &p)
 {
     decode_ipv4(p.o, p.payload, p.length);
     if (p.o->verbose == 0)
-        p.o->printf_fn(p.o, " (ipip-proto-4)");
+        pg_printf(" (ipip-proto-4)");
 }
-void handoff_nd(const ip_payload &p) { p.o->printf_fn(p.o, " nd %d", int(p.length)); }
+void handoff_nd(const ip_payload &p) { pg_printf(" nd %d", int(p.length)); }
 void handoff_mobility(const ip_payload &p) { decode_mobility(p.payload, p.ip); }
 
 constexpr uint8_t both = over_ipv4 | over_ipv6;

@@ -85,12 +85,6 @@ void print_udp_checksum(const udp_datagram &u)
 
 // --- vat, RTP, RTCP ----------------------------------------------------------
 
-// p + off when n bytes there are captured, else nullptr.
-const uint8_t *captured_at(const uint8_t *p, size_t off, size_t n)
-{
-    size_t left = bytes_left(p);
-    return off <= left && n <= left - off ? p + off : nullptr;
-}
 
 void decode_vat(const udp_datagram &u)
 {
@@ -120,7 +114,9 @@ void decode_vat(const udp_datagram &u)
 // p + off when n bytes there are captured; else prints " [|rtp]" and gives nullptr.
 const uint8_t *rtp_field(const uint8_t *p, size_t off, size_t n)
 {
-    const uint8_t *q = captured_at(p, off, n);
+    const uint8_t *q = advance_within(p, off);
+    if (q != nullptr && !bytes_available(q, n))
+        q = nullptr;
     if (q == nullptr)
         pg_printf(" [|rtp]");
     return q;
