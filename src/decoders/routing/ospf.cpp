@@ -93,30 +93,11 @@ constexpr code_table ospf_lls_eo_names[] = {
     {0, nullptr},
 };
 
-enum : unsigned {
-    ospf_hello = 1,
-    ospf_dd = 2,
-    ospf_ls_request = 3,
-    ospf_ls_update = 4,
-    ospf_ls_ack = 5,
-};
 enum : unsigned { auth_none = 0, auth_simple = 1, auth_crypto = 2 };
 constexpr unsigned ospf_header_len = 24;
 constexpr unsigned lsa_header_len = 20;
 constexpr unsigned crypto_digest_len = 16;
 constexpr unsigned option_lls = 0x10;
-
-void print_ospf_truncated()
-{
-    pg_printf(" ");
-    print_truncated("ospf2");
-}
-
-// The element of n bytes at offset off from base, when captured.
-const uint8_t *captured_at(const uint8_t *base, size_t off, size_t n)
-{
-    return bytes_available(base, off + n) ? base + off : nullptr;
-}
 
 bool is_opaque_lsa(unsigned type) { return type >= 9 && type <= 11; }
 
@@ -352,13 +333,7 @@ bool print_hello(const uint8_t *bp, unsigned end)
         pg_printf(", Backup Designated Router %s", ipv4_to_name(bp + 40));
     if (44 + 4 <= end)
         pg_printf("\n\t  Neighbor List:");
-    for (size_t off = 44; off + 4 <= end; off += 4) {
-        const uint8_t *n = captured_at(bp, off, 4);
-        if (n == nullptr)
-            return false;
-        pg_printf("\n\t    %s", ipv4_to_name(n));
-    }
-    return true;
+    return print_ospf_neighbors(bp, 44, end);
 }
 
 // LSA headers of 20 bytes from off, while before end, until one is cut or
@@ -540,6 +515,23 @@ bool print_ospf_details(const uint8_t *bp, unsigned length, unsigned auth)
 }
 }  // namespace
 
+void print_ospf_truncated(const char *tag)
+{
+    pg_printf(" ");
+    print_truncated(tag);
+}
+
+bool print_ospf_neighbors(const uint8_t *bp, size_t off, size_t end)
+{
+    for (; off + 4 <= end; off += 4) {
+        const uint8_t *n = captured_at(bp, off, 4);
+        if (n == nullptr)
+            return false;
+        pg_printf("\n\t    %s", ipv4_to_name(n));
+    }
+    return true;
+}
+
 void print_ospf_router_and_area(const uint8_t *p)
 {
     pg_printf("\n\tRouter-ID %s", ipv4_to_name(p));
@@ -552,7 +544,7 @@ void print_ospf_router_and_area(const uint8_t *p)
 void decode_ospf(const uint8_t *bp, unsigned length)
 {
     if (!bytes_available(bp, 16)) {
-        print_ospf_truncated();
+        print_ospf_truncated("ospf2");
         return;
     }
     unsigned auth = get_u16(bp + 14);
@@ -562,7 +554,7 @@ void decode_ospf(const uint8_t *bp, unsigned length)
         if (bytes_left(bp) > length)
             ctx()->capture_end = bp + length;
         if (!bytes_available(bp, 2)) {
-            print_ospf_truncated();
+            print_ospf_truncated("ospf2");
             return;
         }
     }
@@ -571,5 +563,5 @@ void decode_ospf(const uint8_t *bp, unsigned length)
     if (name == nullptr || ctx()->verbose == 0)
         return;
     if (!print_ospf_details(bp, length, auth))
-        print_ospf_truncated();
+        print_ospf_truncated("ospf2");
 }

@@ -81,29 +81,10 @@ constexpr code_table ospf6_external_flag_names[] = {
     {0, nullptr},
 };
 
-enum : unsigned {
-    ospf6_hello = 1,
-    ospf6_dd = 2,
-    ospf6_ls_request = 3,
-    ospf6_ls_update = 4,
-    ospf6_ls_ack = 5,
-};
 constexpr unsigned ospf6_header_len = 16;
 constexpr unsigned lsa6_header_len = 20;
 constexpr uint32_t external_forwarding = 0x02000000;
 constexpr uint32_t external_tag = 0x01000000;
-
-void print_ospf6_truncated()
-{
-    pg_printf(" ");
-    print_truncated("ospf3");
-}
-
-// The n bytes at offset off from base, when captured.
-const uint8_t *captured_at(const uint8_t *base, size_t off, size_t n)
-{
-    return bytes_available(base, off + n) ? base + off : nullptr;
-}
 
 const char *option_names(uint32_t options) { return bits_to_names(ospf6_option_names, "none", options); }
 
@@ -351,13 +332,7 @@ bool print_hello6(const uint8_t *bp, unsigned end)
     if (get_u32(bp + 32) != 0)
         pg_printf(", Backup Designated Router %s", ipv4_to_name(bp + 32));
     pg_printf("\n\t  Neighbor List:");
-    for (size_t off = 36; off + 4 <= end; off += 4) {
-        const uint8_t *n = captured_at(bp, off, 4);
-        if (n == nullptr)
-            return false;
-        pg_printf("\n\t    %s", ipv4_to_name(n));
-    }
-    return true;
+    return print_ospf_neighbors(bp, 36, end);
 }
 
 // LSA headers from off until one cannot be read.
@@ -408,15 +383,15 @@ bool print_ls_update6(const uint8_t *bp)
 bool print_body6(const uint8_t *bp, unsigned type, unsigned end)
 {
     switch (type) {
-    case ospf6_hello:
+    case ospf_hello:
         return print_hello6(bp, end);
-    case ospf6_dd:
+    case ospf_dd:
         return print_database_description6(bp);
-    case ospf6_ls_request:
+    case ospf_ls_request:
         return print_ls_request6(bp, end);
-    case ospf6_ls_update:
+    case ospf_ls_update:
         return print_ls_update6(bp);
-    case ospf6_ls_ack:
+    case ospf_ls_ack:
         print_lsa6_headers(bp, ospf6_header_len);
         return true;
     default:
@@ -450,7 +425,7 @@ bool print_ospf6_details(const uint8_t *bp, unsigned length)
 void decode_ospf6(const uint8_t *bp, unsigned length)
 {
     if (!bytes_available(bp, 2)) {
-        print_ospf6_truncated();
+        print_ospf_truncated("ospf3");
         return;
     }
     const char *name = code_lookup(ospf6_packet_names, get_u8(bp + 1));
@@ -458,5 +433,5 @@ void decode_ospf6(const uint8_t *bp, unsigned length)
     if (name == nullptr || ctx()->verbose == 0)
         return;
     if (!print_ospf6_details(bp, length))
-        print_ospf6_truncated();
+        print_ospf_truncated("ospf3");
 }
