@@ -28,7 +28,7 @@ pcap_t *open_live_capture(print_options *o, const run_settings &s, capture_sourc
 // Gives up set-user and set-group privileges, with a warning on failure.
 void drop_privileges();
 
-// Opens a capture file ("-" is standard input).
+// Opens a capture file ("-" is standard input), gzip or zstd compressed or not.
 pcap_t *open_capture_file(const char *name);
 
 // The file list: opened once, then one name per line.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "front_end/capture.h"
+#include "front_end/compressed_input.h"
 #include "front_end/printer.h"
 
 namespace {
@@ -174,7 +175,7 @@ pcap_t *open_live_capture(print_options *o, const run_settings &s, capture_sourc
 pcap_t *open_capture_file(const char *name)
 {
     char errbuf[PCAP_ERRBUF_SIZE];
-    pcap_t *handle = pcap_open_offline(name, errbuf);
+    pcap_t *handle = open_capture_input(name, errbuf);  // gzip and zstd too
     if (handle == nullptr)
         report_error("%s", errbuf);
     return handle;
