@@ -612,8 +612,10 @@ int print_mp_reach(const uint8_t *v, unsigned len)
     unsigned nh_len = get_u8(v + 3);
     if (nh_len != 0 && !print_next_hops(f->next_hop, v + 4, nh_len, len - 4))
         return 0;
+    if (nh_len > len - 4)  // the next hops said so already
+        return 1;
     unsigned off = 4 + nh_len;
-    if (off >= len)
+    if (off == len)
         return ends_early();
     if (!bytes_available(v + off, 1))
         return 0;
