@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
+#include "decoders/routing/bgp_parts.h"
 #include "fixtures/builders.h"
 #include "fixtures/registry.h"
 
@@ -539,4 +540,73 @@ static fixture_set bgp_attribute_fixtures({
          "\n\t    no Attribute 128 decoder"
          "\n\t    0x0000:  0000 fde8\n"},
 });
+// The prefix decoders' results at the edges of their lengths, called
+// directly so the item length and the captured length can differ.
+struct prefix_case {
+    const char *what;
+    bgp_prefix_decoder decode;
+    const char *hex;
+    int item_len;  // -1: the whole hex
+    int captured;  // -1: the whole hex
+    int result;
+    const char *text;  // when the result is a count
+    const char *flags = "-n";
+};
+
+const prefix_case prefix_cases[] = {
+    {"empty item", decode_ipv4_prefix, "", 0, -1, bgp_prefix_overrun, nullptr},
+    {"IPv4 /33", decode_ipv4_prefix, "21 0a000000 00", -1, -1, bgp_prefix_illegal, nullptr},
+    {"IPv4 past its item", decode_ipv4_prefix, "18 0a01", -1, -1, bgp_prefix_overrun, nullptr},
+    {"IPv4 not captured", decode_ipv4_prefix, "18 0a0102", -1, 3, bgp_prefix_truncated, nullptr},
+    {"IPv4 bits cleared", decode_ipv4_prefix, "14 c0a8ff", -1, -1, 4, "192.168.240.0/20"},
+    {"IPv6 /129", decode_ipv6_prefix, "81 20010db8000000000000000000000000 00", -1, -1, bgp_prefix_illegal, nullptr},
+    {"IPv6 default", decode_ipv6_prefix, "00", -1, -1, 1, "::/0"},
+    {"labeled below the label", decode_labeled_ipv4_prefix, "17 000011", -1, -1, bgp_prefix_illegal, nullptr},
+    {"labeled IPv4 /33", decode_labeled_ipv4_prefix, "39 000011 0a000000 00", -1, -1, bgp_prefix_illegal, nullptr},
+    {"labeled without room for its label", decode_labeled_ipv4_prefix, "30 0000", -1, -1, bgp_prefix_overrun,
+     nullptr},
+    {"labeled IPv6 past its item", decode_labeled_ipv6_prefix, "38 000011 20010db8", 7, -1, bgp_prefix_overrun,
+     nullptr},
+    {"VPN below label and RD", decode_vpn_ipv4_prefix, "57 000011 0000000000000000", -1, -1, bgp_prefix_illegal,
+     nullptr},
+    {"VPN IPv6 /129", decode_vpn_ipv6_prefix, "d9 000011 0000000000000000", -1, -1, bgp_prefix_illegal, nullptr},
+    {"VPN with the longest distinguisher text", decode_vpn_ipv4_prefix, "78 000011 0002ffffffffffff 0a000001", -1,
+     -1, 16, "RD: 65535.65535:65535 (255.255.255.255:65535), 10.0.0.1/32, label:1 (bottom)", "-n -b"},
+    {"NSAP /153", decode_nsap_prefix, "99", -1, -1, bgp_prefix_illegal, nullptr},
+    {"MDT of another length", decode_mdt_route, "7f", -1, -1, bgp_prefix_illegal, nullptr},
+    {"MDT past its item", decode_mdt_route, "80 0000fde800000001 0a000001 ef0101", -1, -1, bgp_prefix_overrun,
+     nullptr},
+    {"route target default", decode_rt_membership, "00 ff", -1, -1, 1, ""},
+    {"route target below the origin AS", decode_rt_membership, "1f", -1, -1, bgp_prefix_illegal, nullptr},
+    {"route target over 64 bits", decode_rt_membership, "61", -1, -1, bgp_prefix_illegal, nullptr},
+    {"route target bits cleared", decode_rt_membership, "24 0000fde8 ff", -1, -1, 6,
+     "origin AS: 65000, route target unknown RD format"},
+    {"layer-2 VPN between the two forms", decode_l2vpn_route, "0011 0000fde800000001 0a000005 0000000000", -1, -1,
+     bgp_prefix_truncated, nullptr},
+    {"layer-2 VPN past its item", decode_l2vpn_route, "000c 0000fde800000001 0a000005", 13, -1,
+     bgp_prefix_overrun, nullptr},
+    {"layer-2 VPN TLV past the route", decode_l2vpn_route, "0013 0000fde800000001 0005 0000 000641 01 0008 ff", -1,
+     -1, bgp_prefix_illegal, nullptr},
+    {"multicast VPN past its item", decode_mvpn_route, "01 0c 0000fde800000001 0a00", -1, -1, bgp_prefix_overrun,
+     nullptr},
+    {"multicast VPN without fixed part", decode_mvpn_route, "04 02 aabb", -1, -1, 4,
+     "Route-Type: Intra-AS Segment-Leaf (4), length: 2"},
+};
+
+TEST(BgpPrefixes, ResultsAtTheEdges)
+{
+    print_options o;
+    for (const prefix_case &c : prefix_cases) {
+        std::vector<uint8_t> bytes = parse_hex(c.hex);
+        apply_decoder_flags(&o, c.flags);
+        o.capture_end = bytes.data() + (c.captured < 0 ? bytes.size() : size_t(c.captured));
+        char text[bgp_prefix_text_size] = "unset";
+        unsigned item = c.item_len < 0 ? unsigned(bytes.size()) : unsigned(c.item_len);
+        int r = c.decode(bytes.data(), item, text, sizeof text);
+        EXPECT_EQ(r, c.result) << c.what;
+        if (c.text != nullptr && r >= 0) {
+            EXPECT_STREQ(text, c.text) << c.what;
+        }
+    }
+}
 }  // namespace
