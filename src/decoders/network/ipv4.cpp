@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "decoders/decoders.h"
+#include "decoders/network/ip_handoff.h"
 #include "framework/checksum.h"
 #include "framework/ipproto.h"
 #include "framework/vocab.h"
@@ -198,35 +199,6 @@ void print_ipv4_summary(print_options *o, const uint8_t *ip, unsigned hlen, unsi
     o->printf_fn(o, ")\n    ");
 }
 
-// The final hop of the first source route with at least one address, or nullptr.
-const uint8_t *source_route_destination(const uint8_t *ip)
-{
-    unsigned hlen = (get_u8(ip) & 0x0f) * 4u;
-    if (hlen <= ip_header_len)
-        return nullptr;
-    const uint8_t *cp = ip + ip_header_len;
-    unsigned left = hlen - ip_header_len;
-    while (left > 0) {
-        if (!bytes_available(cp, 1))
-            return nullptr;
-        uint8_t code = get_u8(cp);
-        if (code == option_eol)
-            return nullptr;
-        unsigned len = 1;
-        if (code != option_nop) {
-            if (!bytes_available(cp, 2))
-                return nullptr;
-            len = get_u8(cp + 1);
-            if (len < 2 || len > left || !bytes_available(cp, len))
-                return nullptr;
-            if ((code == option_lsrr || code == option_ssrr) && len >= 7)
-                return cp + len - 4;
-        }
-        left -= len;
-        cp += len;
-    }
-    return nullptr;
-}
 }  // namespace
 
 void decode_ipv4(print_options *o, const uint8_t *ip, unsigned length)
@@ -271,7 +243,7 @@ void decode_ipv4(print_options *o, const uint8_t *ip, unsigned length)
     unsigned frag = get_u16(ip + 6);
     unsigned proto = get_u8(ip + 9);
     if ((frag & 0x1fff) == 0) {
-        if (proto != ipproto_tcp && proto != ipproto_udp && proto != ipproto_dccp && proto != ipproto_sctp)
+        if (!ip_protocol_prints_own_pair(proto, over_ipv4))
             print_address_pair(o, ip, ": ");
         decode_ip_payload(o, ip, ip + hlen, total - hlen, uint16_t(frag), uint8_t(proto));
         return;
@@ -285,56 +257,11 @@ void decode_ipv4(print_options *o, const uint8_t *ip, unsigned length)
 void decode_ip_payload(print_options *o, const uint8_t *ip, const uint8_t *payload, unsigned length,
                        uint16_t frag_word, uint8_t proto)
 {
-    int in_fragment = frag_word & 0x3fff;
-    switch (proto) {
-    case ipproto_icmp:
-        decode_icmp(payload, length, in_fragment);
-        break;
-    case ipproto_ipv4:
-        decode_ipv4(o, payload, length);
-        if (o->verbose == 0)
-            o->printf_fn(o, " (ipip-proto-4)");
-        break;
-    case ipproto_tcp:
-        decode_tcp(payload, length, ip, in_fragment);
-        break;
-    case ipproto_udp:
-        decode_udp(payload, length, ip, in_fragment);
-        break;
-    case ipproto_ipv6:
-        decode_ipv6(o, payload, length);
-        break;
-    case ipproto_rsvp:
-        decode_rsvp(payload, length);
-        break;
-    case ipproto_nd:
-        o->printf_fn(o, " nd %d", int(length));
-        break;
-    default:
-        // IGMP, GRE, OSPF and SCTP land here until their decoders exist.
-        print_proto_by_number(o, proto);
-        o->printf_fn(o, " %d", int(length));
-        break;
-    }
-}
-
-uint16_t ipv4_pseudo_checksum(const uint8_t *ip, const uint8_t *segment, unsigned length, uint8_t proto)
-{
-    if (!bytes_available(ip, ip_header_len))
-        return 0xffff;
-    uint8_t pseudo[12];
-    memcpy(pseudo, ip + 12, 4);
-    const uint8_t *dst = source_route_destination(ip);
-    memcpy(pseudo + 4, dst != nullptr ? dst : ip + 16, 4);
-    pseudo[8] = 0;
-    pseudo[9] = proto;
-    pseudo[10] = uint8_t(length >> 8);
-    pseudo[11] = uint8_t(length);
-    // Never sum past the capture, whatever length the caller passes.
-    size_t captured = bytes_left(segment);
-    unsigned summed = length < captured ? length : unsigned(captured);
-    checksum_range r[2] = {{pseudo, 12}, {segment, int32_t(summed)}};
-    return internet_checksum(r, 2);
+    // The length handed on is the header's, even when the datagram was cut.
+    if (hand_off_ip_payload(proto, over_ipv4, {o, ip, payload, length, frag_word & 0x3fff}))
+        return;
+    print_proto_by_number(o, proto);
+    o->printf_fn(o, " %d", int(length));
 }
 
 void decode_ip_by_version(print_options *o, const uint8_t *p, unsigned length)

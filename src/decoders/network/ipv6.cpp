@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "decoders/decoders.h"
+#include "decoders/network/ip_handoff.h"
 #include "decoders/network/ipv6_ext.h"
 #include "framework/checksum.h"
 #include "framework/ipproto.h"
@@ -330,41 +331,6 @@ void print_fixed_header_summary(const uint8_t *ip6)
               code_to_name(ipproto_names, "unknown", nh), nh, get_u16(ip6 + 4));
 }
 
-// Hands the upper-layer payload on; false when no decoder takes nh.
-bool hand_off(print_options *o, unsigned nh, const uint8_t *cp, unsigned remaining, const uint8_t *ip6,
-              int in_fragment)
-{
-    switch (nh) {
-    case ipproto_ipv4:
-        decode_ipv4(o, cp, remaining);
-        return true;
-    case ipproto_tcp:
-        decode_tcp(cp, remaining, ip6, in_fragment);
-        return true;
-    case ipproto_udp:
-        decode_udp(cp, remaining, ip6, in_fragment);
-        return true;
-    case ipproto_rsvp:
-        decode_rsvp(cp, remaining);
-        return true;
-    case ipproto_icmpv6:
-        decode_icmpv6(o, cp, remaining, ip6, in_fragment);
-        return true;
-    case ipproto_mobility_old:
-    case ipproto_mobility:
-        decode_mobility(cp, ip6);
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The first header after the fixed one is preceded by the address pair,
-// unless its decoder prints the addresses with the ports.
-bool prints_own_addresses(unsigned nh)
-{
-    return nh == ipproto_tcp || nh == ipproto_udp || nh == ipproto_dccp || nh == ipproto_sctp;
-}
 
 // Decodes one IPv6 header level; returns the inner header when the payload
 // is IPv6 again (with *inner_length set), else nullptr.
@@ -402,7 +368,9 @@ const uint8_t *decode_ipv6_level(print_options *o, const uint8_t *ip6, unsigned 
     while (bytes_left(cp) > 0 && advance > 0) {
         cp += advance;
         remaining = remaining > unsigned(advance) ? remaining - unsigned(advance) : 0;
-        if (cp == ip6 + ip6_header_len && !prints_own_addresses(nh))
+        // The first header after the fixed one is preceded by the address
+        // pair, unless its decoder prints the addresses with the ports.
+        if (cp == ip6 + ip6_header_len && !ip_protocol_prints_own_pair(nh, over_ipv6))
             pg_printf("%s > %s: ", ipv6_to_name(ip6 + 8), ipv6_to_name(ip6 + 24));
         switch (nh) {
         case ipproto_hop_by_hop:
@@ -427,7 +395,7 @@ const uint8_t *decode_ipv6_level(print_options *o, const uint8_t *ip6, unsigned 
             pg_printf("no next header");
             return nullptr;
         default:
-            if (!hand_off(o, nh, cp, remaining, ip6, in_fragment))
+            if (!hand_off_ip_payload(nh, over_ipv6, {o, ip6, cp, remaining, in_fragment}))
                 pg_printf("ip-proto-%d %d", nh, remaining);
             return nullptr;
         }
@@ -448,53 +416,6 @@ bool tlv_option_size(const uint8_t *bp, unsigned len, unsigned i, unsigned *size
         *size = unsigned(bp[i + 1]) + 2;
     }
     return i + *size <= len;
-}
-
-namespace {
-// The destination the sender put in the pseudo-header: while a routing
-// header still has segments left, that is its last address, not the next hop
-// in the fixed header. Only headers in front of the segment are walked.
-const uint8_t *final_destination(const uint8_t *ip6, const uint8_t *segment)
-{
-    const uint8_t *dst = ip6 + 24;
-    const uint8_t *p = ip6 + ip6_header_len;
-    unsigned nh = get_u8(ip6 + 6);
-    while (p < segment && bytes_available(p, 4)) {
-        unsigned len = get_u8(p + 1);
-        if (nh == ipproto_routing) {
-            unsigned type = get_u8(p + 2);
-            bool listed = (type == 0 || type == 2) && len >= 2 && len % 2 == 0;
-            if (listed && get_u8(p + 3) != 0 && bytes_available(p, 8 + 8 * len))
-                return p + 8 + 16 * (len / 2 - 1);
-            return dst;
-        }
-        if (nh == ipproto_fragment)
-            len = 0;
-        else if (nh != ipproto_hop_by_hop && nh != ipproto_dest_options)
-            return dst;
-        unsigned size = (len + 1) * 8;
-        if (bytes_left(p) <= size)
-            return dst;
-        nh = get_u8(p);
-        p += size;
-    }
-    return dst;
-}
-}  // namespace
-
-uint16_t ipv6_pseudo_checksum(const uint8_t *ip6, const uint8_t *segment, unsigned length, uint8_t next_header)
-{
-    uint8_t pseudo[40];
-    memcpy(pseudo, ip6 + 8, 16);
-    memcpy(pseudo + 16, final_destination(ip6, segment), 16);
-    pseudo[32] = uint8_t(length >> 24);
-    pseudo[33] = uint8_t(length >> 16);
-    pseudo[34] = uint8_t(length >> 8);
-    pseudo[35] = uint8_t(length);
-    pseudo[36] = pseudo[37] = pseudo[38] = 0;
-    pseudo[39] = next_header;
-    const checksum_range ranges[2] = {{pseudo, int32_t(sizeof pseudo)}, {segment, int32_t(length)}};
-    return internet_checksum(ranges, 2);
 }
 
 void decode_ipv6(print_options *o, const uint8_t *p, unsigned length)
