@@ -340,7 +340,7 @@ opt_result print_option(unsigned code, const uint8_t *d, unsigned len, unsigned 
         if (unsigned type = get_u8(d); type == 5 || type == 11)
             pg_printf(type == 5 ? " for renew)" : " for inf-req)");
         else
-            pg_printf(" for ???(%02x))", type);
+            pg_printf(" for ?\?\?(%02x))", type);
         return opt_result::closed;
     case opt_sip_domains:
     case opt_domain_list:
