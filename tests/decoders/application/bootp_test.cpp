@@ -27,19 +27,6 @@ std::string bootp_header(const std::string &head_hex, const std::string &chaddr_
     return head_hex + chaddr_hex + zeros(10) + text_field(sname, 64) + text_field(file, 128);
 }
 
-// The first `keep` bytes of a frame: a capture cut short.
-std::string first_bytes(const std::string &hex, size_t keep)
-{
-    static const char digits[] = "0123456789abcdef";
-    auto bytes = parse_hex(hex);
-    bytes.resize(keep);
-    std::string s;
-    for (uint8_t c : bytes) {
-        s += digits[c >> 4];
-        s += digits[c & 15];
-    }
-    return s;
-}
 // Where the BOOTP message starts in an Ethernet, IPv4 and UDP frame.
 constexpr size_t at = 14 + 20 + 8;
 
