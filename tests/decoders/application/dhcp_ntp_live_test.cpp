@@ -37,6 +37,16 @@ void expect_all_decoded(const run_result &capture, const std::vector<std::string
         EXPECT_NE(capture.out.find(text), std::string::npos) << text << "\n" << capture.out << capture.err;
 }
 
+// Waits (bounded) until host's eth0 has its link-local address, which DHCPv6
+// speaks from.
+bool wait_for_link_local(test_network &net, const std::string &host)
+{
+    run_result r = net.run(host, {"sh", "-c",
+                                  "for i in $(seq 50); do ip -6 addr show dev eth0 scope link | grep -q inet6 && "
+                                  "exit 0; sleep 0.1; done; exit 1"}, 8);
+    return r.status == 0;
+}
+
 // dnsmasq with nothing of the system's: no config, DNS off, its files in dir.
 std::vector<std::string> dnsmasq_argv(const temp_dir &dir, const std::vector<std::string> &more)
 {
@@ -98,6 +108,7 @@ TEST(DhcpLive, Dhcpv6ClientLeasesFromDnsmasq)
     net.add_host("cli");
     net.link("srv", "eth0", "fd00:9::1/64", "cli", "eth0", "");
     ASSERT_EQ(net.error(), "");
+    ASSERT_TRUE(wait_for_link_local(net, "srv") && wait_for_link_local(net, "cli"));
     net.start("srv",
               dnsmasq_argv(dir, {"--dhcp-range=fd00:9::100,fd00:9::1ff,64,1h",
                                  "--dhcp-option=option6:dns-server,[fd00:9::1]",
@@ -105,11 +116,12 @@ TEST(DhcpLive, Dhcpv6ClientLeasesFromDnsmasq)
               dir.file("dnsmasq.log"));
     running_program cap = net.start_capture("cli", "eth0", {"-n", "-v", "udp port 546 or udp port 547"});
     pid_t dhclient = net.start("cli", {"dhclient", "-6", "-1", "-d", "-sf", "/bin/true", "-lf",
-                                       dir.file("v6.leases"), "-pf", dir.file("v6.pid"), "eth0"});
+                                       dir.file("v6.leases"), "-pf", dir.file("v6.pid"), "eth0"},
+                               dir.file("dhclient.log"));
     bool leased = wait_for_text(dir.file("v6.leases"), "iaaddr", 10);
     net.stop(dhclient);
     run_result out = net.finish_capture(cap, 1);
-    EXPECT_TRUE(leased) << read_file(dir.file("dnsmasq.log"));
+    EXPECT_TRUE(leased) << read_file(dir.file("dnsmasq.log")) << read_file(dir.file("dhclient.log"));
     expect_all_decoded(out, {
         "dhcp6 solicit (xid=",
         "dhcp6 advertise (xid=",
