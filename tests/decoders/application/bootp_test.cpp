@@ -141,18 +141,26 @@ std::string reply_v1(unsigned n)
     return buf;
 }
 
-const std::string discover_v1_head =
-    "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 297)\n"
-    "    0.0.0.0.68 > 255.255.255.255.67: BOOTP/DHCP, Request from 00:16:3e:11:22:33, length 269, "
-    "xid 0x3903f326, Flags [Broadcast]\n"
-    "\t  Client-Ethernet-Address 00:16:3e:11:22:33\n"
-    "\t  Vendor-rfc1048 Extensions\n"
-    "\t    Magic Cookie 0x63825363\n"
-    "\t    DHCP-Message Option 53, length 1: Discover\n"
-    "\t    Client-ID Option 61, length 7: ether 00:16:3e:11:22:33\n"
-    "\t    Parameter-Request Option 55, length 5: \n"
-    "\t      Subnet-Mask, Default-Gateway, Domain-Name-Server, Domain-Name\n"
-    "\t      END";
+// The discover's verbose form up to its parameter list; from -vv on the sum
+// is checked and the flags shown in hex too.
+std::string discover_verbose(bool vv)
+{
+    return std::string("IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 297)\n"
+                       "    0.0.0.0.68 > 255.255.255.255.67: ") +
+           (vv ? "[udp sum ok] " : "") +
+           "BOOTP/DHCP, Request from 00:16:3e:11:22:33, length 269, xid 0x3903f326, Flags [Broadcast]" +
+           (vv ? " (0x8000)" : "") +
+           "\n"
+           "\t  Client-Ethernet-Address 00:16:3e:11:22:33\n"
+           "\t  Vendor-rfc1048 Extensions\n"
+           "\t    Magic Cookie 0x63825363\n"
+           "\t    DHCP-Message Option 53, length 1: Discover\n"
+           "\t    Client-ID Option 61, length 7: ether 00:16:3e:11:22:33\n"
+           "\t    Parameter-Request Option 55, length 5: \n"
+           "\t      Subnet-Mask, Default-Gateway, Domain-Name-Server, Domain-Name\n"
+           "\t      END";
+}
+const std::string discover_v1_head = discover_verbose(false);
 
 static fixture_set bootp_fixtures({
     // the summary: op, client address, length
@@ -163,17 +171,7 @@ static fixture_set bootp_fixtures({
      discover_v1_head + "\n\t    Hostname Option 12, length 4: \"host\"\n"},
     // flags in hex, the end shown and the pads after it counted
     {"bootp_discover_v3", DLT_EN10MB, "-n -vvv", {discover},
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 297)\n"
-     "    0.0.0.0.68 > 255.255.255.255.67: [udp sum ok] BOOTP/DHCP, Request from 00:16:3e:11:22:33, length 269, "
-     "xid 0x3903f326, Flags [Broadcast] (0x8000)\n"
-     "\t  Client-Ethernet-Address 00:16:3e:11:22:33\n"
-     "\t  Vendor-rfc1048 Extensions\n"
-     "\t    Magic Cookie 0x63825363\n"
-     "\t    DHCP-Message Option 53, length 1: Discover\n"
-     "\t    Client-ID Option 61, length 7: ether 00:16:3e:11:22:33\n"
-     "\t    Parameter-Request Option 55, length 5: \n"
-     "\t      Subnet-Mask, Default-Gateway, Domain-Name-Server, Domain-Name\n"
-     "\t      END\n"
+     discover_verbose(true) + "\n"
      "\t    Hostname Option 12, length 4: \"host\"\n"
      "\t    END Option 255, length 0\n"
      "\t    PAD Option 0, length 0, occurs 3\n"},
