@@ -55,7 +55,7 @@ enum : unsigned {
 };
 
 constexpr unsigned relay_header_len = 34;
-constexpr tlv_layout dhcpv6_option_layout = {4, tlv_read_16_16, false, 1, -1, -1};
+constexpr tlv_layout dhcpv6_option_layout = {4, tlv_read_16_16, false, 1, 1, -1, -1};
 // Relay messages inside relay messages and options inside options: each level
 // costs a header, so only a hostile packet goes this deep.
 constexpr unsigned max_nesting = 32;
