@@ -314,14 +314,14 @@ constexpr udp_port_handoff udp_port_handoffs[] = {
     {{53}, 1, false, handoff_dns},
     {{5353}, 1, false, handoff_mdns},
     {{69}, 1, false, nullptr},                      // udp_payload_only<decode_tftp>
-    {{67, 68}, 2, false, nullptr},                  // udp_payload_only<decode_bootp>
+    {{67, 68}, 2, false, udp_payload_only<decode_bootp>},
     {{654}, 1, false, udp_with_ipv6_flag<decode_aodv>},
     {{161, 162}, 2, false, udp_payload_only<decode_snmp>},
-    {{123}, 1, false, nullptr},                     // udp_payload_only<decode_ntp>
+    {{123}, 1, false, udp_payload_only<decode_ntp>},
     {{1701}, 1, false, nullptr},                    // udp_payload_only<decode_l2tp>
     {{vat_port}, 1, true, decode_vat},
     {{521}, 1, false, udp_payload_only<decode_ripng>},
-    {{546, 547}, 2, false, nullptr},                // udp_payload_only<decode_dhcpv6>
+    {{546, 547}, 2, false, udp_payload_only<decode_dhcpv6>},
     {{6696, 6697}, 2, false, udp_payload_only<decode_babel>},
     {{1645, 1646, 1812, 1813}, 4, false, nullptr},  // udp_payload_only<decode_radius>
     {{698}, 1, false, udp_with_ipv6_flag<decode_olsr>},

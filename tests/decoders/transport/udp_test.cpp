@@ -164,7 +164,7 @@ static fixture_set udp_fixtures({
           )"},
      "IP 10.0.0.1.800 > 10.0.0.2.2049: UDP, length 16\n"
      "IP 10.0.0.1.800 > 10.0.0.2.2049: UDP, length 16\n"
-     "IP 10.0.0.1.123 > 10.0.0.2.123: UDP, length 4\n"
+     "IP 10.0.0.1.123 > 10.0.0.2.123: NTPv3, Reserved, length 4\n"  // NTP is built now
      "IP 10.0.0.1.3456 > 10.0.0.2.4321: UDP, length 4\n"},
     // vat and vt only to port 3456; a payload too short to read is marked
     {"udp_vat", DLT_EN10MB, "-n",
