@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "decoders/application/nfs_parts.h"
 #include "decoders/transport/tcp_conversations.h"
 #include "exact_copy.h"
 #include "framework/format.h"
@@ -171,6 +172,7 @@ void fuzz_decode_input(const uint8_t *data, size_t size, print_fn sink)
     // Decoders that keep state between packets add their reset here too.
     reset_timestamp_memory();
     tcp_reset_conversations();
+    nfs_reset_call_log();
     size_t caplen = size - fuzz_head_size;
     exact_copy copy(data + fuzz_head_size, caplen);
     u_char *packet = copy.bytes();
