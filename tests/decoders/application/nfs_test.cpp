@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+#include <pcap/pcap.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fixtures/builders.h"
+#include "fixtures/registry.h"
+
+namespace {
+// The client 10.0.0.1 port 800 calls the server 10.0.0.2 on 2049 over UDP.
+ipv4_fields server_fields()
+{
+    ipv4_fields f;
+    f.src = "10.0.0.2";
+    f.dst = "10.0.0.1";
+    return f;
+}
+const ipv4_fields server_side = server_fields();
+std::string call(const std::string &rpc) { return eth_ipv4_udp(800, 2049, rpc); }
+std::string reply(const std::string &rpc) { return eth_ipv4_udp(2049, 800, rpc, server_side); }
+
+std::string hex32(unsigned v)
+{
+    char b[16];
+    snprintf(b, sizeof b, "%08x ", v);
+    return b;
+}
+
+// An NFS call header with no credential and no verifier.
+std::string call_head(unsigned xid, unsigned version, unsigned procedure)
+{
+    return hex32(xid) + "00000000 00000002 000186a3  # xid, call, rpc version 2, program nfs\n" +
+           hex32(version) + hex32(procedure) + "            # program version, procedure\n" +
+           "00000000 00000000 00000000 00000000             # no credential, no verifier\n";
+}
+// An accepted reply with no verifier and accept status 0.
+std::string reply_head(unsigned xid)
+{
+    return hex32(xid) + "00000001 00000000  # xid, reply, accepted\n" +
+           "00000000 00000000 00000000        # no verifier, success\n";
+}
+
+// A 32-byte handle of the BSD 4.4 layout: device 1,8, inode 12345.
+const std::string fh_bytes = "0801 0000 0000 0000 0000 0000 39300000 0000000000000000 0000000000000000  # handle\n";
+const std::string fh2 = fh_bytes;
+const std::string fh3 = "00000020 " + fh_bytes;
+
+// Version-3 attributes: a regular file, mode 644, 1 link, uid and gid 1000,
+// 100 bytes, fsid 0x1234, fileid 0x77, times 1700000000 + 10, 20, 30 ns.
+const std::string attrs3 = R"(
+    00000001 000001a4 00000001 000003e8 000003e8  # REG, mode 644, 1 link, uid 1000, gid 1000
+    0000000000000064 0000000000001000             # size 100, 4096 used
+    00000000 00000000                             # rdev 0/0
+    0000000000001234 0000000000000077             # fsid, fileid
+    6553f100 0000000a 6553f100 00000014 6553f100 0000001e  # atime, mtime, ctime
+)";
+const std::string post_attrs3 = "00000001 " + attrs3;
+// Weak cache data: size 50 and times before, the attributes after.
+const std::string wcc3 = "00000001 0000000000000032 6553f000 00000001 6553f000 00000002  # before\n" + post_attrs3;
+
+std::string name(const std::string &text)
+{
+    std::string h = hex32(unsigned(text.size()));
+    for (unsigned char c : text) {
+        char b[4];
+        snprintf(b, sizeof b, "%02x", c);
+        h += b;
+    }
+    for (size_t i = text.size(); i % 4 != 0; ++i)
+        h += "00";
+    return h + "  # name\n";
+}
+
+// Each call with its reply, v3 unless named otherwise.
+static fixture_set nfs_fixtures({
+    {"nfs3_getattr", DLT_EN10MB, "-n",
+     {call(call_head(1, 3, 1) + fh3), reply(reply_head(1) + "00000000" + attrs3)},
+     "IP 10.0.0.1.1 > 10.0.0.2.2049: 76 getattr fh 1,8/12345\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.1: reply ok 112 getattr REG 644 ids 1000/1000 sz 100\n"},
+    // names come from the port table without -n; attributes stay at their
+    // summary whatever the verbosity
+    {"nfs3_getattr_vv", DLT_EN10MB, "-vv",
+     {call(call_head(1, 3, 1) + fh3), reply(reply_head(1) + "00000000" + attrs3)},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 104)\n"
+     "    10.0.0.1.1 > 10.0.0.2.nfs: 76 getattr fh 1,8/12345\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 140)\n"
+     "    10.0.0.2.nfs > 10.0.0.1.1: reply ok 112 getattr REG 644 ids 1000/1000 sz 100\n"},
+    {"nfs3_lookup", DLT_EN10MB, "-n",
+     {call(call_head(2, 3, 3) + fh3 + name("hello.txt")),
+      reply(reply_head(2) + "00000000" + fh3 + post_attrs3 + post_attrs3)},
+     "IP 10.0.0.1.2 > 10.0.0.2.2049: 92 lookup fh 1,8/12345 \"hello.txt\"\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.2: reply ok 240 lookup fh 1,8/12345\n"},
+    {"nfs3_lookup_vv", DLT_EN10MB, "-n -vv",
+     {call(call_head(2, 3, 3) + fh3 + name("hello.txt")),
+      reply(reply_head(2) + "00000000" + fh3 + post_attrs3 + post_attrs3)},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 120)\n"
+     "    10.0.0.1.2 > 10.0.0.2.2049: 92 lookup fh 1,8/12345 \"hello.txt\"\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 268)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.2: reply ok 240 lookup fh 1,8/12345 REG 644 ids 1000/1000 sz 100 nlink 1 rdev 0/0 fsid 1234 fileid 77 a/m/ctime 1700000000.000010 1700000000.000020 1700000000.000030 post dattr: REG 644 ids 1000/1000 sz 100 nlink 1 rdev 0/0 fsid 1234 fileid 77 a/m/ctime 1700000000.000010 1700000000.000020 1700000000.000030\n"},
+    // an error prints its text; at -vv the directory's attributes follow
+    {"nfs3_lookup_error", DLT_EN10MB, "-n",
+     {call(call_head(3, 3, 3) + fh3 + name("nope")), reply(reply_head(3) + "00000002 " + post_attrs3)},
+     "IP 10.0.0.1.3 > 10.0.0.2.2049: 84 lookup fh 1,8/12345 \"nope\"\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.3: reply ok 116 lookup ERROR: No such file or directory\n"},
+    {"nfs3_lookup_error_vv", DLT_EN10MB, "-n -vv",
+     {call(call_head(3, 3, 3) + fh3 + name("nope")), reply(reply_head(3) + "00000002 " + post_attrs3)},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 112)\n"
+     "    10.0.0.1.3 > 10.0.0.2.2049: 84 lookup fh 1,8/12345 \"nope\"\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 144)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.3: reply ok 116 lookup ERROR: No such file or directory post dattr: REG 644 ids 1000/1000 sz 100 nlink 1 rdev 0/0 fsid 1234 fileid 77 a/m/ctime 1700000000.000010 1700000000.000020 1700000000.000030\n"},
+    // the access word: all bits, a bit above them, two bits, one, none; the
+    // reply's attributes get a label at -v
+    {"nfs3_access", DLT_EN10MB, "-n -v",
+     {call(call_head(4, 3, 4) + fh3 + "0000003f  # full\n"), call(call_head(5, 3, 4) + fh3 + "00000040  # unknown bit\n"),
+      call(call_head(6, 3, 4) + fh3 + "00000003  # read, lookup\n"), call(call_head(7, 3, 4) + fh3 + "00000002  # lookup\n"),
+      call(call_head(8, 3, 4) + fh3 + "00000000  # none\n"),
+      reply(reply_head(8) + "00000000" + post_attrs3 + "0000001f  # granted\n")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 108)\n"
+     "    10.0.0.1.4 > 10.0.0.2.2049: 80 access fh 1,8/12345 NFS_ACCESS_FULL\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 108)\n"
+     "    10.0.0.1.5 > 10.0.0.2.2049: 80 access fh 1,8/12345 0040\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 108)\n"
+     "    10.0.0.1.6 > 10.0.0.2.2049: 80 access fh 1,8/12345 NFS_ACCESS_READ|NFS_ACCESS_LOOKUP\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 108)\n"
+     "    10.0.0.1.7 > 10.0.0.2.2049: 80 access fh 1,8/12345 NFS_ACCESS_LOOKUP\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 108)\n"
+     "    10.0.0.1.8 > 10.0.0.2.2049: 80 access fh 1,8/12345\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 148)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.8: reply ok 120 access attr: REG 644 ids 1000/1000 sz 100 c 001f\n"},
+    {"nfs3_read", DLT_EN10MB, "-n -v",
+     {call(call_head(9, 3, 6) + fh3 + "0000000100000000 00001000  # offset 4 GiB, count 4096\n"),
+      reply(reply_head(9) + "00000000" + post_attrs3 + "00000064 00000001  # 100 bytes, eof\n" + "00000064 aabbccdd")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 116)\n"
+     "    10.0.0.1.9 > 10.0.0.2.2049: 88 read fh 1,8/12345 4096 bytes @ 4294967296\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 152)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.9: reply ok 124 read REG 644 ids 1000/1000 sz 100 100 bytes EOF\n"},
+    {"nfs2_read", DLT_EN10MB, "-n -v",
+     {call(call_head(10, 2, 6) + fh2 + "00000200 00000400 00000400  # offset 512, count 1024, total\n"),
+      reply(reply_head(10) + "00000000" + R"(
+            00000001 000081a4 00000001 00000000 00000000  # REG, mode 100644, 1 link, uid 0, gid 0
+            00000064 00001000 00000000 00000001           # size 100, block size, rdev, 1 block
+            00000005 00000077                             # fsid, fileid
+            6553f100 00000001 6553f100 00000002 6553f100 00000003  # times
+          )")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 112)\n"
+     "    10.0.0.1.10 > 10.0.0.2.2049: 84 read fh 1,8/12345 1024 bytes @ 512\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 124)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.10: reply ok 96 read REG 100644 ids 0/0 sz 100\n"},
+    // a write reply prints no labels at verbosity 0, and nothing after the name
+    {"nfs3_write", DLT_EN10MB, "-n",
+     {call(call_head(11, 3, 7) + fh3 + "0000000000000200 00000010 00000002 00000010  # @512, 16 bytes, filesync\n" +
+           "00112233445566778899aabbccddeeff  # data\n"),
+      reply(reply_head(11) + "00000000" + wcc3 + "00000010 00000002  # 16 bytes, filesync\n" + "0011223344556677  # verifier\n")},
+     "IP 10.0.0.1.11 > 10.0.0.2.2049: 96 write fh 1,8/12345 16 (16) bytes @ 512\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.11: reply ok 152 write\n"},
+    {"nfs3_write_v", DLT_EN10MB, "-n -v",
+     {call(call_head(11, 3, 7) + fh3 + "0000000000000200 00000010 00000002 00000010  # @512, 16 bytes, filesync\n" +
+           "00112233445566778899aabbccddeeff  # data\n"),
+      reply(reply_head(11) + "00000000" + wcc3 + "00000010 00000002  # 16 bytes, filesync\n" + "0011223344556677  # verifier\n")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 124)\n"
+     "    10.0.0.1.11 > 10.0.0.2.2049: 96 write fh 1,8/12345 16 (16) bytes @ 512 <filesync>\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 180)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.11: reply ok 152 write POST: REG 644 ids 1000/1000 sz 100 16 bytes\n"},
+    {"nfs3_write_vv", DLT_EN10MB, "-n -vv",
+     {call(call_head(11, 3, 7) + fh3 + "0000000000000200 00000010 00000005 00000010  # @512, 16 bytes, mode 5\n" +
+           "00112233445566778899aabbccddeeff  # data\n"),
+      reply(reply_head(11) + "00000000" + wcc3 + "00000010 00000002  # 16 bytes, filesync\n" + "0011223344556677  # verifier\n")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 124)\n"
+     "    10.0.0.1.11 > 10.0.0.2.2049: 96 write fh 1,8/12345 16 (16) bytes @ 512 <#5>\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 180)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.11: reply ok 152 write PRE: sz 50 mtime 1699999744.000001 ctime 1699999744.000002 POST: REG 644 ids 1000/1000 sz 100 nlink 1 rdev 0/0 fsid 1234 fileid 77 a/m/ctime 1700000000.000010 1700000000.000020 1700000000.000030 16 bytes <filesync>\n"},
+    {"nfs2_write", DLT_EN10MB, "-n",
+     {call(call_head(12, 2, 8) + fh2 + "00000000 00000800 00000004 00000004 61626364  # begin, offset 2048, total 4, 4 bytes\n"),
+      reply(reply_head(12) + "00000045  # quota exceeded\n")},
+     "IP 10.0.0.1.12 > 10.0.0.2.2049: 92 write fh 1,8/12345 4 (4) bytes @ 2048 (0)\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.12: reply ok 28 write ERROR: Disc quota exceeded\n"},
+    // create and mkdir: the handle, then attributes, then the directory's data at -vv
+    {"nfs3_create", DLT_EN10MB, "-n",
+     {call(call_head(13, 3, 8) + fh3 + name("new") + "00000000 00000000  # unchecked, no attributes\n"),
+      reply(reply_head(13) + "00000000 00000001" + fh3 + post_attrs3 + wcc3)},
+     "IP 10.0.0.1.13 > 10.0.0.2.2049: 92 create fh 1,8/12345 \"new\"\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.13: reply ok 272 create fh 1,8/12345\n"},
+    {"nfs3_mkdir_vv", DLT_EN10MB, "-n -vv",
+     {call(call_head(14, 3, 9) + fh3 + name("dir")),
+      reply(reply_head(14) + "00000000 00000001" + fh3 + post_attrs3 + wcc3)},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 112)\n"
+     "    10.0.0.1.14 > 10.0.0.2.2049: 84 mkdir fh 1,8/12345 \"dir\"\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 300)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.14: reply ok 272 mkdir fh 1,8/12345 REG 644 ids 1000/1000 sz 100 nlink 1 rdev 0/0 fsid 1234 fileid 77 a/m/ctime 1700000000.000010 1700000000.000020 1700000000.000030 dir attr: PRE: sz 50 mtime 1699999744.000001 ctime 1699999744.000002 POST: REG 644 ids 1000/1000 sz 100 nlink 1 rdev 0/0 fsid 1234 fileid 77 a/m/ctime 1700000000.000010 1700000000.000020 1700000000.000030\n"},
+    // an error gives the directory's data; no handle prints nothing more
+    {"nfs3_mkdir_error_and_no_handle", DLT_EN10MB, "-n -v",
+     {call(call_head(15, 3, 9) + fh3 + name("dir")), reply(reply_head(15) + "00000011  # exists\n" + wcc3),
+      call(call_head(16, 3, 9) + fh3 + name("dir2")), reply(reply_head(16) + "00000000 00000000  # no handle\n")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 112)\n"
+     "    10.0.0.1.15 > 10.0.0.2.2049: 84 mkdir fh 1,8/12345 \"dir\"\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 172)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.15: reply ok 144 mkdir ERROR: File exists POST: REG 644 ids 1000/1000 sz 100\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 112)\n"
+     "    10.0.0.1.16 > 10.0.0.2.2049: 84 mkdir fh 1,8/12345 \"dir2\"\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 60)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.16: reply ok 32 mkdir\n"},
+    // the target follows " ->" directly; the settable attributes print at -v
+    {"nfs3_symlink_v", DLT_EN10MB, "-n -vv",
+     {call(call_head(17, 3, 10) + fh3 + name("link") + R"(
+            00000001 000001ff  # mode 777
+            00000001 000003e8  # uid 1000
+            00000000           # no gid
+            00000001 0000000000000010  # size 16
+            00000002 6553f100 00000005  # atime set to the client's
+            00000001           # mtime set to the server's
+          )" + name("../target")),
+      reply(reply_head(17) + "00000000 00000001" + fh3 + "00000000  # no attributes\n" + "00000000 00000000  # no wcc\n")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 176)\n"
+     "    10.0.0.1.17 > 10.0.0.2.2049: 148 symlink fh 1,8/12345 \"link\" ->\"../target\" mode 777 uid 1000 atime 1700000000.000005\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 108)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.17: reply ok 80 symlink fh 1,8/12345 dir attr: PRE: POST:\n"},
+    {"nfs3_symlink", DLT_EN10MB, "-n",
+     {call(call_head(17, 3, 10) + fh3 + name("link") + "00000000 00000000 00000000 00000000 00000000 00000000  # no attributes\n" +
+           name("../target"))},
+     "IP 10.0.0.1.17 > 10.0.0.2.2049: 124 symlink fh 1,8/12345 \"link\" ->\"../target\"\n"},
+    // a character device gives its numbers at -v; a type with no name its number
+    {"nfs3_mknod", DLT_EN10MB, "-n -v",
+     {call(call_head(18, 3, 11) + fh3 + name("tty") + "00000004  # CHR\n" +
+           "00000001 00000180 00000000 00000000 00000000 00000000 00000000  # mode 600\n" + "00000004 00000040  # 4/64\n"),
+      call(call_head(19, 3, 11) + fh3 + name("odd") + "00000006  # no such type\n" +
+           "00000000 00000000 00000000 00000000 00000000 00000000")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 152)\n"
+     "    10.0.0.1.18 > 10.0.0.2.2049: 124 mknod fh 1,8/12345 \"tty\" CHR 4/64 mode 600\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 140)\n"
+     "    10.0.0.1.19 > 10.0.0.2.2049: 112 mknod fh 1,8/12345 \"odd\" unk-ft 6\n"},
+    {"nfs3_remove_rmdir", DLT_EN10MB, "-n -v",
+     {call(call_head(20, 3, 12) + fh3 + name("old")), reply(reply_head(20) + "00000000" + wcc3),
+      call(call_head(21, 3, 13) + fh3 + name("olddir")), reply(reply_head(21) + "00000042  # not empty, and no wcc data: nothing marked after the error\n")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 112)\n"
+     "    10.0.0.1.20 > 10.0.0.2.2049: 84 remove fh 1,8/12345 \"old\"\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 172)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.20: reply ok 144 remove POST: REG 644 ids 1000/1000 sz 100\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 116)\n"
+     "    10.0.0.1.21 > 10.0.0.2.2049: 88 rmdir fh 1,8/12345 \"olddir\"\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 56)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.21: reply ok 28 rmdir ERROR: Directory not empty\n"},
+    {"nfs3_rename_v", DLT_EN10MB, "-n -v",
+     {call(call_head(22, 3, 14) + fh3 + name("a") + fh3 + name("b")),
+      reply(reply_head(22) + "00000000" + wcc3 + wcc3)},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 156)\n"
+     "    10.0.0.1.22 > 10.0.0.2.2049: 128 rename fh 1,8/12345 \"a\" -> fh 1,8/12345 \"b\"\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 288)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.22: reply ok 260 rename from: POST: REG 644 ids 1000/1000 sz 100 to: POST: REG 644 ids 1000/1000 sz 100\n"},
+    // a link reply ends after its name at verbosity 0
+    {"nfs3_link", DLT_EN10MB, "-n",
+     {call(call_head(23, 3, 15) + fh3 + fh3 + name("hard")),
+      reply(reply_head(23) + "00000000" + post_attrs3 + wcc3)},
+     "IP 10.0.0.1.23 > 10.0.0.2.2049: 120 link fh 1,8/12345 -> fh 1,8/12345 \"hard\"\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.23: reply ok 232 link\n"},
+    {"nfs3_link_v", DLT_EN10MB, "-n -v",
+     {call(call_head(23, 3, 15) + fh3 + fh3 + name("hard")),
+      reply(reply_head(23) + "00000000" + post_attrs3 + wcc3)},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 148)\n"
+     "    10.0.0.1.23 > 10.0.0.2.2049: 120 link fh 1,8/12345 -> fh 1,8/12345 \"hard\"\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 260)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.23: reply ok 232 link file POST: REG 644 ids 1000/1000 sz 100 dir: POST: REG 644 ids 1000/1000 sz 100\n"},
+});
+}  // namespace
