@@ -261,5 +261,149 @@ static fixture_set nfs_fixtures({
      "    10.0.0.1.23 > 10.0.0.2.2049: 120 link fh 1,8/12345 -> fh 1,8/12345 \"hard\"\n"
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 260)\n"
      "    10.0.0.2.2049 > 10.0.0.1.23: reply ok 232 link file POST: REG 644 ids 1000/1000 sz 100 dir: POST: REG 644 ids 1000/1000 sz 100\n"},
+    // cookies are signed; verifiers print each half byte-reversed
+    {"nfs3_readdir_v", DLT_EN10MB, "-n -v",
+     {call(call_head(24, 3, 16) + fh3 + "ffffffffffffffff 0102030405060708 00001000  # cookie -1, verifier, 4096\n"),
+      reply(reply_head(24) + "00000000" + post_attrs3 + "1112131415161718  # verifier\n" + "00000000 00000001  # no entries, eof\n")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 124)\n"
+     "    10.0.0.1.24 > 10.0.0.2.2049: 96 readdir fh 1,8/12345 4096 bytes @ -1 verf 0403020108070605\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 160)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.24: reply ok 132 readdir POST: REG 644 ids 1000/1000 sz 100 verf 1413121118171615\n"},
+    {"nfs3_readdirplus", DLT_EN10MB, "-n",
+     {call(call_head(25, 3, 17) + fh3 + "0000000000000005 0102030405060708 00000400 00002000  # cookie 5, verifier, 1024, max 8192\n"),
+      reply(reply_head(25) + "00000000 00000000  # no attributes\n" + "1112131415161718  # verifier\n")},
+     "IP 10.0.0.1.25 > 10.0.0.2.2049: 100 readdirplus fh 1,8/12345 1024 bytes @ 5\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.25: reply ok 40 readdirplus\n"},
+    {"nfs3_readdirplus_v", DLT_EN10MB, "-n -v",
+     {call(call_head(25, 3, 17) + fh3 + "0000000000000005 0102030405060708 00000400 00002000  # cookie 5, verifier, 1024, max 8192\n"),
+      reply(reply_head(25) + "00000000 00000000  # no attributes\n" + "1112131415161718  # verifier\n")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 128)\n"
+     "    10.0.0.1.25 > 10.0.0.2.2049: 100 readdirplus fh 1,8/12345 1024 bytes @ 5 max 8192 verf 0403020108070605\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 68)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.25: reply ok 40 readdirplus POST: verf 1413121118171615\n"},
+    {"nfs3_fsstat_fsinfo_pathconf", DLT_EN10MB, "-n",
+     {call(call_head(26, 3, 18) + fh3),
+      reply(reply_head(26) + "00000000 00000000  # no attributes\n" + R"(
+            0000000100000000 0000000080000000 0000000070000000  # bytes: total, free, available
+            0000000000010000 0000000000008000 0000000000007000  # files
+            00000000                                            # invariant
+          )"),
+      call(call_head(27, 3, 19) + fh3),
+      reply(reply_head(27) + "00000000 00000000  # no attributes\n" + R"(
+            00100000 00100000 00001000  # rtmax, rtpref, rtmult
+            00100000 00080000 00001000  # wtmax, wtpref, wtmult
+            00002000                    # dtpref
+            7fffffffffffffff 00000000 00000001 0000001b  # max size, time delta, properties
+          )"),
+      call(call_head(28, 3, 20) + fh3),
+      reply(reply_head(28) + "00000000 00000000  # no attributes\n" +
+            "00000400 000000ff 00000001 00000000 00000000 00000001  # 1024, 255, notrunc, keepcase\n")},
+     "IP 10.0.0.1.26 > 10.0.0.2.2049: 76 fsstat fh 1,8/12345\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.26: reply ok 84 fsstat tbytes 4294967296 fbytes 2147483648 abytes 1879048192\n"
+     "IP 10.0.0.1.27 > 10.0.0.2.2049: 76 fsinfo fh 1,8/12345\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.27: reply ok 80 fsinfo rtmax 1048576 rtpref 1048576 wtmax 1048576 wtpref 524288 dtpref 8192\n"
+     "IP 10.0.0.1.28 > 10.0.0.2.2049: 76 pathconf fh 1,8/12345\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.28: reply ok 56 pathconf linkmax 1024 namemax 255 notrunc   keepcase\n"},
+    {"nfs3_fsstat_fsinfo_pathconf_v", DLT_EN10MB, "-n -v",
+     {call(call_head(26, 3, 18) + fh3),
+      reply(reply_head(26) + "00000000 00000000  # no attributes\n" + R"(
+            0000000100000000 0000000080000000 0000000070000000  # bytes: total, free, available
+            0000000000010000 0000000000008000 0000000000007000  # files
+            00000000                                            # invariant
+          )"),
+      call(call_head(27, 3, 19) + fh3),
+      reply(reply_head(27) + "00000000 00000000  # no attributes\n" + R"(
+            00100000 00100000 00001000  # rtmax, rtpref, rtmult
+            00100000 00080000 00001000  # wtmax, wtpref, wtmult
+            00002000                    # dtpref
+            7fffffffffffffff 00000000 00000001 0000001b  # max size, time delta, properties
+          )"),
+      call(call_head(28, 3, 20) + fh3),
+      reply(reply_head(28) + "00000000 00000000  # no attributes\n" +
+            "00000400 000000ff 00000001 00000000 00000000 00000001  # 1024, 255, notrunc, keepcase\n")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 104)\n"
+     "    10.0.0.1.26 > 10.0.0.2.2049: 76 fsstat fh 1,8/12345\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 112)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.26: reply ok 84 fsstat POST: tbytes 4294967296 fbytes 2147483648 abytes 1879048192 tfiles 65536 ffiles 32768 afiles 28672 invar 0\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 104)\n"
+     "    10.0.0.1.27 > 10.0.0.2.2049: 76 fsinfo fh 1,8/12345\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 108)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.27: reply ok 80 fsinfo POST: rtmax 1048576 rtpref 1048576 wtmax 1048576 wtpref 524288 dtpref 8192 rtmult 4096 wtmult 4096 maxfsz 9223372036854775807 delta 0.000001 \n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 104)\n"
+     "    10.0.0.1.28 > 10.0.0.2.2049: 76 pathconf fh 1,8/12345\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 84)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.28: reply ok 56 pathconf POST: linkmax 1024 namemax 255 notrunc   keepcase\n"},
+    // an fsstat error: its missing fields end the reply silently
+    {"nfs3_fsstat_error", DLT_EN10MB, "-n -v",
+     {call(call_head(29, 3, 18) + fh3), reply(reply_head(29) + "00000046 00000000  # stale, no attributes\n")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 104)\n"
+     "    10.0.0.1.29 > 10.0.0.2.2049: 76 fsstat fh 1,8/12345\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 60)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.29: reply ok 32 fsstat ERROR: Stale NFS file handle POST:\n"},
+    {"nfs3_commit_setattr_readlink", DLT_EN10MB, "-n -v",
+     {call(call_head(30, 3, 21) + fh3 + "0000000000001000 00002000  # @4096, 8192 bytes\n"),
+      reply(reply_head(30) + "00000000" + wcc3 + "0011223344556677  # verifier\n"),
+      call(call_head(31, 3, 2) + fh3 + "00000001 000001ed 00000000 00000000 00000000 00000000 00000000 00000000  # mode 755, no guard\n"),
+      reply(reply_head(31) + "00000000" + wcc3),
+      call(call_head(32, 3, 5) + fh3),
+      reply(reply_head(32) + "00000000 00000000  # no attributes\n" + name("/etc/motd"))},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 116)\n"
+     "    10.0.0.1.30 > 10.0.0.2.2049: 88 commit fh 1,8/12345 8192 bytes @ 4096\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 180)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.30: reply ok 152 commit POST: REG 644 ids 1000/1000 sz 100\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 136)\n"
+     "    10.0.0.1.31 > 10.0.0.2.2049: 108 setattr fh 1,8/12345\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 172)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.31: reply ok 144 setattr POST: REG 644 ids 1000/1000 sz 100\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 104)\n"
+     "    10.0.0.1.32 > 10.0.0.2.2049: 76 readlink fh 1,8/12345\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 76)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.32: reply ok 48 readlink \"/etc/motd\"\n"},
+    // version 2: root and writecache are nop, statfs is fsstat; lookup gives a
+    // 32-byte handle and attributes
+    {"nfs2_procedures", DLT_EN10MB, "-n",
+     {call(call_head(40, 2, 3)), reply(reply_head(40)), call(call_head(41, 2, 7)),
+      call(call_head(42, 2, 17) + fh2),
+      reply(reply_head(42) + "00000000 00002000 00000400 00010000 00008000 00007000  # tsize, bsize, blocks, free, avail\n"),
+      call(call_head(43, 2, 4) + fh2 + name("file")),
+      reply(reply_head(43) + "00000000" + fh2 + R"(
+            00000002 000041ed 00000002 00000000 00000000  # DIR, mode 40755, 2 links
+            00000200 00001000 00000000 00000001 00000005 00000077  # size 512 ...
+            6553f100 00000001 6553f100 00000002 6553f100 00000003  # times
+          )"),
+      call(call_head(44, 2, 16) + fh2 + "fffffffe 00000400  # cookie -2, 1024 bytes\n"),
+      reply(reply_head(44) + "00000000 00000010 00000020 00000001  # entries word, size, eof\n"),
+      call(call_head(45, 2, 5) + fh2), reply(reply_head(45) + "00000000" + name("dst")),
+      call(call_head(46, 2, 2) + fh2 + "ffffffff ffffffff ffffffff ffffffff ffffffff ffffffff ffffffff ffffffff  # nothing set\n"),
+      reply(reply_head(46) + "0000001e  # read-only\n")},
+     "IP 10.0.0.1.40 > 10.0.0.2.2049: 40 nop\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.40: reply ok 24 nop\n"
+     "IP 10.0.0.1.41 > 10.0.0.2.2049: 40 nop\n"
+     "IP 10.0.0.1.42 > 10.0.0.2.2049: 72 fsstat fh 1,8/12345\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.42: reply ok 48 fsstat tsize 8192 bsize 1024 blocks 65536 bfree 32768 bavail 28672\n"
+     "IP 10.0.0.1.43 > 10.0.0.2.2049: 80 lookup fh 1,8/12345 \"file\"\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.43: reply ok 128 lookup fh 1,8/12345\n"
+     "IP 10.0.0.1.44 > 10.0.0.2.2049: 80 readdir fh 1,8/12345 1024 bytes @ -2\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.44: reply ok 40 readdir offset 10 size 32  eof\n"
+     "IP 10.0.0.1.45 > 10.0.0.2.2049: 72 readlink fh 1,8/12345\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.45: reply ok 36 readlink \"dst\"\n"
+     "IP 10.0.0.1.46 > 10.0.0.2.2049: 104 setattr fh 1,8/12345\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.46: reply ok 28 setattr ERROR: Read-only file system\n"},
+    // unused version-3 numbers, numbers past the table in both versions, and a
+    // program version that is neither 2 nor 3 (read by the version-2 rules)
+    {"nfs_other_procedures", DLT_EN10MB, "-n",
+     {call(call_head(50, 3, 22)), reply(reply_head(50)), call(call_head(51, 3, 25)), reply(reply_head(51)),
+      call(call_head(52, 3, 30)), reply(reply_head(52)), call(call_head(53, 2, 26)), call(call_head(54, 4, 17) + fh2),
+      call(call_head(55, 3, 0)), reply(reply_head(55))},
+     "IP 10.0.0.1.50 > 10.0.0.2.2049: 40 proc-22\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.50: reply ok 24 proc-22\n"
+     "IP 10.0.0.1.51 > 10.0.0.2.2049: 40 nop\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.51: reply ok 24 nop\n"
+     "IP 10.0.0.1.52 > 10.0.0.2.2049: 40 proc-30\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.52: reply ok 24 proc-30\n"
+     "IP 10.0.0.1.53 > 10.0.0.2.2049: 40 proc-26\n"
+     "IP 10.0.0.1.54 > 10.0.0.2.2049: 72 fsstat fh 1,8/12345\n"
+     "IP 10.0.0.1.55 > 10.0.0.2.2049: 40 null\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.55: reply ok 24 null\n"},
 });
 }  // namespace
