@@ -2,9 +2,12 @@
 #include <pcap/pcap.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "decoders/decoders.h"
 #include "fixtures/builders.h"
 #include "fixtures/registry.h"
 
@@ -73,6 +76,33 @@ std::string name(const std::string &text)
     return h + "  # name\n";
 }
 
+// The same over TCP, after a record mark saying last fragment and the length.
+std::string record(const std::string &rpc)
+{
+    return hex32(0x80000000u | unsigned(parse_hex(rpc).size())) + "  # record mark\n" + rpc;
+}
+std::string tcp_call(const std::string &rpc)
+{
+    tcp_fields t;
+    t.ack = 5000;
+    return eth_ipv4_tcp(800, 2049, record(rpc), t);
+}
+std::string tcp_reply(const std::string &rpc)
+{
+    tcp_fields t;
+    t.seq = 5000;
+    t.ack = 1000;
+    return eth_ipv4_tcp(2049, 800, record(rpc), t, server_side);
+}
+
+// A port-mapper call (program 100000 version 2) with its procedure and version.
+std::string pmap_call(unsigned xid, unsigned rpc_version, unsigned procedure)
+{
+    return hex32(xid) + "00000000" + hex32(rpc_version) + "000186a0 00000002  # xid, call, rpc version, portmap v2\n" +
+           hex32(procedure) + "00000000 00000000 00000000 00000000  # procedure, no credential or verifier\n" +
+           "000186a3 00000003 00000011 00000000  # nfs v3 over udp\n";
+}
+
 // Each call with its reply, v3 unless named otherwise.
 static fixture_set nfs_fixtures({
     {"nfs3_getattr", DLT_EN10MB, "-n",
@@ -134,8 +164,8 @@ static fixture_set nfs_fixtures({
       reply(reply_head(9) + "00000000" + post_attrs3 + "00000064 00000001  # 100 bytes, eof\n" + "00000064 aabbccdd")},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 116)\n"
      "    10.0.0.1.9 > 10.0.0.2.2049: 88 read fh 1,8/12345 4096 bytes @ 4294967296\n"
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 152)\n"
-     "    10.0.0.2.2049 > 10.0.0.1.9: reply ok 124 read REG 644 ids 1000/1000 sz 100 100 bytes EOF\n"},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 160)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.9: reply ok 132 read REG 644 ids 1000/1000 sz 100 100 bytes EOF\n"},
     {"nfs2_read", DLT_EN10MB, "-n -v",
      {call(call_head(10, 2, 6) + fh2 + "00000200 00000400 00000400  # offset 512, count 1024, total\n"),
       reply(reply_head(10) + "00000000" + R"(
@@ -153,24 +183,24 @@ static fixture_set nfs_fixtures({
      {call(call_head(11, 3, 7) + fh3 + "0000000000000200 00000010 00000002 00000010  # @512, 16 bytes, filesync\n" +
            "00112233445566778899aabbccddeeff  # data\n"),
       reply(reply_head(11) + "00000000" + wcc3 + "00000010 00000002  # 16 bytes, filesync\n" + "0011223344556677  # verifier\n")},
-     "IP 10.0.0.1.11 > 10.0.0.2.2049: 96 write fh 1,8/12345 16 (16) bytes @ 512\n"
-     "IP 10.0.0.2.2049 > 10.0.0.1.11: reply ok 152 write\n"},
+     "IP 10.0.0.1.11 > 10.0.0.2.2049: 112 write fh 1,8/12345 16 (16) bytes @ 512\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.11: reply ok 160 write\n"},
     {"nfs3_write_v", DLT_EN10MB, "-n -v",
      {call(call_head(11, 3, 7) + fh3 + "0000000000000200 00000010 00000002 00000010  # @512, 16 bytes, filesync\n" +
            "00112233445566778899aabbccddeeff  # data\n"),
       reply(reply_head(11) + "00000000" + wcc3 + "00000010 00000002  # 16 bytes, filesync\n" + "0011223344556677  # verifier\n")},
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 124)\n"
-     "    10.0.0.1.11 > 10.0.0.2.2049: 96 write fh 1,8/12345 16 (16) bytes @ 512 <filesync>\n"
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 180)\n"
-     "    10.0.0.2.2049 > 10.0.0.1.11: reply ok 152 write POST: REG 644 ids 1000/1000 sz 100 16 bytes\n"},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 140)\n"
+     "    10.0.0.1.11 > 10.0.0.2.2049: 112 write fh 1,8/12345 16 (16) bytes @ 512 <filesync>\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 188)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.11: reply ok 160 write POST: REG 644 ids 1000/1000 sz 100 16 bytes\n"},
     {"nfs3_write_vv", DLT_EN10MB, "-n -vv",
      {call(call_head(11, 3, 7) + fh3 + "0000000000000200 00000010 00000005 00000010  # @512, 16 bytes, mode 5\n" +
            "00112233445566778899aabbccddeeff  # data\n"),
       reply(reply_head(11) + "00000000" + wcc3 + "00000010 00000002  # 16 bytes, filesync\n" + "0011223344556677  # verifier\n")},
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 124)\n"
-     "    10.0.0.1.11 > 10.0.0.2.2049: 96 write fh 1,8/12345 16 (16) bytes @ 512 <#5>\n"
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 180)\n"
-     "    10.0.0.2.2049 > 10.0.0.1.11: reply ok 152 write PRE: sz 50 mtime 1699999744.000001 ctime 1699999744.000002 POST: REG 644 ids 1000/1000 sz 100 nlink 1 rdev 0/0 fsid 1234 fileid 77 a/m/ctime 1700000000.000010 1700000000.000020 1700000000.000030 16 bytes <filesync>\n"},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 140)\n"
+     "    10.0.0.1.11 > 10.0.0.2.2049: 112 write fh 1,8/12345 16 (16) bytes @ 512 <#5>\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 188)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.11: reply ok 160 write PRE: sz 50 mtime 1699999744.000001 ctime 1699999744.000002 POST: REG 644 ids 1000/1000 sz 100 nlink 1 rdev 0/0 fsid 1234 fileid 77 a/m/ctime 1700000000.000010 1700000000.000020 1700000000.000030 16 bytes <filesync>\n"},
     {"nfs2_write", DLT_EN10MB, "-n",
      {call(call_head(12, 2, 8) + fh2 + "00000000 00000800 00000004 00000004 61626364  # begin, offset 2048, total 4, 4 bytes\n"),
       reply(reply_head(12) + "00000045  # quota exceeded\n")},
@@ -405,5 +435,240 @@ static fixture_set nfs_fixtures({
      "IP 10.0.0.1.54 > 10.0.0.2.2049: 72 fsstat fh 1,8/12345\n"
      "IP 10.0.0.1.55 > 10.0.0.2.2049: 40 null\n"
      "IP 10.0.0.2.2049 > 10.0.0.1.55: reply ok 24 null\n"},
+    {"nfs2_lookup_vv", DLT_EN10MB, "-n -vv",
+     {call(call_head(43, 2, 4) + fh2 + name("file")),
+      reply(reply_head(43) + "00000000" + fh2 + R"(
+            00000002 000041ed 00000002 00000000 00000000  # DIR, mode 40755, 2 links
+            00000200 00001000 00000000 00000001 00000005 00000077  # size 512 ...
+            6553f100 00000001 6553f100 00000002 6553f100 00000003  # times
+          )")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 108)\n"
+     "    10.0.0.1.43 > 10.0.0.2.2049: 80 lookup fh 1,8/12345 \"file\"\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 156)\n"
+     "    10.0.0.2.2049 > 10.0.0.1.43: reply ok 128 lookup fh 1,8/12345 DIR 40755 ids 0/0 sz 512 nlink 2 rdev 0 fsid 5 nodeid 77 a/m/ctime 1700000000.000001 1700000000.000002 1700000000.000003\n"},
+    // a Unix credential and a verifier of odd length are stepped over, rounded
+    // up to whole words
+    {"nfs_call_credentials", DLT_EN10MB, "-n",
+     {call(R"(
+            00000060 00000000 00000002 000186a3  # xid 96, call, rpc version 2, nfs
+            00000003 00000001                    # version 3, getattr
+            00000001 00000018                    # unix credential, 24 bytes
+            00000000 00000003 61620000 000003e8 000003e8 00000000  # stamp, "ab", uid, gid, no groups
+            00000005 00000005 0102030405000000   # verifier flavour 5, 5 bytes, padded
+          )" + fh3)},
+     "IP 10.0.0.1.96 > 10.0.0.2.2049: 108 getattr fh 1,8/12345\n"},
+    // credential lengths not below the message length, and a handle length
+    // running past the message, end it with the marker
+    {"nfs_lengths_out_of_range", DLT_EN10MB, "-n",
+     {call("00000061 00000000 00000002 000186a3 00000003 00000001  # getattr\n"
+           "00000001 00000030 00000000 00000000  # a credential longer than the message\n"),
+      call("00000062 00000000 00000002 000186a3 00000003 00000001  # getattr\n"
+           "00000000 00000000 00000000 ffffffff  # a verifier of 4 GiB\n"),
+      call(call_head(99, 3, 1) + "ffffffff 00000000  # a handle of 4 GiB\n"),
+      call(call_head(100, 3, 3) + fh3 + "7ffffffd 61626364  # a name of 2 GiB\n"),
+      call(call_head(101, 3, 3) + "00000000  # an empty handle\n" + "00000000  # an empty name\n")},
+     "IP 10.0.0.1.97 > 10.0.0.2.2049: 40 getattr [|nfs]\n"
+     "IP 10.0.0.1.98 > 10.0.0.2.2049: 40 getattr [|nfs]\n"
+     "IP 10.0.0.1.99 > 10.0.0.2.2049: 48 getattr [|nfs]\n"
+     "IP 10.0.0.1.100 > 10.0.0.2.2049: 84 lookup fh 1,8/12345  [|nfs]\n"
+     "IP 10.0.0.1.101 > 10.0.0.2.2049: 48 lookup fh Unknown/00000000 \"\"\n"},
+    // names print escaped
+    {"nfs_escaped_name", DLT_EN10MB, "-n",
+     {call(call_head(102, 3, 3) + fh3 + "00000006 610a62ff2263 0000  # a, newline, b, 0xff, quote, c\n")},
+     "IP 10.0.0.1.102 > 10.0.0.2.2049: 88 lookup fh 1,8/12345 \"a^JbM-^?\"c\"\n"},
+    // -u prints handles as words, first byte least significant; a 30-byte
+    // handle has 7 whole words
+    {"nfs_raw_handles", DLT_EN10MB, "-n -u",
+     {call(call_head(103, 3, 1) + "0000001e 01020304 05060708 090a0b0c 0d0e0f10 11121314 15161718 191a1b1c 1d1e 0000\n"),
+      call(call_head(104, 2, 1) + fh2)},
+     "IP 10.0.0.1.103 > 10.0.0.2.2049: 76 getattr fh[4030201:8070605:c0b0a09:100f0e0d:14131211:18171615:1c1b1a19]\n"
+     "IP 10.0.0.1.104 > 10.0.0.2.2049: 72 getattr fh[108:0:0:3039:0:0:0:0]\n"},
+    // denied replies, accept statuses other than success, an unknown reply
+    // status, and a reply whose call was never seen
+    {"nfs_rpc_reply_statuses", DLT_EN10MB, "-n",
+     {reply("00000070 00000001 00000001 00000000 00000002 00000002  # denied: rpc version mismatch 2-2\n"),
+      reply("00000071 00000001 00000001 00000001 00000001  # denied: bad credential\n"),
+      reply("00000072 00000001 00000001 00000001 00000009  # denied: auth status 9\n"),
+      reply("00000073 00000001 00000001 00000005  # denied: reason 5\n"),
+      reply("00000074 00000001 00000001  # denied, reason not captured\n"),
+      reply("00000075 00000001 00000007  # reply status 7\n"),
+      call(call_head(0x76, 3, 1) + fh3), reply("00000076 00000001 00000000 00000000 00000000 00000001  # prog unavail\n"),
+      call(call_head(0x77, 3, 1) + fh3), reply("00000077 00000001 00000000 00000000 00000000 00000009  # accept status 9\n"),
+      reply(reply_head(0x78) + "00000000  # no call logged with this xid\n")},
+     "IP 10.0.0.2.2049 > 10.0.0.1.112: reply ERR 24: RPC Version mismatch (2-2)\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.113: reply ERR 20: Auth Bogus Credentials (seal broken)\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.114: reply ERR 20: Auth Invalid failure code 9\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.115: reply ERR 16: Unknown reason for rejecting rpc message 5\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.116: reply ERR 12:  [|nfs]\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.117: reply Unknown rpc response code=7 12\n"
+     "IP 10.0.0.1.118 > 10.0.0.2.2049: 76 getattr fh 1,8/12345\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.118: reply ok 24 getattr PROG_UNAVAIL\n"
+     "IP 10.0.0.1.119 > 10.0.0.2.2049: 76 getattr fh 1,8/12345\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.119: reply ok 24 getattr ar_stat 9\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.120: reply ok 28\n"},
+    // the reply must come from the call's server to its client
+    {"nfs_reply_from_other_host", DLT_EN10MB, "-n",
+     {call(call_head(0x80, 3, 1) + fh3),
+      eth_ipv4_udp(2049, 800, reply_head(0x80) + "00000000" + attrs3, [] {
+          ipv4_fields f;
+          f.src = "10.0.0.3";
+          f.dst = "10.0.0.1";
+          return f;
+      }()),
+      reply(reply_head(0x80) + "00000000" + attrs3)},
+     "IP 10.0.0.1.128 > 10.0.0.2.2049: 76 getattr fh 1,8/12345\n"
+     "IP 10.0.0.3.2049 > 10.0.0.1.128: reply ok 112\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.128: reply ok 112 getattr REG 644 ids 1000/1000 sz 100\n"},
+    // two calls with one xid: the search starts at the last match, so after
+    // the reply in slot 1 the call in slot 2 is found before the one in slot 0
+    {"nfs_reply_search_order", DLT_EN10MB, "-n",
+     {call(call_head(7, 3, 1) + fh3), call(call_head(9, 3, 0)), call(call_head(7, 3, 5) + fh3),
+      reply(reply_head(9)), reply(reply_head(7) + "00000001  # not permitted\n"),
+      reply(reply_head(7) + "00000001  # not permitted\n")},
+     "IP 10.0.0.1.7 > 10.0.0.2.2049: 76 getattr fh 1,8/12345\n"
+     "IP 10.0.0.1.9 > 10.0.0.2.2049: 40 null\n"
+     "IP 10.0.0.1.7 > 10.0.0.2.2049: 76 readlink fh 1,8/12345\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.9: reply ok 24 null\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.7: reply ok 28 readlink ERROR: Operation not permitted\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.7: reply ok 28 readlink ERROR: Operation not permitted\n"},
+    {"nfs_over_ipv6", DLT_EN10MB, "-n",
+     {eth_ipv6_udp(800, 2049, call_head(0x90, 3, 1) + fh3),
+      eth_ipv6_udp(2049, 800, reply_head(0x90) + "00000000" + attrs3, [] {
+          ipv6_fields f;
+          f.src = "2001:db8::2";
+          f.dst = "2001:db8::1";
+          return f;
+      }())},
+     "IP6 2001:db8::1.144 > 2001:db8::2.2049: 76 getattr fh 1,8/12345\n"
+     "IP6 2001:db8::2.2049 > 2001:db8::1.144: reply ok 112 getattr REG 644 ids 1000/1000 sz 100\n"},
+    {"nfs_over_tcp", DLT_EN10MB, "-n",
+     {tcp_call(call_head(0xa0, 3, 3) + fh3 + name("x")), tcp_reply(reply_head(0xa0) + "00000000" + fh3 + "00000000 00000000\n")},
+     "IP 10.0.0.1.800 > 10.0.0.2.2049: Flags [P.], seq 1000:1088, ack 5000, win 8192, length 88: NFS request xid 160  lookup fh 1,8/12345 \"x\"\n"
+     "IP 10.0.0.2.2049 > 10.0.0.1.800: Flags [P.], seq 1:77, ack 0, win 8192, length 76: NFS reply xid 160 reply ok 72 lookup fh 1,8/12345\n"},
+    {"sunrpc_portmap", DLT_EN10MB, "-T rpc",
+     {eth_ipv4_udp(700, 111, pmap_call(0x2a, 2, 3)), eth_ipv4_udp(700, 111, pmap_call(0x2b, 2, 4)),
+      eth_ipv4_udp(700, 111, pmap_call(0x2c, 3, 9)), eth_ipv4_udp(700, 111, pmap_call(0x2d, 2, 5)),
+      eth_ipv4_udp(111, 700, "0000002a 00000001 00000000 00000000 00000000 00000000 00000801  # reply, port 2049\n",
+                   server_side)},
+     "IP 10.0.0.1.0x2a > 10.0.0.2.sunrpc: 56 getport #100000.2\n"
+     "IP 10.0.0.1.0x2b > 10.0.0.2.sunrpc: 56 dump\n"
+     "IP 10.0.0.1.0x2c > 10.0.0.2.sunrpc: 56  proc #9 [rpcver 3]\n"
+     "IP 10.0.0.1.0x2d > 10.0.0.2.sunrpc: 56 call #100000.2\n"
+     "IP 10.0.0.2.nfs > 10.0.0.1.42: reply ok 28\n"},
+    {"sunrpc_portmap_numeric", DLT_EN10MB, "-n -T rpc",
+     {eth_ipv4_udp(700, 111, pmap_call(0x2a, 2, 3)), eth_ipv4_udp(700, 111, pmap_call(0x2e, 2, 1))},
+     "IP 10.0.0.1.0x2a > 10.0.0.2.0x6f: 56 getport 100000.2\n"
+     "IP 10.0.0.1.0x2e > 10.0.0.2.0x6f: 56 set 100000.2\n"},
 });
+// Layouts of a 32-byte handle, seen through a version-2 getattr call.
+TEST(NfsFileHandle, ClassifiesEachLayout)
+{
+    struct row {
+        const char *layout;
+        const char *handle;  // 32 bytes
+        const char *text;
+    } rows[] = {
+        {"auspex", "00000000 00000304 00000000 00000102 0000000000000000 0000000000000000", " fh 3,4/258"},
+        {"auspex_all_zero", "00000000 00000000 00000000 00000000 0000000000000000 0000000000000000", " fh 0,0/0"},
+        {"osf_first", "00001000 01000000 0c000000 07000000 0000000000000000 0000000000000000", " fh 1,0/7"},
+        {"sunos4_b4_set", "00000506 01000000 00000000 00000009 0000000000000000 0000000000000000", " fh 5,6/9"},
+        {"irix4", "00000203 00080000 0000002a 00000009 0000000000000000 0000000000000000", " fh 2,3/42"},
+        {"sunos4_b4_zero", "00000203 00070000 0000002a 00000009 0000000000000000 0000000000000000", " fh 2,3/9"},
+        {"bsd44", "08010000 00000000 00000000 39300000 0000000000000000 0000000000000000", " fh 1,8/12345"},
+        {"ultrix", "04050000 0b000100 00000000 00000000 0000000000000000 0000000000000000", " fh 5,4/65547"},
+        {"sunos5_second", "01020000 00000100 000a0000 00000063 0000000000010000 0000000000000000", " fh 64,131072/99"},
+        {"ultrix_b21_b23_zero", "01000000 00000100 00000000 00000000 0000000000000000 0000010000000000", " fh 0,1/65536"},
+        {"unknown_second", "01000000 00000100 00000000 00000000 0000000000010000 0000000000000000",
+         " fh Unknown/0100000000000100000000000000000000000000000100000000000000000000"},
+        {"osf_third", "01020304 00000000 0c000000 ffffffff 0000000000000000 0000000000000000", " fh 64,197121/-1"},
+        {"hpux9", "01020304 00000000 000a0000 00000063 0000000000000000 0000000000000000", " fh 1,131844/99"},
+        {"sunos5_third", "01020304 05000000 000a0000 00000063 0000000000000000 0000000000000000", " fh 64,131844/99"},
+        {"vms", "00444b41 20310000 00000000 00000000 0000000000000501 0000010600000000", " fh DKA/17170693"},
+        {"vms_no_name", "01000000 00000000 00000000 00000000 0000000000000000 0000000000000000", " fh 0,1/0"},
+        {"volume_test_fails", "01414200 43000000 01000000 00000000 0000000000000000 0000000000000000",
+         " fh Unknown/0141420043000000010000000000000000000000000000000000000000000000"},
+    };
+    for (const auto &r : rows) {
+        std::string out = decode_packets(DLT_EN10MB, "-n", {parse_hex(call(call_head(1, 2, 1) + r.handle))});
+        EXPECT_EQ(out, std::string("IP 10.0.0.1.1 > 10.0.0.2.2049: 72 getattr") + r.text + "\n") << r.layout;
+    }
+}
+
+// A version-3 handle shorter than 32 bytes is classified with the bytes
+// after it while they are captured, and as unknown, with only the captured
+// bytes in hex, once they are not.
+TEST(NfsFileHandle, ShortHandleReadsOnlyCapturedBytes)
+{
+    std::string handle = "00000008 01020000 00000000  # 8 bytes\n";
+    std::string followed = call(call_head(1, 3, 3) + handle + name("abcdefghijklmnopqrstuvwx"));
+    EXPECT_EQ(decode_packets(DLT_EN10MB, "-n", {parse_hex(followed)}),
+              "IP 10.0.0.1.1 > 10.0.0.2.2049: 80 lookup fh 2,1/1684234849 \"abcdefghijklmnopqrstuvwx\"\n");
+    std::string at_end = call(call_head(1, 3, 1) + handle);
+    EXPECT_EQ(decode_packets(DLT_EN10MB, "-n", {parse_hex(at_end)}),
+              "IP 10.0.0.1.1 > 10.0.0.2.2049: 52 getattr fh Unknown/0102000000000000\n");
+}
+
+// The call log keeps the last 64 calls: a reply finds its call while 63
+// newer calls have been logged, and not once there are 64.
+TEST(NfsCallLog, KeepsTheLast64Calls)
+{
+    for (unsigned newer : {63u, 64u}) {
+        std::vector<std::vector<uint8_t>> packets{parse_hex(call(call_head(1000, 3, 1) + fh3))};
+        for (unsigned i = 0; i < newer; ++i)
+            packets.push_back(parse_hex(call(call_head(2000 + i, 3, 0))));
+        packets.push_back(parse_hex(reply(reply_head(1000) + "00000000" + attrs3)));
+        std::string out = decode_packets(DLT_EN10MB, "-n", packets);
+        std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
+        EXPECT_EQ(last, newer == 63 ? "IP 10.0.0.2.2049 > 10.0.0.1.1000: reply ok 112 getattr REG 644 ids 1000/1000 sz 100\n"
+                                    : "IP 10.0.0.2.2049 > 10.0.0.1.1000: reply ok 112\n")
+            << newer << " newer calls";
+    }
+}
+
+// Call and reply bodies decoded directly with the flags given, as TCP hands
+// them over; each message is carried by an IPv4 header in the same buffer.
+std::string decode_bodies(const std::string &flags, const std::vector<std::string> &packets)
+{
+    print_options o;
+    apply_decoder_flags(&o, flags);
+    reset_decoder_state();
+    captured_text().clear();
+    for (const auto &hex : packets) {
+        std::vector<uint8_t> bytes = parse_hex(hex);
+        std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size()]);
+        memcpy(copy.get(), bytes.data(), bytes.size());
+        o.capture_end = copy.get() + bytes.size();
+        const uint8_t *ip = copy.get(), *rpc = ip + 28;
+        unsigned length = unsigned(bytes.size() - 28);
+        if (get_u32(rpc + 4) == 0)
+            decode_nfs_call_body(rpc, length, ip);
+        else
+            decode_nfs_reply_body(rpc, length, ip);
+        pg_printf("|");
+    }
+    return captured_text();
+}
+
+// No dispatch path reaches NFS with -q (UDP and TCP print no payload then,
+// and -T rpc takes calls for the port mapper), so quiet is tried directly: an
+// error prints no text, the fields missing after it no marker (with or
+// without -q), and getattr, fsstat and the version-2 readdir stop early.
+TEST(NfsQuiet, HidesErrorsAndShortensResults)
+{
+    auto udp_call = [](const std::string &rpc) { return ipv4_udp(800, 2049, rpc); };
+    auto udp_reply = [](const std::string &rpc) { return ipv4_udp(2049, 800, rpc, server_side); };
+    std::vector<std::string> packets{
+        udp_call(call_head(1, 3, 3) + fh3 + name("x")), udp_reply(reply_head(1) + "00000002  # no entry, then nothing\n"),
+        udp_call(call_head(2, 3, 1) + fh3), udp_reply(reply_head(2) + "00000000" + attrs3),
+        udp_call(call_head(3, 3, 18) + fh3), udp_reply(reply_head(3) + "00000000 00000000"),
+        udp_call(call_head(4, 2, 16) + fh2 + "00000000 00000000  # cookie 0, count 0\n"), udp_reply(reply_head(4) + "00000000 00000010 00000020 00000001"),
+    };
+    EXPECT_EQ(decode_bodies("-n -q -vv", packets),
+              " lookup fh 1,8/12345 \"x\"|reply ok 28 lookup post dattr:|"
+              " getattr fh 1,8/12345|reply ok 112 getattr|"
+              " fsstat fh 1,8/12345|reply ok 32 fsstat|"
+              " readdir fh 1,8/12345 0 bytes @ 0|reply ok 40 readdir|");
+    EXPECT_EQ(decode_bodies("-n -vv", {packets[0], packets[1]}),
+              " lookup fh 1,8/12345 \"x\"|reply ok 28 lookup ERROR: No such file or directory post dattr:|");
+}
 }  // namespace
