@@ -7,25 +7,47 @@ using namespace nfs_detail;
 namespace {
 // Procedure indexes, in version-3 numbering.
 enum : unsigned {
-    nfsproc_null, nfsproc_getattr, nfsproc_setattr, nfsproc_lookup, nfsproc_access, nfsproc_readlink,
-    nfsproc_read, nfsproc_write, nfsproc_create, nfsproc_mkdir, nfsproc_symlink, nfsproc_mknod,
-    nfsproc_remove, nfsproc_rmdir, nfsproc_rename, nfsproc_link, nfsproc_readdir, nfsproc_readdirplus,
-    nfsproc_fsstat, nfsproc_fsinfo, nfsproc_pathconf, nfsproc_commit,
-    nfsproc_nop = 25, nfsproc_count = 26,
+    nfsproc_null,
+    nfsproc_getattr,
+    nfsproc_setattr,
+    nfsproc_lookup,
+    nfsproc_access,
+    nfsproc_readlink,
+    nfsproc_read,
+    nfsproc_write,
+    nfsproc_create,
+    nfsproc_mkdir,
+    nfsproc_symlink,
+    nfsproc_mknod,
+    nfsproc_remove,
+    nfsproc_rmdir,
+    nfsproc_rename,
+    nfsproc_link,
+    nfsproc_readdir,
+    nfsproc_readdirplus,
+    nfsproc_fsstat,
+    nfsproc_fsinfo,
+    nfsproc_pathconf,
+    nfsproc_commit,
+    nfsproc_nop = 25,
+    nfsproc_count = 26,
 };
 
 // Version-2 procedure numbers below 26 in version-3 numbering; root,
 // writecache and the unused numbers become nop.
 constexpr uint8_t nfs2_to_nfs3_procedure[nfsproc_count] = {
-    nfsproc_null,    nfsproc_getattr, nfsproc_setattr, nfsproc_nop,     nfsproc_lookup,   nfsproc_readlink,
-    nfsproc_read,    nfsproc_nop,     nfsproc_write,   nfsproc_create,  nfsproc_remove,   nfsproc_rename,
-    nfsproc_link,    nfsproc_symlink, nfsproc_mkdir,   nfsproc_rmdir,   nfsproc_readdir,  nfsproc_fsstat,
-    nfsproc_nop,     nfsproc_nop,     nfsproc_nop,     nfsproc_nop,     nfsproc_nop,      nfsproc_nop,
-    nfsproc_nop,     nfsproc_nop,
+    nfsproc_null, nfsproc_getattr, nfsproc_setattr, nfsproc_nop,    nfsproc_lookup,  nfsproc_readlink,
+    nfsproc_read, nfsproc_nop,     nfsproc_write,   nfsproc_create, nfsproc_remove,  nfsproc_rename,
+    nfsproc_link, nfsproc_symlink, nfsproc_mkdir,   nfsproc_rmdir,  nfsproc_readdir, nfsproc_fsstat,
+    nfsproc_nop,  nfsproc_nop,     nfsproc_nop,     nfsproc_nop,    nfsproc_nop,     nfsproc_nop,
+    nfsproc_nop,  nfsproc_nop,
 };
 
 constexpr code_table nfs_stable_modes[] = {
-    {0, "unstable"}, {1, "datasync"}, {2, "filesync"}, {0, nullptr},
+    {0, "unstable"},
+    {1, "datasync"},
+    {2, "filesync"},
+    {0, nullptr},
 };
 
 constexpr code_table rpc_auth_status_texts[] = {
@@ -47,11 +69,20 @@ constexpr uint32_t rpc_mismatch = 0, rpc_auth_error = 1;
 constexpr uint32_t nfs_access_full = 0x3f;
 constexpr uint32_t nfs_type_blk = 3, nfs_type_chr = 4;
 
-int verbose() { return ctx()->verbose; }
-bool quiet() { return ctx()->quiet != 0; }
+int verbose()
+{
+    return ctx()->verbose;
+}
+bool quiet()
+{
+    return ctx()->quiet != 0;
+}
 
 // Where the group of n fixed bytes at p ends, or nullptr when it is not all captured.
-const uint8_t *fixed(const uint8_t *p, unsigned n) { return p != nullptr && bytes_available(p, n) ? p : nullptr; }
+const uint8_t *fixed(const uint8_t *p, unsigned n)
+{
+    return p != nullptr && bytes_available(p, n) ? p : nullptr;
+}
 
 unsigned procedure_index(nfs_version v, uint32_t procedure)
 {
@@ -82,8 +113,14 @@ void print_access_word(uint32_t access)
     }
 }
 
-const uint8_t *call_handle(const uint8_t *p, nfs_version v) { return show_file_handle(p, v); }
-const uint8_t *call_handle_and_name(const uint8_t *p, nfs_version v) { return show_handle_and_name(p, v); }
+const uint8_t *call_handle(const uint8_t *p, nfs_version v)
+{
+    return show_file_handle(p, v);
+}
+const uint8_t *call_handle_and_name(const uint8_t *p, nfs_version v)
+{
+    return show_handle_and_name(p, v);
+}
 
 const uint8_t *call_access(const uint8_t *p, nfs_version v)
 {
@@ -219,18 +256,36 @@ const uint8_t *call_commit(const uint8_t *p, nfs_version v)
 
 // --- reply results -------------------------------------------------------------------
 
-const uint8_t *reply_attr_status(const uint8_t *p, nfs_version v) { return show_attr_status(p, verbose(), v); }
+const uint8_t *reply_attr_status(const uint8_t *p, nfs_version v)
+{
+    return show_attr_status(p, verbose(), v);
+}
 // getattr, and the version-2 setattr.
-const uint8_t *reply_getattr(const uint8_t *p, nfs_version v) { return show_attr_status(p, quiet() ? 0 : 1, v); }
+const uint8_t *reply_getattr(const uint8_t *p, nfs_version v)
+{
+    return show_attr_status(p, quiet() ? 0 : 1, v);
+}
 const uint8_t *reply_status(const uint8_t *p, nfs_version)
 {
     uint32_t status;
     return read_nfs_status(p, &status);
 }
-const uint8_t *reply_wcc_status(const uint8_t *p, nfs_version) { return show_wcc_status(p, verbose()); }
-const uint8_t *reply_create(const uint8_t *p, nfs_version) { return show_create_result(p, verbose()); }
-const uint8_t *reply_readdir(const uint8_t *p, nfs_version) { return show_readdir_result(p, verbose()); }
-const uint8_t *reply_dirop(const uint8_t *p, nfs_version) { return show_dirop_result(p); }
+const uint8_t *reply_wcc_status(const uint8_t *p, nfs_version)
+{
+    return show_wcc_status(p, verbose());
+}
+const uint8_t *reply_create(const uint8_t *p, nfs_version)
+{
+    return show_create_result(p, verbose());
+}
+const uint8_t *reply_readdir(const uint8_t *p, nfs_version)
+{
+    return show_readdir_result(p, verbose());
+}
+const uint8_t *reply_dirop(const uint8_t *p, nfs_version)
+{
+    return show_dirop_result(p);
+}
 
 // " post dattr:" and the directory's attributes, at -vv and above.
 const uint8_t *show_directory_attributes(const uint8_t *p)
@@ -371,9 +426,11 @@ const uint8_t *reply_fsstat(const uint8_t *p, nfs_version v)
     if ((p = fixed(show_optional_attributes(p, verbose()), 52)) == nullptr)
         return nullptr;
     pg_printf(" tbytes %llu fbytes %llu abytes %llu", static_cast<unsigned long long>(get_u64(p)),
-              static_cast<unsigned long long>(get_u64(p + 8)), static_cast<unsigned long long>(get_u64(p + 16)));
+              static_cast<unsigned long long>(get_u64(p + 8)),
+              static_cast<unsigned long long>(get_u64(p + 16)));
     if (verbose() >= 1)
-        pg_printf(" tfiles %llu ffiles %llu afiles %llu invar %u", static_cast<unsigned long long>(get_u64(p + 24)),
+        pg_printf(" tfiles %llu ffiles %llu afiles %llu invar %u",
+                  static_cast<unsigned long long>(get_u64(p + 24)),
                   static_cast<unsigned long long>(get_u64(p + 32)),
                   static_cast<unsigned long long>(get_u64(p + 40)), get_u32(p + 48));
     return p + 52;
@@ -403,9 +460,9 @@ const uint8_t *reply_pathconf(const uint8_t *p, nfs_version)
         return p;
     if (!bytes_available(p, 24))
         return nullptr;
-    pg_printf(" linkmax %u namemax %u %s %s %s %s", get_u32(p), get_u32(p + 4), get_u32(p + 8) ? "notrunc" : "",
-              get_u32(p + 12) ? "chownres" : "", get_u32(p + 16) ? "igncase" : "",
-              get_u32(p + 20) ? "keepcase" : "");
+    pg_printf(" linkmax %u namemax %u %s %s %s %s", get_u32(p), get_u32(p + 4),
+              get_u32(p + 8) ? "notrunc" : "", get_u32(p + 12) ? "chownres" : "",
+              get_u32(p + 16) ? "igncase" : "", get_u32(p + 20) ? "keepcase" : "");
     return p + 24;
 }
 

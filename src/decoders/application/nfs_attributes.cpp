@@ -55,7 +55,10 @@ constexpr uint32_t set_to_client_time = 2;
 
 // --- handle classification ------------------------------------------------------
 
-bool printable(uint8_t c) { return c >= 0x20 && c <= 0x7e; }
+bool printable(uint8_t c)
+{
+    return c >= 0x20 && c <= 0x7e;
+}
 
 // b1 to b13 are printable or zero, and nothing printable follows a zero.
 bool looks_like_volume_name(const uint8_t *b)
@@ -125,9 +128,18 @@ void hex_text(const uint8_t *b, unsigned n, char *out)
     out[2 * n] = '\0';
 }
 
-uint32_t be32(const uint8_t *b) { return get_u32(b); }
-uint32_t be24(const uint8_t *b) { return get_u24(b); }
-uint32_t le32(const uint8_t *b) { return get_le32(b); }
+uint32_t be32(const uint8_t *b)
+{
+    return get_u32(b);
+}
+uint32_t be24(const uint8_t *b)
+{
+    return get_u24(b);
+}
+uint32_t le32(const uint8_t *b)
+{
+    return get_le32(b);
+}
 
 // --- handle printing ------------------------------------------------------------
 
@@ -149,12 +161,8 @@ void print_classified_handle(const uint8_t *fh, unsigned len)
         pg_printf(" fh %s/", "Unknown");
         pg_printf("%s", info.hex);
         return;
-    case fh_layout::vms:
-        pg_printf(" fh %s/", info.fs_name);
-        break;
-    default:
-        pg_printf(" fh %d,%d/", int(info.major), int(info.minor));
-        break;
+    case fh_layout::vms: pg_printf(" fh %s/", info.fs_name); break;
+    default: pg_printf(" fh %d,%d/", int(info.major), int(info.minor)); break;
     }
     pg_printf("%ld", long(int32_t(info.inode)));
 }
@@ -222,7 +230,9 @@ void classify_file_handle(const uint8_t *fh, unsigned handle_len, file_handle_in
     case fh_layout::osf: set_device(info, le32(b) >> 20, le32(b) & 0xfffff, le32(b + 12)); break;
     case fh_layout::irix4: set_device(info, b[2], b[3], be32(b + 8)); break;
     case fh_layout::sunos4: set_device(info, b[2], b[3], be32(b + 12)); break;
-    case fh_layout::sunos5: set_device(info, (b[0] * 256u + b[1]) >> 2, be24(b + 1) & 0x3ffff, be32(b + 12)); break;
+    case fh_layout::sunos5:
+        set_device(info, (b[0] * 256u + b[1]) >> 2, be24(b + 1) & 0x3ffff, be32(b + 12));
+        break;
     case fh_layout::ultrix: set_device(info, b[1], b[0], le32(b + 4)); break;
     case fh_layout::hpux9: set_device(info, b[0], be24(b + 1), be32(b + 12)); break;
     case fh_layout::vms:
@@ -462,5 +472,8 @@ void show_set_attributes(const nfs_set_attributes &sa, int detail)
         pg_printf(" mtime %u.%06u", sa.mtime_sec, sa.mtime_nsec);
 }
 
-void print_cookie_verifier(const uint8_t *p) { pg_printf(" verf %08x%08x", get_le32(p), get_le32(p + 4)); }
+void print_cookie_verifier(const uint8_t *p)
+{
+    pg_printf(" verf %08x%08x", get_le32(p), get_le32(p + 4));
+}
 }  // namespace nfs_detail

@@ -32,7 +32,10 @@ inline const uint8_t *nfs_skip(const uint8_t *p, uint64_t n)
     return n <= bytes_left(p) ? p + n : ctx()->capture_end;
 }
 // XDR pads opaque data to whole words.
-inline uint64_t xdr_rounded(uint32_t n) { return (uint64_t(n) + 3) & ~uint64_t(3); }
+inline uint64_t xdr_rounded(uint32_t n)
+{
+    return (uint64_t(n) + 3) & ~uint64_t(3);
+}
 
 // --- RPC headers (sunrpc.cpp) -------------------------------------------------
 

@@ -36,8 +36,7 @@ void rpc_host_texts(const uint8_t *ip, const char **src, const char **dst)
         *src = ipv6_to_name(ip + 8);
         *dst = ipv6_to_name(ip + 24);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -79,8 +78,14 @@ rpc_call_record rpc_call_log[rpc_call_log_size];
 unsigned rpc_call_log_next;
 unsigned rpc_call_log_last_hit;
 
-unsigned address_len(unsigned ip_version) { return ip_version == 6 ? 16 : 4; }
-const uint8_t *source_address(const uint8_t *ip, unsigned ip_version) { return ip + (ip_version == 6 ? 8 : 12); }
+unsigned address_len(unsigned ip_version)
+{
+    return ip_version == 6 ? 16 : 4;
+}
+const uint8_t *source_address(const uint8_t *ip, unsigned ip_version)
+{
+    return ip + (ip_version == 6 ? 8 : 12);
+}
 const uint8_t *destination_address(const uint8_t *ip, unsigned ip_version)
 {
     return ip + (ip_version == 6 ? 24 : 16);
@@ -180,31 +185,35 @@ void nfs_reset_call_log()
 
 // --- entry points --------------------------------------------------------------
 
+namespace {
+// The UDP forms: the address line with the xid as the client's port text.
+void decode_nfs_udp(const uint8_t *p, unsigned length, const uint8_t *ip, bool call)
+{
+    nfs_status_shown = false;
+    if (!bytes_available(p, 4)) {
+        pg_printf(" [|nfs]");
+        return;
+    }
+    char xid[24], port[24];
+    pg_snprintf(xid, sizeof xid, "%u", get_u32(p));
+    if (call) {
+        print_rpc_endpoints(ip, xid, nfs_port_text(port));
+        pg_printf("%d", int(length));
+        decode_nfs_call_body(p, length, ip);
+    } else {
+        print_rpc_endpoints(ip, nfs_port_text(port), xid);
+        decode_nfs_reply_body(p, length, ip);
+    }
+}
+}  // namespace
+
 void decode_nfs_request(const uint8_t *p, unsigned length, const uint8_t *ip)
 {
-    nfs_status_shown = false;
-    if (!bytes_available(p, 4)) {
-        pg_printf(" [|nfs]");
-        return;
-    }
-    char xid[24], port[24];
-    pg_snprintf(xid, sizeof xid, "%u", get_u32(p));
-    print_rpc_endpoints(ip, xid, nfs_port_text(port));
-    pg_printf("%d", int(length));
-    decode_nfs_call_body(p, length, ip);
+    decode_nfs_udp(p, length, ip, true);
 }
-
 void decode_nfs_reply(const uint8_t *p, unsigned length, const uint8_t *ip)
 {
-    nfs_status_shown = false;
-    if (!bytes_available(p, 4)) {
-        pg_printf(" [|nfs]");
-        return;
-    }
-    char xid[24], port[24];
-    pg_snprintf(xid, sizeof xid, "%u", get_u32(p));
-    print_rpc_endpoints(ip, nfs_port_text(port), xid);
-    decode_nfs_reply_body(p, length, ip);
+    decode_nfs_udp(p, length, ip, false);
 }
 
 void decode_sunrpc_request(const uint8_t *p, unsigned length, const uint8_t *ip)
@@ -232,7 +241,8 @@ void decode_sunrpc_request(const uint8_t *p, unsigned length, const uint8_t *ip)
     pg_printf(" %s", code_to_name(portmap_procedures, " proc #%u", procedure));
     if (get_u32(p + 8) != 2)
         pg_printf(" [rpcver %u]", get_u32(p + 8));
-    if (procedure == pmap_set || procedure == pmap_unset || procedure == pmap_getport || procedure == pmap_call) {
+    if (procedure == pmap_set || procedure == pmap_unset || procedure == pmap_getport ||
+        procedure == pmap_call) {
         uint32_t program = get_u32(p + 12);
         if (ctx()->numeric)
             pg_printf(" %u", program);

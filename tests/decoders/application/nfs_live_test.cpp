@@ -16,55 +16,70 @@ namespace {
 void write_server_files(const temp_dir &dir)
 {
     std::ofstream(dir.file("export/hello.txt")) << "hello over nfs\n";
-    std::ofstream(dir.file("ganesha.conf")) << "NFS_CORE_PARAM { Protocols = 3, 4; NFS_Port = 2049; MNT_Port = 20048;\n"
-                                               "  Enable_NLM = false; Enable_RQUOTA = false; }\n"
-                                               "NFSv4 { Graceless = true; RecoveryBackend = fs; RecoveryRoot = "
-                                            << dir.file("recovery") << "; }\n"
-                                            << "EXPORT { Export_Id = 1; Path = " << dir.file("export")
-                                            << "; Pseudo = /export;\n"
-                                               "  Access_Type = RW; Squash = No_Root_Squash; SecType = sys;\n"
-                                               "  Protocols = 3, 4; Transports = TCP; FSAL { Name = VFS; } }\n";
+    std::ofstream(dir.file("ganesha.conf"))
+        << "NFS_CORE_PARAM { Protocols = 3, 4; NFS_Port = 2049; MNT_Port = 20048;\n"
+           "  Enable_NLM = false; Enable_RQUOTA = false; }\n"
+           "NFSv4 { Graceless = true; RecoveryBackend = fs; RecoveryRoot = "
+        << dir.file("recovery") << "; }\n"
+        << "EXPORT { Export_Id = 1; Path = " << dir.file("export")
+        << "; Pseudo = /export;\n"
+           "  Access_Type = RW; Squash = No_Root_Squash; SecType = sys;\n"
+           "  Protocols = 3, 4; Transports = TCP; FSAL { Name = VFS; } }\n";
     // The port mapper and the server share a /run of their own, so nothing
     // of theirs lands in the machine's.
-    std::ofstream(dir.file("server.sh")) << "mount -t tmpfs tmpfs /run || exit 1\n"
-                                            "mkdir -p /run/rpcbind\n"
-                                            "rpcbind -f &\n"
-                                            "for i in 1 2 3 4 5 6 7 8 9 10; do [ -S /run/rpcbind.sock ] && break; sleep 0.2; done\n"
-                                            "ganesha.nfsd -F -f \"$1/ganesha.conf\" -L \"$1/server.log\" -p \"$1/pid\" -N NIV_EVENT &\n"
-                                            "wait\n";
+    std::ofstream(dir.file("server.sh"))
+        << "mount -t tmpfs tmpfs /run || exit 1\n"
+           "mkdir -p /run/rpcbind\n"
+           "rpcbind -f &\n"
+           "for i in 1 2 3 4 5 6 7 8 9 10; do [ -S /run/rpcbind.sock ] && break; sleep 0.2; done\n"
+           "ganesha.nfsd -F -f \"$1/ganesha.conf\" -L \"$1/server.log\" -p \"$1/pid\" -N NIV_EVENT &\n"
+           "wait\n";
 }
 
-bool wait_for_server(test_network &net)
+// A server host and a client host on a veth pair, the server running; empty
+// when all went well, else what failed.
+std::string start_server(test_network &net, const temp_dir &dir)
 {
-    for (int i = 0; i < 50; ++i) {
-        run_result r = net.run("srv", {"rpcinfo", "-u", "127.0.0.1", "nfs", "3"}, 2);
-        if (r.status == 0)
-            return true;
-        usleep(200000);
-    }
-    return false;
-}
-
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
-TEST(NfsLive, ClientAndServerExchangeDecodes)
-{
-    if (const char *why = no_netns_reason())
-        GTEST_SKIP() << why;
-    for (const char *p : {"ganesha.nfsd", "rpcbind", "rpcinfo", "nfs-ls", "nfs-cat", "nfs-cp"})
-        if (const char *why = missing_program_reason(p))
-            GTEST_SKIP() << why;
-    temp_dir dir;
-    ASSERT_EQ(run_command({"mkdir", "-p", dir.file("export"), dir.file("recovery")}).status, 0);
+    if (run_command({"mkdir", "-p", dir.file("export"), dir.file("recovery")}).status != 0)
+        return "mkdir failed";
     write_server_files(dir);
-
-    test_network net("nfs");
     net.add_host("srv");
     net.add_host("cli");
     net.link("srv", "eth0", "10.9.19.2/24", "cli", "eth0", "10.9.19.1/24");
-    ASSERT_EQ(net.error(), "");
+    if (!net.error().empty())
+        return net.error();
     net.start("srv", {"sh", dir.file("server.sh"), dir.path}, dir.file("server.out"));
-    ASSERT_TRUE(wait_for_server(net)) << read_file(dir.file("server.log"));
+    for (int i = 0; i < 50; ++i) {
+        if (net.run("srv", {"rpcinfo", "-u", "127.0.0.1", "nfs", "3"}, 2).status == 0)
+            return "";
+        usleep(200000);
+    }
+    return "the server did not start: " + read_file(dir.file("server.log"));
+}
+
+// Why the live test cannot run, or null.
+const char *skip_reason()
+{
+    if (const char *why = no_netns_reason())
+        return why;
+    for (const char *p : {"ganesha.nfsd", "rpcbind", "rpcinfo", "nfs-ls", "nfs-cat", "nfs-cp"})
+        if (const char *why = missing_program_reason(p))
+            return why;
+    return nullptr;
+}
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST(NfsLive, ClientAndServerExchangeDecodes)
+{
+    if (const char *why = skip_reason())
+        GTEST_SKIP() << why;
+    temp_dir dir;
+    test_network net("nfs");
+    ASSERT_EQ(start_server(net, dir), "");
 
     // Version 3 over TCP from the library clients, and a null call over UDP.
     std::string url = "nfs://10.9.19.2" + dir.file("export");
@@ -91,22 +106,11 @@ TEST(NfsLive, ClientAndServerExchangeDecodes)
 // what those expect; the decode must still end cleanly at every packet.
 TEST(NfsLive, Version4CallsDecodeWithoutFault)
 {
-    if (const char *why = no_netns_reason())
+    if (const char *why = skip_reason())
         GTEST_SKIP() << why;
-    for (const char *p : {"ganesha.nfsd", "rpcbind", "rpcinfo", "nfs-ls"})
-        if (const char *why = missing_program_reason(p))
-            GTEST_SKIP() << why;
     temp_dir dir;
-    ASSERT_EQ(run_command({"mkdir", "-p", dir.file("export"), dir.file("recovery")}).status, 0);
-    write_server_files(dir);
-
     test_network net("nfs4");
-    net.add_host("srv");
-    net.add_host("cli");
-    net.link("srv", "eth0", "10.9.19.2/24", "cli", "eth0", "10.9.19.1/24");
-    ASSERT_EQ(net.error(), "");
-    net.start("srv", {"sh", dir.file("server.sh"), dir.path}, dir.file("server.out"));
-    ASSERT_TRUE(wait_for_server(net)) << read_file(dir.file("server.log"));
+    ASSERT_EQ(start_server(net, dir), "");
 
     running_program cap = net.start_capture("cli", "eth0", {"-n", "-v", "tcp port 2049"});
     run_result ls = net.run("cli", {"nfs-ls", "nfs://10.9.19.2/export?version=4"}, 5);
