@@ -298,9 +298,9 @@ static fixture_set nfs_fixtures({
      "    10.0.0.1.16 > 10.0.0.2.2049: 84 mkdir fh 1,8/12345 \"dir2\"\n"
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 60)\n"
      "    10.0.0.2.2049 > 10.0.0.1.16: reply ok 32 mkdir\n"},
-    // the target follows " ->" directly; the settable attributes print at -v
+    // the target follows " ->" directly; the settable attributes print at -v, their times at -vv
     {
-        "nfs3_symlink_v",
+        "nfs3_symlink_vv",
         DLT_EN10MB,
         "-n -vv",
         {call(call_head(17, 3, 10) + fh3 + name("link") + R"(
