@@ -422,7 +422,7 @@ struct forced_handoff {
 // wb, cnfp, carp and the values above radius have no row: they print nothing.
 constexpr forced_handoff forced_handoffs[] = {
     {forced_type_vat, true, false, decode_vat},
-    {forced_type_rpc, false, true, nullptr},  // udp_rpc<decode_sunrpc_request, decode_nfs_reply>
+    {forced_type_rpc, false, true, udp_rpc<decode_sunrpc_request, decode_nfs_reply>},
     {forced_type_rtp, true, false, decode_rtp},
     {forced_type_rtcp, false, false, decode_rtcp},
     {forced_type_snmp, true, false, udp_payload_only<decode_snmp>},
@@ -469,8 +469,7 @@ bool udp_nfs(const udp_datagram &u)
     return true;
 }
 
-// nullptr until NFS is built: such datagrams take the ordinary path.
-constexpr udp_nfs_detector udp_nfs_detection = nullptr;  // udp_nfs<decode_nfs_request, decode_nfs_reply>
+constexpr udp_nfs_detector udp_nfs_detection = udp_nfs<decode_nfs_request, decode_nfs_reply>;
 }  // namespace
 
 void decode_udp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fragment)
@@ -504,7 +503,7 @@ void decode_udp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fr
         return;
     }
     // NFS messages print their own address line.
-    if (!o->quiet && udp_nfs_detection != nullptr && udp_nfs_detection(u))
+    if (!o->quiet && udp_nfs_detection(u))
         return;
     u.print_address_line();
     if (o->verbose >= 1 && !o->no_checksum_check && !in_fragment)
