@@ -146,10 +146,9 @@ option_value lcp_auth_protocol(const uint8_t *opt, unsigned len)
     return option_value::decoded;
 }
 
+// The class byte is captured.
 option_value lcp_end_discriminator(const uint8_t *opt, unsigned len)
 {
-    if (!option_has(opt, 2, 1, "lcp"))
-        return option_value::stop;
     switch (get_u8(opt + 2)) {
     case 0:
         pg_printf("Null");
@@ -184,68 +183,62 @@ option_value lcp_end_discriminator(const uint8_t *opt, unsigned len)
     return option_value::decoded;
 }
 
+// Whether a value can be printed: undecoded when its length does not fit
+// the type, stop (after the marker) when the n value bytes are not captured.
+option_value value_ready(const uint8_t *opt, bool length_fits, unsigned n, const char *tag)
+{
+    if (!length_fits)
+        return option_value::undecoded;
+    return option_has(opt, 2, n, tag) ? option_value::decoded : option_value::stop;
+}
+
 option_value lcp_value(const uint8_t *opt, unsigned type, unsigned len)
 {
+    option_value r = option_value::undecoded;
     switch (type) {
     case 0:
-        if (len < 6)
-            return option_value::undecoded;
-        if (!option_has(opt, 2, 3, "lcp"))
-            return option_value::stop;
-        pg_printf("Vendor: %s (%u)", code_to_name(oui_names, "Unknown", get_u24(opt + 2)), get_u24(opt + 2));
-        return option_value::decoded;
+        if ((r = value_ready(opt, len >= 6, 3, "lcp")) == option_value::decoded)
+            pg_printf("Vendor: %s (%u)", code_to_name(oui_names, "Unknown", get_u24(opt + 2)), get_u24(opt + 2));
+        return r;
     case 1:
     case 17:
     case 23:
-        if (len != 4)
-            return option_value::undecoded;
-        if (!option_has(opt, 2, 2, "lcp"))
-            return option_value::stop;
-        pg_printf("%u", get_u16(opt + 2));
-        return option_value::decoded;
+        if ((r = value_ready(opt, len == 4, 2, "lcp")) == option_value::decoded)
+            pg_printf("%u", get_u16(opt + 2));
+        return r;
     case 2:
     case 5:
-        if (len != 6)
-            return option_value::undecoded;
-        if (!option_has(opt, 2, 4, "lcp"))
-            return option_value::stop;
-        pg_printf("0x%08x", get_u32(opt + 2));
-        return option_value::decoded;
+        if ((r = value_ready(opt, len == 6, 4, "lcp")) == option_value::decoded)
+            pg_printf("0x%08x", get_u32(opt + 2));
+        return r;
     case 3:
-        if (len < 4)
-            return option_value::undecoded;
-        if (!option_has(opt, 2, 2, "lcp"))
-            return option_value::stop;
-        return lcp_auth_protocol(opt, len);
+        if ((r = value_ready(opt, len >= 4, 2, "lcp")) == option_value::decoded)
+            return lcp_auth_protocol(opt, len);
+        return r;
     case 4:
-        if (len < 4)
-            return option_value::undecoded;
-        if (!option_has(opt, 2, 2, "lcp"))
-            return option_value::stop;
-        pg_printf(get_u16(opt + 2) == ppp_lqm ? " LQR" : " unknown");
-        return option_value::decoded;
+        if ((r = value_ready(opt, len >= 4, 2, "lcp")) == option_value::decoded)
+            pg_printf(get_u16(opt + 2) == ppp_lqm ? " LQR" : " unknown");
+        return r;
     case 7:
     case 8:
         return option_value::decoded;
     case 13:
-        if (len <= 2)
-            return option_value::undecoded;
-        if (!option_has(opt, 2, 1, "lcp"))
-            return option_value::stop;
-        pg_printf("Callback Operation %s (%u)", code_to_name(callback_operation_names, "Unknown", get_u8(opt + 2)),
-                  get_u8(opt + 2));
-        return option_value::decoded;
+        if ((r = value_ready(opt, len > 2, 1, "lcp")) == option_value::decoded)
+            pg_printf("Callback Operation %s (%u)",
+                      code_to_name(callback_operation_names, "Unknown", get_u8(opt + 2)), get_u8(opt + 2));
+        return r;
     case 19:
-        if (len <= 2)
-            return option_value::undecoded;
-        return lcp_end_discriminator(opt, len);
+        if ((r = value_ready(opt, len > 2, 1, "lcp")) == option_value::decoded)
+            return lcp_end_discriminator(opt, len);
+        return r;
     default:
-        return option_value::undecoded;
+        return r;
     }
 }
 
 // --- IPCP -----------------------------------------------------------------------
 
+// Also IP6CP's form.
 option_value ipcp_invalid(unsigned type)
 {
     pg_printf(", invalid-length-%d", int(type));
@@ -278,40 +271,42 @@ option_value ipcp_header_compression(const uint8_t *opt, unsigned len)
     return option_value::decoded;
 }
 
+// As value_ready, but a length that does not fit ends the list with the
+// invalid-length text.
+option_value ipcp_ready(const uint8_t *opt, unsigned type, bool length_fits, unsigned n)
+{
+    return length_fits ? value_ready(opt, true, n, "ipcp") : ipcp_invalid(type);
+}
+
 option_value ipcp_value(const uint8_t *opt, unsigned type, unsigned len)
 {
+    option_value r = option_value::undecoded;
     switch (type) {
     case 1:
-        if (len != 10)
-            return ipcp_invalid(type);
-        if (!option_has(opt, 2, 8, "ipcp"))
-            return option_value::stop;
-        pg_printf("src %s, ", ipv4_to_name(opt + 2));
-        pg_printf("dst %s", ipv4_to_name(opt + 6));
-        return option_value::decoded;
-    case 2: {
-        if (len < 4)
-            return ipcp_invalid(type);
-        if (!option_has(opt, 2, 2, "ipcp"))
-            return option_value::stop;
-        unsigned proto = get_u16(opt + 2);
-        pg_printf("%s (0x%02x):", code_to_name(ipcp_compression_names, "Unknown", proto), proto);
-        return proto == 0x61 ? ipcp_header_compression(opt, len) : option_value::decoded;
-    }
+        if ((r = ipcp_ready(opt, type, len == 10, 8)) == option_value::decoded) {
+            pg_printf("src %s, ", ipv4_to_name(opt + 2));
+            pg_printf("dst %s", ipv4_to_name(opt + 6));
+        }
+        return r;
+    case 2:
+        if ((r = ipcp_ready(opt, type, len >= 4, 2)) == option_value::decoded) {
+            unsigned proto = get_u16(opt + 2);
+            pg_printf("%s (0x%02x):", code_to_name(ipcp_compression_names, "Unknown", proto), proto);
+            if (proto == 0x61)
+                return ipcp_header_compression(opt, len);
+        }
+        return r;
     case 3:
     case 4:
     case 0x81:
     case 0x82:
     case 0x83:
     case 0x84:
-        if (len != 6)
-            return ipcp_invalid(type);
-        if (!option_has(opt, 2, 4, "ipcp"))
-            return option_value::stop;
-        pg_printf("%s", ipv4_to_name(opt + 2));
-        return option_value::decoded;
+        if ((r = ipcp_ready(opt, type, len == 6, 4)) == option_value::decoded)
+            pg_printf("%s", ipv4_to_name(opt + 2));
+        return r;
     default:
-        return option_value::undecoded;
+        return r;
     }
 }
 
@@ -321,10 +316,8 @@ option_value ip6cp_value(const uint8_t *opt, unsigned type, unsigned len)
 {
     if (type != 1)
         return option_value::undecoded;
-    if (len != 10) {
-        pg_printf(", invalid-length-%d", 1);
-        return option_value::stop;
-    }
+    if (len != 10)
+        return ipcp_invalid(type);
     if (!option_has(opt, 2, 8, "ip6cp"))
         return option_value::stop;
     pg_printf("%04x:%04x:%04x:%04x", get_u16(opt + 2), get_u16(opt + 4), get_u16(opt + 6), get_u16(opt + 8));
@@ -334,12 +327,10 @@ option_value ip6cp_value(const uint8_t *opt, unsigned type, unsigned len)
 option_value bacp_value(const uint8_t *opt, unsigned type, unsigned len)
 {
     // A Favored-Peer too short for its magic number is only dumped.
-    if (type != 1 || len < 6)
-        return option_value::undecoded;
-    if (!option_has(opt, 2, 4, "bacp"))
-        return option_value::stop;
-    pg_printf(", Magic-Num 0x%08x", get_u32(opt + 2));
-    return option_value::decoded;
+    option_value r = value_ready(opt, type == 1 && len >= 6, 4, "bacp");
+    if (r == option_value::decoded)
+        pg_printf(", Magic-Num 0x%08x", get_u32(opt + 2));
+    return r;
 }
 
 constexpr option_kind lcp_options{"lcp", nullptr, nullptr, true, lcp_value};
