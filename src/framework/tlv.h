@@ -66,7 +66,8 @@ struct tlv_walker {
 
     unsigned left() const { return remaining; }
 
-    tlv_status next(tlv_element &e)
+    // Inlined, so a constant layout folds into each walk.
+    [[gnu::always_inline]] tlv_status next(tlv_element &e)
     {
         e = {0, 0, 0, p, p, 0, false};
         unsigned room = remaining;
@@ -85,7 +86,11 @@ struct tlv_walker {
         }
         if (!bytes_available(p, layout.header_len))
             return tlv_status::cut;
-        layout.read(p, &e.type, &e.declared);
+        // The common layouts read inline; the call stays for the others.
+        if (layout.read == tlv_read_8_8)
+            tlv_read_8_8(p, &e.type, &e.declared);
+        else
+            layout.read(p, &e.type, &e.declared);
         e.header_read = true;
         uint64_t total = uint64_t(e.declared) * layout.unit;
         if (!layout.length_covers_header)
@@ -107,7 +112,7 @@ struct tlv_walker {
     }
 
 private:
-    void advance(unsigned n)
+    [[gnu::always_inline]] void advance(unsigned n)
     {
         p += n;
         remaining -= n;

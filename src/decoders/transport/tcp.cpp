@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include "decoders/decoders.h"
 #include "decoders/network/ip_carrier.h"
 #include "decoders/transport/tcp_conversations.h"
@@ -319,25 +321,50 @@ struct tcp_port_handoff {
 
 // Tested in order, on either port; the first match wins.
 constexpr tcp_port_handoff tcp_port_handoffs[] = {
-    {{23}, 1, 0, nullptr},          // tcp_telnet<decode_telnet>
+    {{23}, 1, 0, tcp_telnet<decode_telnet>},
     {{179}, 1, 0, nullptr},         // tcp_payload_only<decode_bgp>
     {{1723}, 1, 0, nullptr},        // tcp_payload_start<decode_pptp>
     {{53, 5353}, 2, 3, tcp_dns},
     {{2049}, 1, 0, nullptr},        // tcp_nfs_record<decode_nfs_call_body, decode_nfs_reply_body>
 };
 
+// The rows' ports in table order, flat, so a segment costs one short scan.
+struct tcp_port_row {
+    uint16_t port;
+    uint8_t row;
+};
+constexpr size_t tcp_port_count()
+{
+    size_t n = 0;
+    for (const auto &row : tcp_port_handoffs)
+        n += row.port_count;
+    return n;
+}
+struct tcp_port_list {
+    tcp_port_row entries[tcp_port_count()];
+};
+constexpr tcp_port_list build_tcp_port_list()
+{
+    tcp_port_list list{};
+    size_t n = 0;
+    for (size_t r = 0; r < std::size(tcp_port_handoffs); ++r)
+        for (unsigned i = 0; i < tcp_port_handoffs[r].port_count; ++i)
+            list.entries[n++] = {tcp_port_handoffs[r].ports[i], uint8_t(r)};
+    return list;
+}
+constexpr tcp_port_list tcp_ports = build_tcp_port_list();
+
 void hand_off_payload(const uint8_t *p, unsigned length, const uint8_t *ip, uint16_t sport, uint16_t dport)
 {
-    for (const auto &row : tcp_port_handoffs) {
+    for (const auto &entry : tcp_ports.entries) {
+        if (entry.port != sport && entry.port != dport)
+            continue;
+        const tcp_port_handoff &row = tcp_port_handoffs[entry.row];
         if (length < row.min_length)
             continue;
-        for (unsigned i = 0; i < row.port_count; ++i) {
-            if (row.ports[i] == sport || row.ports[i] == dport) {
-                if (row.decode != nullptr)
-                    row.decode({p, length, ip, sport, dport});
-                return;
-            }
-        }
+        if (row.decode != nullptr)
+            row.decode({p, length, ip, sport, dport});
+        return;
     }
 }
 
