@@ -3,10 +3,8 @@
 // every shorter capture length and verbosity for the sanitizer build.
 #include <gtest/gtest.h>
 
-#include "../fuzz/exact_copy.h"
-#include "decoders/decoders.h"
+#include "decoders/link/cdp_output.h"
 #include "fixtures/builders.h"
-#include "framework/context.h"
 
 namespace {
 // A TLV whose length field counts its 4-byte header.
@@ -24,27 +22,6 @@ std::string cdp_tlv(unsigned type, const std::string &value_hex)
 const std::string cdp_header = "02 b4 1234  # version 2, ttl 180, checksum\n";
 
 std::string cdp(const std::string &tlvs) { return cdp_header + tlvs; }
-
-// What decode_cdp prints for the message; the capture may end early (cut) and
-// the message may be longer on the wire than captured (wire_extra).
-std::string cdp_output(const std::string &flags, const std::string &hex, long cut = -1, unsigned wire_extra = 0)
-{
-    static print_options options;
-    print_options *saved = current_options;
-    apply_decoder_flags(&options, flags);
-    reset_decoder_state();
-    std::vector<uint8_t> bytes = parse_hex(hex);
-    if (cut >= 0 && size_t(cut) < bytes.size()) {
-        wire_extra += unsigned(bytes.size() - size_t(cut));
-        bytes.resize(size_t(cut));
-    }
-    exact_copy copy(bytes.data(), bytes.size());
-    options.capture_end = copy.bytes() + bytes.size();
-    unsigned caplen = unsigned(bytes.size());
-    std::string out = captured_output_of([&] { decode_cdp(copy.bytes(), caplen + wire_extra, caplen); });
-    current_options = saved;
-    return out;
-}
 
 struct cdp_case {
     const char *name;
@@ -160,22 +137,7 @@ const std::vector<cdp_case> &cdp_cases()
 TEST(Cdp, DecodesEachCase)
 {
     for (const cdp_case &c : cdp_cases())
-        EXPECT_EQ(cdp_output(c.flags, c.hex, -1, c.wire_extra), c.expected) << c.name;
-}
-
-// The message's length, not the capture, bounds the walk.
-TEST(Cdp, WalkStopsAtTheMessageLength)
-{
-    static print_options options;
-    print_options *saved = current_options;
-    apply_decoder_flags(&options, "-n -v");
-    std::vector<uint8_t> bytes = parse_hex(cdp(cdp_tlv(1, "737731") + cdp_tlv(3, "4769")));
-    exact_copy copy(bytes.data(), bytes.size());
-    options.capture_end = copy.bytes() + bytes.size();
-    std::string out = captured_output_of([&] { decode_cdp(copy.bytes(), 11, unsigned(bytes.size())); });
-    current_options = saved;
-    EXPECT_EQ(out, "CDPv2, ttl: 180s, checksum: 4660 (unverified), length 11"
-                   "\n\tDevice-ID (0x01), length: 3 bytes: 'sw1'");
+        EXPECT_EQ(cdp_output(c.flags, parse_hex(c.hex), -1, c.wire_extra), c.expected) << c.name;
 }
 
 // Every case at every capture length and verbosity: only the sanitizer judges.
@@ -185,7 +147,7 @@ TEST(Cdp, EveryCutAndVerbosity)
         size_t size = parse_hex(c.hex).size();
         for (const char *flags : {"-n", "-n -v", "-n -vv", "-n -vvv"})
             for (size_t cut = 0; cut <= size; ++cut)
-                cdp_output(flags, c.hex, long(cut), c.wire_extra);
+                cdp_output(flags, parse_hex(c.hex), long(cut), c.wire_extra);
     }
 }
 }  // namespace

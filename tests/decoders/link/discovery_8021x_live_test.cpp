@@ -1,0 +1,112 @@
+// Real neighbour discovery and 802.1X between two namespaces on a veth pair:
+// lldpd sends LLDP and CDP, hostapd's wired authenticator and wpa_supplicant
+// run an EAP-MD5 exchange, and every packet must decode.
+#include <gtest/gtest.h>
+#include <pcap/pcap.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "decoders/link/cdp_output.h"
+#include "fixtures/netns.h"
+
+namespace {
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+// lldpd in host, with its own socket and configuration, sending every
+// second. With cdp_flag "-c" it sends LLDP until it hears CDP; with "-ccc"
+// it sends CDPv2 from the start, and LLDP only once it hears LLDP.
+void start_lldpd(test_network &net, const temp_dir &dir, const std::string &host, const std::string &cdp_flag)
+{
+    std::string conf = dir.file(host + ".conf");
+    write_text_file(conf, "configure system hostname pg-" + host + "\nconfigure lldp tx-interval 1\n");
+    net.start(host, {"lldpd", "-d", cdp_flag, "-M", "4", "-I", "eth0", "-u", dir.file(host + ".sock"), "-O", conf},
+              dir.file(host + ".log"));
+}
+
+TEST(DiscoveryLive, LldpdLldpAndCdpDecode)
+{
+    if (const char *why = no_netns_reason())
+        GTEST_SKIP() << why;
+    if (const char *why = missing_program_reason("lldpd"))
+        GTEST_SKIP() << why;
+    temp_dir dir;
+    // lldpd's unprivileged half reaches its socket here.
+    chmod(dir.path.c_str(), 0755);
+    test_network net("lldp");
+    net.add_host("a");
+    net.add_host("b");
+    net.link("a", "eth0", "10.9.1.1/24", "b", "eth0", "10.9.1.2/24");
+    ASSERT_EQ(net.error(), "");
+    running_program lldp = net.start_capture("b", "eth0", {"-n", "-v", "ether proto 0x88cc"});
+    // CDP comes in SNAP frames; they are kept and decoded from the file below.
+    std::string cdp_file = dir.file("cdp.pcap");
+    running_program cdp = net.start_capture("b", "eth0", {"-w", cdp_file, "ether dst 01:00:0c:cc:cc:cc"});
+    start_lldpd(net, dir, "a", "-c");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    start_lldpd(net, dir, "b", "-ccc");
+    run_result out = net.finish_capture(lldp, 2);
+    run_result written = net.finish_capture(cdp, 0);
+
+    std::string logs = read_file(dir.file("a.log")) + read_file(dir.file("b.log"));
+    EXPECT_TRUE(contains(out.out, "LLDP, length ")) << out.out << out.err << logs;
+    EXPECT_TRUE(contains(out.out, "System Name TLV (5), length 4: pg-a")) << out.out;
+    EXPECT_TRUE(contains(out.out, "Subtype MAC address (4): ")) << out.out;
+    EXPECT_TRUE(contains(out.out, "Management Address length 5, AFI IPv4 (1): 10.9.1.1")) << out.out;
+    EXPECT_TRUE(contains(out.out, "MAC/PHY configuration/status Subtype (1)")) << out.out;
+    EXPECT_TRUE(contains(out.out, "LLDP-MED Capabilities Subtype (1)")) << out.out;
+    EXPECT_TRUE(undecoded_lines(out.out).empty()) << out.out;
+
+    std::vector<test_packet> frames = read_capture(cdp_file);
+    EXPECT_FALSE(frames.empty()) << written.err << logs;
+    const std::vector<uint8_t> snap = {0xaa, 0xaa, 0x03, 0x00, 0x00, 0x0c, 0x20, 0x00};
+    std::string all;
+    for (const test_packet &f : frames) {
+        ASSERT_GT(f.bytes.size(), 22u);
+        ASSERT_TRUE(std::equal(snap.begin(), snap.end(), f.bytes.begin() + 14));
+        std::string text = cdp_output("-n -v", {f.bytes.begin() + 22, f.bytes.end()});
+        EXPECT_TRUE(contains(text, "Device-ID (0x01), length: 4 bytes: 'pg-")) << text;
+        EXPECT_TRUE(contains(text, "IPv4 (1) 10.9.1.")) << text;
+        EXPECT_FALSE(contains(text, "[|")) << text;
+        all += text + "\n";
+    }
+    EXPECT_TRUE(contains(all, "CDPv2, ttl: 4s, checksum: ")) << all;
+}
+
+TEST(DiscoveryLive, WiredEapMd5Decodes)
+{
+    if (const char *why = no_netns_reason())
+        GTEST_SKIP() << why;
+    for (const char *program : {"hostapd", "wpa_supplicant"})
+        if (const char *why = missing_program_reason(program))
+            GTEST_SKIP() << why;
+    temp_dir dir;
+    write_text_file(dir.file("eap_users"), "\"alice\" MD5 \"not-a-real-secret\"\n");
+    write_text_file(dir.file("hostapd.conf"), "interface=eth0\ndriver=wired\nieee8021x=1\neap_server=1\n"
+                                              "eapol_version=2\neap_user_file=" + dir.file("eap_users") + "\n");
+    write_text_file(dir.file("supplicant.conf"), "ap_scan=0\nnetwork={\n key_mgmt=IEEE8021X\n eap=MD5\n"
+                                                 " identity=\"alice\"\n password=\"not-a-real-secret\"\n"
+                                                 " eapol_flags=0\n}\n");
+    test_network net("eap");
+    net.add_host("auth");
+    net.add_host("supp");
+    net.link("auth", "eth0", "", "supp", "eth0", "");
+    ASSERT_EQ(net.error(), "");
+    running_program cap = net.start_capture("auth", "eth0", {"-n", "-v", "ether proto 0x888e"});
+    net.start("auth", {"hostapd", dir.file("hostapd.conf")}, dir.file("hostapd.log"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    net.start("supp", {"wpa_supplicant", "-D", "wired", "-i", "eth0", "-c", dir.file("supplicant.conf")},
+              dir.file("supplicant.log"));
+    run_result out = net.finish_capture(cap, 4);
+
+    std::string logs = read_file(dir.file("hostapd.log")) + read_file(dir.file("supplicant.log"));
+    EXPECT_TRUE(contains(out.out, "EAPOL start (1) v")) << out.out << out.err << logs;
+    EXPECT_TRUE(contains(out.out, "Request (1), id ")) << out.out;
+    EXPECT_TRUE(contains(out.out, "Type Identity (1), Identity: alice")) << out.out;
+    EXPECT_TRUE(contains(out.out, "Type MD5-challenge (4)")) << out.out;
+    EXPECT_TRUE(contains(out.out, "Success (3), id ")) << out.out << logs;
+    EXPECT_TRUE(undecoded_lines(out.out).empty()) << out.out;
+}
+}  // namespace
