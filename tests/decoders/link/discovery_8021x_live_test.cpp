@@ -75,37 +75,92 @@ TEST(DiscoveryLive, LldpdLldpAndCdpDecode)
     EXPECT_TRUE(contains(all, "CDPv2, ttl: 4s, checksum: ")) << all;
 }
 
-TEST(DiscoveryLive, WiredEapMd5Decodes)
+// One EAP method between hostapd's wired authenticator and wpa_supplicant,
+// captured on the authenticator's side; skips when a program is missing.
+struct wired_eap {
+    std::string users;         // hostapd's EAP user lines
+    std::string server_extra;  // more hostapd settings
+    std::string network;       // the supplicant's network block body
+};
+
+std::string why_no_wired_eap(const std::vector<std::string> &programs)
 {
     if (const char *why = no_netns_reason())
-        GTEST_SKIP() << why;
-    for (const char *program : {"hostapd", "wpa_supplicant"})
+        return why;
+    for (const auto &program : programs)
         if (const char *why = missing_program_reason(program))
-            GTEST_SKIP() << why;
-    temp_dir dir;
-    write_text_file(dir.file("eap_users"), "\"alice\" MD5 \"not-a-real-secret\"\n");
+            return why;
+    return "";
+}
+
+run_result run_wired_eap(const temp_dir &dir, const wired_eap &m, std::string *logs)
+{
+    write_text_file(dir.file("eap_users"), m.users);
     write_text_file(dir.file("hostapd.conf"), "interface=eth0\ndriver=wired\nieee8021x=1\neap_server=1\n"
-                                              "eapol_version=2\neap_user_file=" + dir.file("eap_users") + "\n");
-    write_text_file(dir.file("supplicant.conf"), "ap_scan=0\nnetwork={\n key_mgmt=IEEE8021X\n eap=MD5\n"
-                                                 " identity=\"alice\"\n password=\"not-a-real-secret\"\n"
-                                                 " eapol_flags=0\n}\n");
+                                              "eapol_version=2\neap_user_file=" + dir.file("eap_users") + "\n" +
+                                                  m.server_extra);
+    write_text_file(dir.file("supplicant.conf"), "ap_scan=0\nnetwork={\n key_mgmt=IEEE8021X\n eapol_flags=0\n" +
+                                                     m.network + "}\n");
     test_network net("eap");
     net.add_host("auth");
     net.add_host("supp");
     net.link("auth", "eth0", "", "supp", "eth0", "");
-    ASSERT_EQ(net.error(), "");
+    if (!net.error().empty())
+        return {"", net.error(), -1};
     running_program cap = net.start_capture("auth", "eth0", {"-n", "-v", "ether proto 0x888e"});
     net.start("auth", {"hostapd", dir.file("hostapd.conf")}, dir.file("hostapd.log"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     net.start("supp", {"wpa_supplicant", "-D", "wired", "-i", "eth0", "-c", dir.file("supplicant.conf")},
               dir.file("supplicant.log"));
     run_result out = net.finish_capture(cap, 4);
+    *logs = read_file(dir.file("hostapd.log")) + read_file(dir.file("supplicant.log"));
+    return out;
+}
 
-    std::string logs = read_file(dir.file("hostapd.log")) + read_file(dir.file("supplicant.log"));
+// Test credentials only, made for this exchange.
+const char *const password = "not-a-real-secret";
+
+TEST(DiscoveryLive, WiredEapMd5Decodes)
+{
+    std::string why = why_no_wired_eap({"hostapd", "wpa_supplicant"});
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    temp_dir dir;
+    std::string logs;
+    run_result out = run_wired_eap(
+        dir, {"\"alice\" MD5 \"" + std::string(password) + "\"\n", "",
+              " eap=MD5\n identity=\"alice\"\n password=\"" + std::string(password) + "\"\n"},
+        &logs);
     EXPECT_TRUE(contains(out.out, "EAPOL start (1) v")) << out.out << out.err << logs;
     EXPECT_TRUE(contains(out.out, "Request (1), id ")) << out.out;
     EXPECT_TRUE(contains(out.out, "Type Identity (1), Identity: alice")) << out.out;
     EXPECT_TRUE(contains(out.out, "Type MD5-challenge (4)")) << out.out;
+    EXPECT_TRUE(contains(out.out, "Success (3), id ")) << out.out << logs;
+    EXPECT_TRUE(undecoded_lines(out.out).empty()) << out.out;
+}
+
+// TTLS with a self-signed server certificate made here: the TLS records show
+// the flags byte, and the message length on the first of several fragments.
+TEST(DiscoveryLive, WiredEapTtlsDecodes)
+{
+    std::string why = why_no_wired_eap({"hostapd", "wpa_supplicant", "openssl"});
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    temp_dir dir;
+    run_result key = run_command({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                                  "-subj", "/CN=pktgaze-test", "-keyout", dir.file("key.pem"), "-out",
+                                  dir.file("cert.pem")});
+    ASSERT_EQ(key.status, 0) << key.err;
+    std::string logs;
+    run_result out = run_wired_eap(
+        dir,
+        {"\"alice\" TTLS\n\"alice\" TTLS-PAP \"" + std::string(password) + "\" [2]\n",
+         "server_cert=" + dir.file("cert.pem") + "\nprivate_key=" + dir.file("key.pem") + "\nfragment_size=400\n",
+         " eap=TTLS\n identity=\"alice\"\n password=\"" + std::string(password) + "\"\n phase2=\"auth=PAP\"\n"
+         " fragment_size=400\n"},
+        &logs);
+    EXPECT_TRUE(contains(out.out, "Type TTLS (21) TTLSv0 flags [Start bit] 0x20,")) << out.out << out.err << logs;
+    EXPECT_TRUE(contains(out.out, "flags [L bit, More fragments bit] 0xc0, len ")) << out.out;
     EXPECT_TRUE(contains(out.out, "Success (3), id ")) << out.out << logs;
     EXPECT_TRUE(undecoded_lines(out.out).empty()) << out.out;
 }
