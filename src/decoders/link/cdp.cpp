@@ -43,7 +43,7 @@ constexpr code_table cdp_capability_names[] = {
 
 constexpr unsigned cdp_header_len = 4;
 constexpr unsigned cdp_prefix_len = 5;
-constexpr tlv_layout cdp_tlv_layout = {4, tlv_read_16_16, true, 1, -1, -1};
+constexpr tlv_layout cdp_tlv_layout = {4, tlv_read_16_16, true, 1, 1, -1, -1};
 constexpr uint8_t ipv6_protocol_id[8] = {0xaa, 0xaa, 0x03, 0x00, 0x00, 0x00, 0x86, 0xdd};
 
 enum : unsigned {

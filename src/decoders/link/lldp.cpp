@@ -61,7 +61,7 @@ constexpr code_table lldp_interface_numbering_names[] = {
     {0, nullptr},
 };
 
-constexpr tlv_layout lldp_tlv_layout = {2, tlv_read_7_9, false, 1, -1, -1};
+constexpr tlv_layout lldp_tlv_layout = {2, tlv_read_7_9, false, 1, 1, -1, -1};
 
 enum : unsigned {
     tlv_end = 0,
@@ -242,12 +242,12 @@ bool walk_tlvs(const uint8_t *p, unsigned length, int verbose)
     while (w.left() >= 2) {
         tlv_element e;
         tlv_status status = w.next(e);
-        if (status == tlv_status::cut && !bytes_available(e.start, 2))
-            return false;  // the header itself is not captured
+        if (!e.header_read)
+            return false;
         if (verbose)
             pg_printf("\n\t%s TLV (%u), length %u", code_to_name(lldp_tlv_names, "Unknown", e.type), e.type,
-                      e.length);
-        if (e.type == tlv_end || e.length == 0)
+                      e.declared);
+        if (e.type == tlv_end || e.declared == 0)
             return true;
         if (status != tlv_status::ok)
             return false;

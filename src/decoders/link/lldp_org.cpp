@@ -461,7 +461,7 @@ bool decode_ieee8023(unsigned subtype, const uint8_t *v, unsigned n)
 void print_coordinate(const char *format, const uint8_t *p)
 {
     unsigned first = get_u8(p);
-    unsigned long long value = (unsigned long long)(first & 3) << 32 | get_u32(p + 1);
+    unsigned long long value = static_cast<unsigned long long>(first & 3) << 32 | get_u32(p + 1);
     pg_printf(format, first >> 2, value);
 }
 
@@ -477,7 +477,7 @@ void print_coordinate_lci(const uint8_t *v)
     pg_printf("\n\t    Datum %s (0x%02x)", code_to_name(med_datum_names, "unknown", get_u8(v + 20)), get_u8(v + 20));
 }
 
-constexpr tlv_layout civic_element_layout = {2, tlv_read_8_8, false, 1, -1, -1};
+constexpr tlv_layout civic_element_layout = {2, tlv_read_8_8, false, 1, 1, -1, -1};
 
 void print_civic_lci(const uint8_t *v, unsigned n)
 {
@@ -493,8 +493,8 @@ void print_civic_lci(const uint8_t *v, unsigned n)
         tlv_element e;
         tlv_status status = w.next(e);
         pg_printf("\n\t      CA type '%s' (%u), length %u: ", code_to_name(med_ca_type_names, "unknown", e.type),
-                  e.type, e.length);
-        if (e.type == 0 || e.length == 0 || status != tlv_status::ok)
+                  e.type, e.declared);
+        if (e.type == 0 || e.declared == 0 || status != tlv_status::ok)
             return;
         print_safe_string(e.value, e.length);
     }
@@ -653,7 +653,7 @@ constexpr dcbx_feature dcbx_features[] = {
     {4, 4, print_dcbx_application},
 };
 
-constexpr tlv_layout dcbx_tlv_layout = {2, tlv_read_7_9, false, 1, -1, -1};
+constexpr tlv_layout dcbx_tlv_layout = {2, tlv_read_7_9, false, 1, 1, -1, -1};
 
 // Walks the sub-TLVs. A sub-TLV too short for its type, or one that does not
 // fit, ends the TLV; the result asks for the dump when the walk ran to the

@@ -18,7 +18,7 @@ inline std::string cdp_output(const std::string &flags, const std::vector<uint8_
     static print_options options;
     print_options *saved = current_options;
     apply_decoder_flags(&options, flags);
-    reset_decoder_state();
+    reset_fixture_state();
     std::vector<uint8_t> bytes = message;
     if (cut >= 0 && size_t(cut) < bytes.size()) {
         wire_extra += unsigned(bytes.size() - size_t(cut));
