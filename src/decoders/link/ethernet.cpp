@@ -91,8 +91,8 @@ constexpr ethertype_handoff ethertype_handoffs[] = {
       ethertype_pppoe_session},
      4, ether_payload<decode_pppoe>},
     {{ethertype_ppp}, 1, ether_ppp<decode_ppp>},
-    {{ethertype_lldp}, 1, nullptr},   // ether_payload<decode_lldp>
-    {{ethertype_eapol}, 1, nullptr},  // ether_payload<decode_eapol>
+    {{ethertype_lldp}, 1, ether_payload<decode_lldp>},
+    {{ethertype_eapol}, 1, ether_payload<decode_eapol>},
     {{ethertype_loopback}, 1, ether_accept},
 };
 

@@ -73,10 +73,6 @@ const code_table *pid_names_of(uint32_t oui)
     return no_pid_names;
 }
 
-// CDP is decoded elsewhere; until it is there its frames get the LLC description.
-using cdp_decoder = void (*)(const uint8_t *, unsigned, unsigned);
-constexpr cdp_decoder snap_cdp = nullptr;  // decode_cdp
-
 constexpr uint8_t sap_stp = 0x42;
 constexpr uint8_t sap_ip = 0x06;
 constexpr uint8_t sap_snap = 0xaa;
@@ -366,9 +362,7 @@ int decode_snap(const uint8_t *p, unsigned length, unsigned caplen, unsigned bri
             return 1;
         }
         if (pid == 0x2000) {
-            if (snap_cdp == nullptr)
-                return 0;
-            snap_cdp(rest, length, caplen);
+            decode_cdp(rest, length, caplen);
             return 1;
         }
         [[fallthrough]];
