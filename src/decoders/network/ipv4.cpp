@@ -36,7 +36,7 @@ constexpr uint8_t option_ra = 148;
 void print_proto_by_number(print_options *o, unsigned proto)
 {
     if (o->numeric == 0) {
-        if (const protoent *pe = getprotobynumber(int(proto))) {
+        if (const protoent *pe = protocol_by_number(proto)) {
             o->printf_fn(o, " %s", pe->p_name);
             return;
         }
