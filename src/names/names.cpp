@@ -257,7 +257,6 @@ void reset_name_caches()
         free(p.name);
         p = protocol_slot{};
     }
-    cache_limit_override = 0;
     local_net = 0;
     net_mask = 0;
 }

@@ -52,11 +52,12 @@ const char *system_protocol_lookup(unsigned proto);
 extern const char *ethers_path;
 extern const char *const system_ethers_path;
 
-// Forgets every cache entry, the local network and any limit set below, so
-// the next init_name_caches starts clean.
+// Forgets every cache entry and the local network, so the next
+// init_name_caches starts clean.
 void reset_name_caches();
 
 // Holds each address cache (IPv4, IPv6, MAC, link and NSAP addresses) to
-// this many entries, the oldest given up first; 0 restores the defaults.
-// Empties them. Texts of the ethers file, ports and ethertypes are kept.
+// this many entries, the oldest given up first, from now on (0: the
+// defaults); empties them. Texts of the ethers file, ports and ethertypes
+// are kept. For tests.
 void limit_name_caches(size_t entries);

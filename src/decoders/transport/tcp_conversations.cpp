@@ -229,7 +229,6 @@ void tcp_reset_conversations()
 {
     clear(conversation_table_v4);
     clear(conversation_table_v6);
-    limit_override = 0;
 }
 
 void tcp_limit_conversations(size_t conversations)

@@ -21,7 +21,7 @@ tcp_seq_bases tcp_track_sequence(const uint8_t *ip, bool ipv6, uint16_t sport, u
                                  bool syn, uint32_t *seq, uint32_t *ack);
 
 // Forgets every conversation and frees the tables; for tests and benchmarks.
-// Also restores the default bound.
 void tcp_reset_conversations();
-// Forgets every conversation and holds each table to this many; for tests.
+// Forgets every conversation and from now on holds each table to this many
+// (0: the default); for tests.
 void tcp_limit_conversations(size_t conversations);
