@@ -113,20 +113,6 @@ uint16_t ipv6_pseudo_checksum(const uint8_t *ip6, const uint8_t *segment, unsign
     return internet_checksum(ranges, 2);
 }
 
-bool carried_by_ipv6(const uint8_t *ip, const uint8_t *segment)
-{
-    return get_u8(ip) >> 4 == 6 && segment - ip >= ptrdiff_t(ip6_header_len);
-}
-
-unsigned carrier_protocol(const uint8_t *ip, bool v6) { return get_u8(ip + (v6 ? 6 : 9)); }
-
-const char *carrier_source(const uint8_t *ip, bool v6) { return v6 ? ipv6_to_name(ip + 8) : ipv4_to_name(ip + 12); }
-
-const char *carrier_destination(const uint8_t *ip, bool v6)
-{
-    return v6 ? ipv6_to_name(ip + 24) : ipv4_to_name(ip + 16);
-}
-
 uint16_t carrier_pseudo_checksum(const uint8_t *ip, bool v6, const uint8_t *segment, unsigned length, uint8_t proto)
 {
     return v6 ? ipv6_pseudo_checksum(ip, segment, length, proto) : ipv4_pseudo_checksum(ip, segment, length, proto);

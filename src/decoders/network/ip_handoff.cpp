@@ -1,6 +1,5 @@
 #include "decoders/network/ip_handoff.h"
 
-#include <array>
 
 #include "decoders/decoders.h"
 #include "decoders/network/ipv6_ext.h"
@@ -16,12 +15,14 @@ void handoff_ipip(const ip_payload &p)
 {
     decode_ipv4(p.o, p.payload, p.length);
     if (p.o->verbose == 0)
-        p.o->printf_fn(p.o, " (ipip-proto-4)");
+        pg_printf(" (ipip-proto-4)");
 }
-void handoff_nd(const ip_payload &p) { p.o->printf_fn(p.o, " nd %d", int(p.length)); }
+void handoff_nd(const ip_payload &p) { pg_printf(" nd %d", int(p.length)); }
 void handoff_mobility(const ip_payload &p) { decode_mobility(p.payload, p.ip); }
 
 constexpr uint8_t both = over_ipv4 | over_ipv6;
+
+}  // namespace
 
 // In protocol order; IPv6's extension headers, 41 and 59 belong to its own walk.
 constexpr ip_protocol_handoff ip_protocol_handoffs[] = {
@@ -44,38 +45,19 @@ constexpr ip_protocol_handoff ip_protocol_handoffs[] = {
     {ipproto_mobility, over_ipv6, prints_pair, handoff_mobility},
 };
 
-// Row index + 1 for every protocol number, per carrier (0: no row).
-using protocol_index = std::array<uint8_t, 256>;
-constexpr protocol_index build_index(ip_carrier_kind carrier)
-{
-    protocol_index index{};
-    for (unsigned i = std::size(ip_protocol_handoffs); i-- > 0;)
-        if (ip_protocol_handoffs[i].carriers & carrier)
-            index[ip_protocol_handoffs[i].protocol] = uint8_t(i + 1);
-    return index;
-}
-static_assert(std::size(ip_protocol_handoffs) < 255);
-constexpr protocol_index ipv4_index = build_index(over_ipv4);
-constexpr protocol_index ipv6_index = build_index(over_ipv6);
+namespace {
+constexpr size_t row_count = sizeof ip_protocol_handoffs / sizeof ip_protocol_handoffs[0];
+static_assert(row_count < 255);
 
-const ip_protocol_handoff *find_row(unsigned protocol, ip_carrier_kind carrier)
+constexpr ip_protocol_index build_rows()
 {
-    unsigned i = (carrier == over_ipv4 ? ipv4_index : ipv6_index)[protocol & 0xff];
-    return i == 0 ? nullptr : &ip_protocol_handoffs[i - 1];
+    ip_protocol_index r{};
+    for (unsigned carrier = 0; carrier < 2; ++carrier)
+        for (size_t i = row_count; i-- > 0;)
+            if (ip_protocol_handoffs[i].carriers & (1u << carrier))
+                r.rows[carrier][ip_protocol_handoffs[i].protocol] = uint8_t(i + 1);
+    return r;
 }
 }  // namespace
 
-bool hand_off_ip_payload(unsigned protocol, ip_carrier_kind carrier, const ip_payload &p)
-{
-    const ip_protocol_handoff *row = find_row(protocol, carrier);
-    if (row == nullptr || row->decode == nullptr)
-        return false;
-    row->decode(p);
-    return true;
-}
-
-bool ip_protocol_prints_own_pair(unsigned protocol, ip_carrier_kind carrier)
-{
-    const ip_protocol_handoff *row = find_row(protocol, carrier);
-    return row != nullptr && row->addresses == own_pair;
-}
+constexpr ip_protocol_index ip_protocol_rows = build_rows();

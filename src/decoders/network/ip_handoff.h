@@ -30,10 +30,36 @@ struct ip_protocol_handoff {
     ip_protocol_decoder decode;  // nullptr: not built yet, so the IP layer's fallback prints
 };
 
+// The table (ip_handoff.cpp) and, per carrier (over_ipv4 - 1, over_ipv6 - 1),
+// each protocol number's row + 1, or 0 for none.
+struct ip_protocol_index {
+    uint8_t rows[2][256];
+};
+extern const ip_protocol_handoff ip_protocol_handoffs[];
+extern const ip_protocol_index ip_protocol_rows;
+
+inline const ip_protocol_handoff *find_ip_protocol_handoff(unsigned protocol, ip_carrier_kind carrier)
+{
+    unsigned i = ip_protocol_rows.rows[carrier - 1][protocol & 0xff];
+    return i == 0 ? nullptr : &ip_protocol_handoffs[i - 1];
+}
+
 // False when no built decoder takes the protocol: nothing was printed.
-bool hand_off_ip_payload(unsigned protocol, ip_carrier_kind carrier, const ip_payload &p);
+inline bool hand_off_ip_payload(unsigned protocol, ip_carrier_kind carrier, const ip_payload &p)
+{
+    const ip_protocol_handoff *row = find_ip_protocol_handoff(protocol, carrier);
+    if (row == nullptr || row->decode == nullptr)
+        return false;
+    row->decode(p);
+    return true;
+}
+
 // True when the protocol's decoder prints the addresses itself.
-bool ip_protocol_prints_own_pair(unsigned protocol, ip_carrier_kind carrier);
+inline bool ip_protocol_prints_own_pair(unsigned protocol, ip_carrier_kind carrier)
+{
+    const ip_protocol_handoff *row = find_ip_protocol_handoff(protocol, carrier);
+    return row != nullptr && row->addresses == own_pair;
+}
 
 // Decoders of the (payload, length) form.
 template <auto decoder>

@@ -7,6 +7,7 @@
 #include "decoders/network/ipv6_ext.h"
 #include "framework/checksum.h"
 #include "framework/ipproto.h"
+#include "framework/tlv.h"
 #include "framework/vocab.h"
 #include "names/names.h"
 
@@ -30,7 +31,7 @@ enum : uint8_t {
 // Binding sub-options; comma-led, no trailing space. False ends the list.
 bool print_binding_suboption(const uint8_t *op, unsigned room)
 {
-    unsigned type = op[0];
+    unsigned type = get_u8(op);
     switch (type) {
     case 0:
         pg_printf(", pad1");
@@ -68,20 +69,17 @@ bool print_binding_suboption(const uint8_t *op, unsigned room)
             pg_printf(", sopt_type %d: trunc)", type);
             return false;
         }
-        pg_printf(", sopt_type 0x%02x: len=%d", type, op[1]);
+        pg_printf(", sopt_type 0x%02x: len=%d", type, get_u8(op + 1));
         return true;
     }
 }
 
 void decode_binding_suboptions(const uint8_t *bp, unsigned len)
 {
-    unsigned size;
-    for (unsigned i = 0; i < len; i += size) {
-        if (!tlv_option_size(bp, len, i, &size) || !print_binding_suboption(bp + i, len - i)) {
-            pg_printf("[trunc] ");
-            return;
-        }
-    }
+    if (!walk_ipv6_option_list(bp, len, [](const uint8_t *op, unsigned room, unsigned) {
+            return print_binding_suboption(op, room);
+        }))
+        pg_printf("[trunc] ");
 }
 
 // Sub-options from option offset `from`, when the option reaches past it.
@@ -97,17 +95,17 @@ bool print_binding_update(const uint8_t *op, unsigned room, unsigned size)
         pg_printf("(bu: trunc)");
         return false;
     }
-    if (op[1] < 8) {
-        pg_printf("(bu: invalid len %d)", op[1]);
+    if (get_u8(op + 1) < 8) {
+        pg_printf("(bu: invalid len %d)", get_u8(op + 1));
         return false;
     }
-    unsigned flags = op[2];
+    unsigned flags = get_u8(op + 2);
     pg_printf("(bu: %s%s%s%s%s", flags & 0x80 ? "A" : "", flags & 0x40 ? "H" : "",
               flags & 0x20 ? "S" : "", flags & 0x10 ? "D" : "",
-              (flags & 0x0f) || op[3] || op[4] ? "res" : "");
-    pg_printf(", sequence: %u", op[5]);
+              (flags & 0x0f) || get_u8(op + 3) || get_u8(op + 4) ? "res" : "");
+    pg_printf(", sequence: %u", get_u8(op + 5));
     pg_printf(", lifetime: %u", get_u32(op + 6));
-    if (op[1] >= 9)
+    if (get_u8(op + 1) >= 9)
         binding_suboptions_from(op, size, 10);
     pg_printf(")");
     return true;
@@ -119,15 +117,15 @@ bool print_binding_ack(const uint8_t *op, unsigned room, unsigned size)
         pg_printf("(ba: trunc)");
         return false;
     }
-    if (op[1] < 11) {
-        pg_printf("(ba: invalid len %d)", op[1]);
+    if (get_u8(op + 1) < 11) {
+        pg_printf("(ba: invalid len %d)", get_u8(op + 1));
         return false;
     }
-    pg_printf("(ba: status: %u%s", op[2], op[3] ? "res" : "");
-    pg_printf(", sequence: %u", op[4]);
+    pg_printf("(ba: status: %u%s", get_u8(op + 2), get_u8(op + 3) ? "res" : "");
+    pg_printf(", sequence: %u", get_u8(op + 4));
     pg_printf(", lifetime: %u", get_u32(op + 5));
     pg_printf(", refresh: %u", get_u32(op + 9));
-    if (op[1] >= 12)
+    if (get_u8(op + 1) >= 12)
         binding_suboptions_from(op, size, 13);
     pg_printf(")");
     return true;
@@ -139,12 +137,12 @@ bool print_home_address(const uint8_t *op, unsigned room, unsigned size)
         pg_printf("(homeaddr: trunc)");
         return false;
     }
-    if (op[1] < 16) {
-        pg_printf("(homeaddr: invalid len %d)", op[1]);
+    if (get_u8(op + 1) < 16) {
+        pg_printf("(homeaddr: invalid len %d)", get_u8(op + 1));
         return false;
     }
     pg_printf("(homeaddr: %s", ipv6_to_name(op + 2));
-    if (op[1] > 16)
+    if (get_u8(op + 1) > 16)
         binding_suboptions_from(op, size, 18);
     pg_printf(")");
     return true;
@@ -154,7 +152,7 @@ bool print_home_address(const uint8_t *op, unsigned room, unsigned size)
 // the list with "[trunc] ".
 bool print_ipv6_option(const uint8_t *op, unsigned room, unsigned size)
 {
-    unsigned type = op[0];
+    unsigned type = get_u8(op);
     switch (type) {
     case opt_pad1:
         pg_printf("(pad1)");
@@ -171,8 +169,8 @@ bool print_ipv6_option(const uint8_t *op, unsigned room, unsigned size)
             pg_printf("(rtalert: trunc)");
             return false;
         }
-        if (op[1] != 2) {
-            pg_printf("(rtalert: invalid len %d)", op[1]);
+        if (get_u8(op + 1) != 2) {
+            pg_printf("(rtalert: invalid len %d)", get_u8(op + 1));
             return false;
         }
         pg_printf("(rtalert: 0x%04x) ", get_u16(op + 2));
@@ -182,8 +180,8 @@ bool print_ipv6_option(const uint8_t *op, unsigned room, unsigned size)
             pg_printf("(jumbo: trunc)");
             return false;
         }
-        if (op[1] != 4) {
-            pg_printf("(jumbo: invalid len %d)", op[1]);
+        if (get_u8(op + 1) != 4) {
+            pg_printf("(jumbo: invalid len %d)", get_u8(op + 1));
             return false;
         }
         pg_printf("(jumbo: %u) ", get_u32(op + 2));
@@ -200,7 +198,7 @@ bool print_ipv6_option(const uint8_t *op, unsigned room, unsigned size)
             return false;
         }
         pg_printf("(br");
-        if (op[1] != 0)
+        if (get_u8(op + 1) != 0)
             binding_suboptions_from(op, size, 2);
         pg_printf(")");
         return true;
@@ -209,7 +207,7 @@ bool print_ipv6_option(const uint8_t *op, unsigned room, unsigned size)
             pg_printf("(type %d: trunc)", type);
             return false;
         }
-        pg_printf("(opt_type 0x%02x: len=%d)", type, op[1]);
+        pg_printf("(opt_type 0x%02x: len=%d)", type, get_u8(op + 1));
         return true;
     }
 }
@@ -219,12 +217,9 @@ void decode_ipv6_options(const uint8_t *bp, unsigned len)
 {
     if (len == 0)
         return;
-    unsigned size;
-    for (unsigned i = 0; i < len; i += size) {
-        if (!tlv_option_size(bp, len, i, &size) || !print_ipv6_option(bp + i, len - i, size)) {
-            pg_printf("[trunc] ");
-            return;
-        }
+    if (!walk_ipv6_option_list(bp, len, print_ipv6_option)) {
+        pg_printf("[trunc] ");
+        return;
     }
     pg_printf(" ");
 }
@@ -404,18 +399,17 @@ const uint8_t *decode_ipv6_level(print_options *o, const uint8_t *ip6, unsigned 
 }
 }  // namespace
 
-// Shared by the option walks of this header family: the size of the option at
-// offset i of a len-byte list, false when it does not fit.
-bool tlv_option_size(const uint8_t *bp, unsigned len, unsigned i, unsigned *size)
+bool walk_ipv6_option_list(const uint8_t *bp, unsigned len, ipv6_option_printer print)
 {
-    if (bp[i] == opt_pad1) {
-        *size = 1;
-    } else {
-        if (i + 1 >= len)
+    tlv_walker w{bp, len, ipv6_option_layout};
+    tlv_element e;
+    for (;;) {
+        tlv_status status = w.next(e);
+        if (status == tlv_status::end)
+            return true;
+        if (status != tlv_status::ok || !print(e.start, len - unsigned(e.start - bp), e.total))
             return false;
-        *size = unsigned(bp[i + 1]) + 2;
     }
-    return i + *size <= len;
 }
 
 void decode_ipv6(print_options *o, const uint8_t *p, unsigned length)

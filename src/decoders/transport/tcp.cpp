@@ -1,8 +1,11 @@
+#include <iterator>
+
 #include "decoders/decoders.h"
 #include "decoders/network/ip_carrier.h"
 #include "decoders/transport/tcp_conversations.h"
 #include "framework/checksum.h"
 #include "framework/ipproto.h"
+#include "framework/tlv.h"
 #include "names/names.h"
 
 namespace {
@@ -46,6 +49,9 @@ constexpr uint16_t tfo_experiment_id = 0xf989;
 constexpr unsigned reset_data_shown = 30;
 
 enum class opt_result { ok, bad, truncated };
+
+// Kind and length (header included); EOL and NOP are one byte.
+constexpr tlv_layout tcp_option_layout = {2, tlv_read_8_8, true, 1, 1, 0, 1};
 
 // The option list being walked: off is the option pointer, left the option
 // bytes still to walk, captured how many option bytes were captured.
@@ -180,17 +186,17 @@ opt_result decode_option_data(const option_walk &w, unsigned code, unsigned len,
 // One option: code, length, name, data and the length complaint.
 opt_result decode_option(option_walk &w, const tcp_seq_bases &b, unsigned *code)
 {
-    if (w.off >= w.captured)
+    // The walker frames the option; its data is checked per option below, as
+    // far as each option reads it, so a cut body is not an error by itself.
+    tlv_walker one{w.base + w.off, w.left, tcp_option_layout};
+    tlv_element e;
+    tlv_status status = one.next(e);
+    if (status == tlv_status::bad_length)
+        return opt_result::bad;
+    if (status != tlv_status::ok && !(status == tlv_status::cut && e.header_read))
         return opt_result::truncated;
-    *code = get_u8(w.base + w.off);
-    unsigned len = 1;
-    if (*code > 1) {
-        if (w.off + 1 >= w.captured)
-            return opt_result::truncated;
-        len = get_u8(w.base + w.off + 1);
-        if (len < 2 || len > w.left)
-            return opt_result::bad;
-    }
+    *code = e.type;
+    unsigned len = e.header_read && e.total > 1 ? e.declared : 1;
     unsigned head = *code > 1 ? 2 : 1;
     w.off += head;
     w.left -= head;
@@ -322,18 +328,43 @@ constexpr tcp_port_handoff tcp_port_handoffs[] = {
     {{2049}, 1, 0, nullptr},        // tcp_nfs_record<decode_nfs_call_body, decode_nfs_reply_body>
 };
 
+// The rows' ports in table order, flat, so a segment costs one short scan.
+struct tcp_port_row {
+    uint16_t port;
+    uint8_t row;
+};
+constexpr size_t tcp_port_count()
+{
+    size_t n = 0;
+    for (const auto &row : tcp_port_handoffs)
+        n += row.port_count;
+    return n;
+}
+struct tcp_port_list {
+    tcp_port_row entries[tcp_port_count()];
+};
+constexpr tcp_port_list build_tcp_port_list()
+{
+    tcp_port_list list{};
+    size_t n = 0;
+    for (size_t r = 0; r < std::size(tcp_port_handoffs); ++r)
+        for (unsigned i = 0; i < tcp_port_handoffs[r].port_count; ++i)
+            list.entries[n++] = {tcp_port_handoffs[r].ports[i], uint8_t(r)};
+    return list;
+}
+constexpr tcp_port_list tcp_ports = build_tcp_port_list();
+
 void hand_off_payload(const uint8_t *p, unsigned length, const uint8_t *ip, uint16_t sport, uint16_t dport)
 {
-    for (const auto &row : tcp_port_handoffs) {
+    for (const auto &entry : tcp_ports.entries) {
+        if (entry.port != sport && entry.port != dport)
+            continue;
+        const tcp_port_handoff &row = tcp_port_handoffs[entry.row];
         if (length < row.min_length)
             continue;
-        for (unsigned i = 0; i < row.port_count; ++i) {
-            if (row.ports[i] == sport || row.ports[i] == dport) {
-                if (row.decode != nullptr)
-                    row.decode({p, length, ip, sport, dport});
-                return;
-            }
-        }
+        if (row.decode != nullptr)
+            row.decode({p, length, ip, sport, dport});
+        return;
     }
 }
 
@@ -441,7 +472,7 @@ void decode_tcp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fr
     unsigned hl = unsigned(get_u8(bp + 12) >> 4) * 4;
     if (hl < tcp_header_len) {
         pg_printf(" tcp %d [bad hdr length %u - too short, < %lu]", int(length) - int(hl), hl,
-                  (unsigned long)tcp_header_len);
+                  static_cast<unsigned long>(tcp_header_len));
         return;
     }
     if (!bytes_available(bp, tcp_header_len)) {

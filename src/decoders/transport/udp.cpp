@@ -85,12 +85,6 @@ void print_udp_checksum(const udp_datagram &u)
 
 // --- vat, RTP, RTCP ----------------------------------------------------------
 
-// p + off when n bytes there are captured, else nullptr.
-const uint8_t *captured_at(const uint8_t *p, size_t off, size_t n)
-{
-    size_t left = bytes_left(p);
-    return off <= left && n <= left - off ? p + off : nullptr;
-}
 
 void decode_vat(const udp_datagram &u)
 {
@@ -120,7 +114,9 @@ void decode_vat(const udp_datagram &u)
 // p + off when n bytes there are captured; else prints " [|rtp]" and gives nullptr.
 const uint8_t *rtp_field(const uint8_t *p, size_t off, size_t n)
 {
-    const uint8_t *q = captured_at(p, off, n);
+    const uint8_t *q = advance_within(p, off);
+    if (q != nullptr && !bytes_available(q, n))
+        q = nullptr;
     if (q == nullptr)
         pg_printf(" [|rtp]");
     return q;
@@ -320,7 +316,7 @@ constexpr udp_port_handoff udp_port_handoffs[] = {
     {{69}, 1, false, nullptr},                      // udp_payload_only<decode_tftp>
     {{67, 68}, 2, false, nullptr},                  // udp_payload_only<decode_bootp>
     {{654}, 1, false, nullptr},                     // udp_with_ipv6_flag<decode_aodv>
-    {{161, 162}, 2, false, nullptr},                // udp_payload_only<decode_snmp>
+    {{161, 162}, 2, false, udp_payload_only<decode_snmp>},
     {{123}, 1, false, nullptr},                     // udp_payload_only<decode_ntp>
     {{1701}, 1, false, nullptr},                    // udp_payload_only<decode_l2tp>
     {{vat_port}, 1, true, decode_vat},
@@ -429,7 +425,7 @@ constexpr forced_handoff forced_handoffs[] = {
     {forced_type_rpc, false, true, nullptr},  // udp_rpc<decode_sunrpc_request, decode_nfs_reply>
     {forced_type_rtp, true, false, decode_rtp},
     {forced_type_rtcp, false, false, decode_rtcp},
-    {forced_type_snmp, true, false, nullptr},    // udp_payload_only<decode_snmp>
+    {forced_type_snmp, true, false, udp_payload_only<decode_snmp>},
     {forced_type_tftp, true, false, nullptr},    // udp_payload_only<decode_tftp>
     {forced_type_aodv, true, false, nullptr},    // udp_with_ipv6_flag<decode_aodv>
     {forced_type_radius, true, false, nullptr},  // udp_payload_only<decode_radius>
