@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +30,7 @@ FILE *current_stream;  // the current file's stdio stream
 // brought back to its last whole record. Enough for a stdio buffer of them.
 constexpr unsigned record_ends_kept = 1024;
 long record_ends[record_ends_kept];
-unsigned record_count;
+uint64_t record_count;
 long header_end;
 // The reader of -w - went away: a stop, as in print mode.
 bool output_gone;
@@ -45,7 +46,7 @@ size_t input_count;
 bool is_input(const char *name)
 {
     struct stat st;
-    if (strcmp(name, "-") == 0 || stat(name, &st) != 0)
+    if (input_count == 0 || strcmp(name, "-") == 0 || stat(name, &st) != 0)
         return false;
     for (size_t i = 0; i < input_count; ++i) {
         if (inputs[i].device == st.st_dev && inputs[i].inode == st.st_ino)
@@ -63,8 +64,8 @@ void refuse_input_as_output(const char *name)
 // The file as far as its last whole record; further records may be cut.
 long last_whole_record(long size)
 {
-    unsigned kept = record_count < record_ends_kept ? record_count : record_ends_kept;
-    for (unsigned n = 0; n < kept; ++n) {
+    uint64_t kept = record_count < record_ends_kept ? record_count : record_ends_kept;
+    for (uint64_t n = 0; n < kept; ++n) {
         long end = record_ends[(record_count - 1 - n) % record_ends_kept];
         if (end <= size)
             return end;
@@ -72,19 +73,20 @@ long last_whole_record(long size)
     return kept == record_count && header_end <= size ? header_end : size;
 }
 
-// A write failed: the records that reached the file stay, cut back to the
-// last whole one, and the run ends with the error; a reader of -w - that went
-// away only stops it.
+// After a failed write: drops what stdio still holds and cuts the file back
+// to its last whole record.
 void cut_to_last_record()
 {
     FILE *f = current_stream;
-    // What stdio still holds would be retried at exit, after the cut.
+    // What stdio holds would otherwise be retried at exit, after the cut.
     __fpurge(f);
     struct stat st;
     if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode))
         (void)!ftruncate(fileno(f), last_whole_record(long(st.st_size)));
 }
 
+// A write failed: the records that reached the file stay and the run ends
+// with the error; a reader of -w - that went away only stops it.
 void stop_on_write_error(int error)
 {
     cut_to_last_record();

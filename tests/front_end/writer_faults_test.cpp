@@ -259,8 +259,12 @@ TEST(WriterFaults, ReaderGoingAwayIsAStop)
         args.insert(args.end(), extra.begin(), extra.end());
         int out = -1;
         pid_t pid = start_into_pipe(args, dir, &out);
+        // Like head -c 100: reads (with -U a record at a time) up to 100 bytes.
         char buf[100];
-        EXPECT_EQ(read(out, buf, sizeof buf), ssize_t(sizeof buf));
+        size_t got = 0;
+        for (ssize_t n; got < sizeof buf && (n = read(out, buf + got, sizeof buf - got)) > 0;)
+            got += size_t(n);
+        EXPECT_EQ(got, sizeof buf);
         close(out);
         EXPECT_EQ(wait_for(pid), 0);
         EXPECT_EQ(read_file(dir.file("err.txt")), reading_line(dir.file("in.pcap")));
