@@ -204,7 +204,7 @@ unsigned as_path_as_size(const uint8_t *v, unsigned len)
         unsigned type = get_u8(v + off);
         if (type < 1 || type > 4)
             return 4;
-        off += 2 + 2 * get_u8(v + off + 1);
+        off += 2 + 2u * get_u8(v + off + 1);
     }
     return off == len ? 2 : 4;
 }

@@ -10,13 +10,7 @@ std::string zeros(size_t n) { return std::string(2 * n, '0') + "\n"; }
 // A text field of n bytes: the text, then zeros.
 std::string text_field(const std::string &text, size_t n)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (unsigned char c : text) {
-        s += digits[c >> 4];
-        s += digits[c & 15];
-    }
-    return s + zeros(n - text.size());
+    return text_hex(text) + zeros(n - text.size());
 }
 
 // The 236-byte header: the 28 bytes up to the client hardware address (as

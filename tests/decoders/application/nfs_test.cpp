@@ -73,12 +73,7 @@ const std::string wcc3 =
 
 std::string name(const std::string &text)
 {
-    std::string h = hex32(unsigned(text.size()));
-    for (unsigned char c : text) {
-        char b[4];
-        snprintf(b, sizeof b, "%02x", c);
-        h += b;
-    }
+    std::string h = hex32(unsigned(text.size())) + text_hex(text);
     for (size_t i = text.size(); i % 4 != 0; ++i)
         h += "00";
     return h + "  # name\n";

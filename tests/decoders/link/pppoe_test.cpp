@@ -9,17 +9,6 @@ namespace {
 const std::string ipv4_253 = ipv4(253, "0102030405060708");
 const std::string ipv4_line = "IP 10.0.0.1 > 10.0.0.2:  ip-proto-253 8";
 
-std::string hex_of_text(const std::string &text)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : text) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
 std::string hundred_letters()
 {
     std::string s;
@@ -44,7 +33,7 @@ static fixture_set pppoe_fixtures({
     {"pppoe_tag_half_text", DLT_PPP_ETHER, "-n", {"11 19 0000 0006 0104 0002 6101  # PADR, AC-Cookie a\\x01"},
      "PPPoE PADR [AC-Cookie 0x6101]\n"},
     // Only the first 79 bytes of a text value are shown.
-    {"pppoe_long_text_tag", DLT_PPP_ETHER, "-n", {"11 09 0000 0068 0101 0064 " + hex_of_text(hundred_letters())},
+    {"pppoe_long_text_tag", DLT_PPP_ETHER, "-n", {"11 09 0000 0068 0101 0064 " + text_hex(hundred_letters())},
      "PPPoE PADI [Service-Name \"" + hundred_letters().substr(0, 79) + "\"]\n"},
     {"pppoe_odd_header", DLT_PPP_ETHER, "-n", {"22 a7 0001 0000  # version 2, type 2, PADT, session 1",
                                                "11 33 0000 0000  # code 0x33"},
