@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "decoders/transport/tcp_conversations.h"
+#include "decoders/decoder_state.h"
 #include "exact_copy.h"
 #include "framework/format.h"
 #include "front_end/printer.h"
@@ -168,9 +168,7 @@ void fuzz_decode_input(const uint8_t *data, size_t size, print_fn sink)
     // Odd sizes check the formatter, even ones take the program's stdout path.
     fuzz_options.printf_fn = sink != nullptr ? sink : size % 2 ? differential_printf : stdout_printf;
     // Each input stands alone, so a saved crash replays without its history.
-    // Decoders that keep state between packets add their reset here too.
-    reset_timestamp_memory();
-    tcp_reset_conversations();
+    reset_decoder_state();
     size_t caplen = size - fuzz_head_size;
     exact_copy copy(data + fuzz_head_size, caplen);
     u_char *packet = copy.bytes();

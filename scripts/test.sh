@@ -5,6 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+# Decoders depend on the framework, the names and each other, never on the
+# front end.
+if grep -rnE '#include +"front_end/' src/decoders; then
+    echo "test.sh: a decoder includes the front end" >&2
+    exit 1
+fi
 jobs=$(nproc)
 run_suite() {
     local dir=$1; shift
@@ -12,9 +18,10 @@ run_suite() {
     cmake --build "$dir" -j "$jobs"
     (cd "$dir" && ctest --no-tests=error --output-on-failure -j "$jobs")
 }
-run_suite build-release -DCMAKE_BUILD_TYPE=Release
+run_suite build-release -DCMAKE_BUILD_TYPE=Release -DPKTGAZE_WERROR=ON
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPKTGAZE_SANITIZE=ON -DPKTGAZE_BENCH=OFF
+    run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPKTGAZE_SANITIZE=ON -DPKTGAZE_BENCH=OFF \
+    -DPKTGAZE_WERROR=ON
 # A short fuzz run from the fixture seeds and the saved crash inputs; a crash
 # fails the build.
 PKTGAZE_SEED_EXPORTER=build-release/pktgaze_tests scripts/fuzz 60

@@ -9,8 +9,8 @@
 
 enum class tlv_status {
     ok,          // a whole element, captured
-    bad_length,  // the header or the element does not fit its parent, or a length is below the header
-    cut,         // inside the parent but not all captured (type and length are set when captured)
+    bad_length,  // a length below the header, or an element that does not fit its parent
+    cut,         // inside the parent but not all captured
     end,         // the parent has no bytes left
 };
 
@@ -39,6 +39,7 @@ struct tlv_layout {
     unsigned header_len;        // bytes of type and length
     tlv_header_reader read;
     bool length_covers_header;  // the length counts the header too
+    unsigned unit;              // the length counts units of this many bytes (1: bytes)
     unsigned align;             // elements are padded to a multiple of this (1: none)
     // Types that are one byte with no length (pads, end markers); -1 for none.
     int single_a;
@@ -46,14 +47,18 @@ struct tlv_layout {
 };
 
 struct tlv_element {
-    unsigned type;
-    unsigned length;       // value bytes
+    unsigned type;         // valid when header_read (or for a one-byte type)
+    unsigned declared;     // the length field as read
+    unsigned length;       // value bytes (valid with status ok or cut)
     const uint8_t *start;  // the header
     const uint8_t *value;
+    unsigned total;        // header and value, without padding
+    bool header_read;      // the whole header was captured and read
 };
 
 // Walks the parent's remaining bytes from p (the parent may reach past
-// capture_end; no pointer past it is ever formed).
+// capture_end; no pointer past it is ever formed). On any status but ok the
+// walk stays where it is: the caller ends its list.
 struct tlv_walker {
     const uint8_t *p;
     unsigned remaining;  // bytes of the parent not yet walked
@@ -61,10 +66,11 @@ struct tlv_walker {
 
     unsigned left() const { return remaining; }
 
-    tlv_status next(tlv_element &e)
+    // Inlined, so a constant layout folds into each walk.
+    [[gnu::always_inline]] tlv_status next(tlv_element &e)
     {
-        e = {0, 0, p, p};
-        unsigned room = left();
+        e = {0, 0, 0, p, p, 0, false};
+        unsigned room = remaining;
         if (room == 0)
             return tlv_status::end;
         if (!bytes_available(p, 1))
@@ -73,34 +79,42 @@ struct tlv_walker {
         if (int(first) == layout.single_a || int(first) == layout.single_b) {
             e.type = first;
             e.value = p + 1;
-            p += 1;
-            remaining -= 1;
+            e.total = 1;
+            e.header_read = true;
+            advance(1);
             return tlv_status::ok;
         }
-        if (room < layout.header_len)
-            return tlv_status::bad_length;
         if (!bytes_available(p, layout.header_len))
             return tlv_status::cut;
-        unsigned len;
-        layout.read(p, &e.type, &len);
-        unsigned total = layout.header_len + len;
-        if (layout.length_covers_header) {
-            if (len < layout.header_len)
-                return tlv_status::bad_length;
-            total = len;
-        }
-        e.length = total - layout.header_len;
-        e.value = p + layout.header_len;
-        if (total > room)
+        // The common layouts read inline; the call stays for the others.
+        if (layout.read == tlv_read_8_8)
+            tlv_read_8_8(p, &e.type, &e.declared);
+        else
+            layout.read(p, &e.type, &e.declared);
+        e.header_read = true;
+        uint64_t total = uint64_t(e.declared) * layout.unit;
+        if (!layout.length_covers_header)
+            total += layout.header_len;
+        else if (total < layout.header_len)
             return tlv_status::bad_length;
-        if (!bytes_available(p, total))
+        if (room < layout.header_len || total > room)
+            return tlv_status::bad_length;
+        e.total = unsigned(total);
+        e.length = e.total - layout.header_len;
+        e.value = p + layout.header_len;
+        if (!bytes_available(p, e.total))
             return tlv_status::cut;
-        unsigned step = total;
+        unsigned step = e.total;
         if (layout.align > 1)
-            step = (total + layout.align - 1) / layout.align * layout.align;
-        step = step < room ? step : room;
-        p += step;
-        remaining -= step;
+            step = (step + layout.align - 1) / layout.align * layout.align;
+        advance(step < room ? step : room);
         return tlv_status::ok;
+    }
+
+private:
+    [[gnu::always_inline]] void advance(unsigned n)
+    {
+        p += n;
+        remaining -= n;
     }
 };

@@ -221,7 +221,7 @@ void switch_user(const char *user)
     if (initgroups(pw->pw_name, pw->pw_gid) != 0 || setgid(pw->pw_gid) != 0 ||
         setuid(pw->pw_uid) != 0) {
         fprintf(stderr, "pktgaze: Couldn't change to '%.32s' uid=%lu gid=%lu: %s\n", user,
-                (unsigned long)pw->pw_uid, (unsigned long)pw->pw_gid, strerror(errno));
+                static_cast<unsigned long>(pw->pw_uid), static_cast<unsigned long>(pw->pw_gid), strerror(errno));
         exit(1);
     }
 }

@@ -68,9 +68,9 @@ TEST(FastFormat, IntegersMatchTheLibrary)
     for (long long v : values) {
         for (const char *f : int_formats)
             EXPECT_SAME(f, int(v));
-        EXPECT_SAME("%ld %lu %lx", long(v), (unsigned long)v, (unsigned long)v);
-        EXPECT_SAME("%lld|%llu|%llx|%020lld|%-20llu|", v, (unsigned long long)v, (unsigned long long)v, v,
-                    (unsigned long long)v);
+        EXPECT_SAME("%ld %lu %lx", long(v), static_cast<unsigned long>(v), static_cast<unsigned long>(v));
+        EXPECT_SAME("%lld|%llu|%llx|%020lld|%-20llu|", v, static_cast<unsigned long long>(v), static_cast<unsigned long long>(v), v,
+                    static_cast<unsigned long long>(v));
         EXPECT_SAME("%zu %zx %zd", size_t(v), size_t(v), size_t(v));
         EXPECT_SAME("%*d|%-*d|%.*d|%*.*x", 6, int(v), 6, int(v), 4, int(v), 9, 3, unsigned(v));
         EXPECT_SAME("%*d|%.*d|", -6, int(v), -3, int(v));  // negative width is '-', precision none
@@ -150,11 +150,11 @@ TEST(FastFormat, RandomDirectivesMatchTheLibrary)
         // Each size gets an argument of its own width: on 32-bit targets
         // long and size_t are narrower than long long.
         else if (size == "l")
-            b = format_both(512, f.c_str(), (unsigned long)v);
+            b = format_both(512, f.c_str(), static_cast<unsigned long>(v));
         else if (size == "z")
             b = format_both(512, f.c_str(), size_t(v));
         else if (size == "ll")
-            b = format_both(512, f.c_str(), (unsigned long long)v);
+            b = format_both(512, f.c_str(), static_cast<unsigned long long>(v));
         else
             b = format_both(512, f.c_str(), unsigned(v));
         ASSERT_EQ(b.fast, b.library) << f << " with " << v;

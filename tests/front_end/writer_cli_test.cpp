@@ -181,7 +181,7 @@ TEST(WriterCli, SizeRotationNamesAndCounts)
     std::vector<std::string> files{base, base + "1", base + "2", base + "3"};
     expect_files_hold(files, packets);
     // Each full file ends with the packet that took it past the limit.
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < 3; ++i) {
         EXPECT_GT(file_size(files[i]), 1000000);
         EXPECT_LE(file_size(files[i]) - 16 - long(big), 1000000);
     }

@@ -30,7 +30,7 @@ auto decoder_flags(const print_options &o)
 struct FuzzReplay : ::testing::Test {
     void SetUp() override { fuzz_prepare(false); }
     // Back to the fixtures' own name sources.
-    void TearDown() override { reset_decoder_state(); }
+    void TearDown() override { reset_fixture_state(); }
 };
 }  // namespace
 

@@ -48,8 +48,6 @@ constexpr uint32_t dns_edns_do_bit = 0x8000;
 const char *dns_type_name(unsigned type) { return code_to_name(dns_type_names, "Type%d", type); }
 const char *dns_class_name(unsigned cls) { return code_to_name(dns_class_names, "(Class %d)", cls); }
 
-// Position p + n, or nullptr when that would pass capture_end.
-const uint8_t *dns_advance(const uint8_t *p, size_t n) { return n <= bytes_left(p) ? p + n : nullptr; }
 
 // Prints a bit-string label (p at its bit-count byte); false when cut short.
 bool print_dns_bitlabel(const uint8_t *p)
@@ -146,7 +144,7 @@ const uint8_t *print_dns_name(const uint8_t *p, const uint8_t *msg)
             return nullptr;
         }
         pg_printf(".");
-        cp = dns_advance(cp, size_t(len));
+        cp = advance_within(cp, size_t(len));
         processed += len;
         if (cp == nullptr || (len = dns_label_length(cp)) < 0)
             return nullptr;
@@ -155,7 +153,7 @@ const uint8_t *print_dns_name(const uint8_t *p, const uint8_t *msg)
         if (!compressed)
             ret_offset += size_t(len) + 1;
     }
-    return dns_advance(p, ret_offset) ? p + ret_offset : ctx()->capture_end;
+    return advance_within(p, ret_offset) ? p + ret_offset : ctx()->capture_end;
 }
 
 const uint8_t *skip_dns_name(const uint8_t *p)
@@ -175,7 +173,7 @@ const uint8_t *skip_dns_name(const uint8_t *p)
             unsigned bits = get_u8(p + 1);
             skip = ((bits ? bits : 256) + 7) / 8 + 1;
         }
-        p = dns_advance(p, skip + 1);
+        p = advance_within(p, skip + 1);
         if (p == nullptr)
             return nullptr;
     }
@@ -226,7 +224,7 @@ const uint8_t *skip_dns_question(const uint8_t *p, const uint8_t *, int)
     const uint8_t *np = skip_dns_name(p);
     if (np == nullptr)
         return nullptr;
-    const uint8_t *next = dns_advance(np, 4);
+    const uint8_t *next = advance_within(np, 4);
     return next != nullptr ? next : ctx()->capture_end;
 }
 
@@ -316,11 +314,11 @@ bool print_dns_tsig(const uint8_t *p, const uint8_t *msg)
     if (ctx()->verbose < 1)
         return true;
     pg_printf(" ");
-    if ((p = print_dns_name(p, msg)) == nullptr || (p = dns_advance(p, 6)) == nullptr)
+    if ((p = print_dns_name(p, msg)) == nullptr || (p = advance_within(p, 6)) == nullptr)
         return false;
     if (!print_dns_u16_field(p, "fudge") || !print_dns_u16_field(p + 2, "maclen"))
         return false;
-    if ((p = dns_advance(p + 4, get_u16(p + 2))) == nullptr)
+    if ((p = advance_within(p + 4, get_u16(p + 2))) == nullptr)
         return false;
     return print_dns_u16_field(p, "origid") && print_dns_u16_field(p + 2, "error") &&
            print_dns_u16_field(p + 4, "otherlen");
@@ -403,7 +401,7 @@ const uint8_t *print_dns_rr(const uint8_t *p, const uint8_t *msg, int is_mdns)
     }
     pg_printf(" %s", dns_type_name(type));
     const uint8_t *data = np + 10;
-    const uint8_t *data_end = dns_advance(data, get_u16(np + 8));
+    const uint8_t *data_end = advance_within(data, get_u16(np + 8));
     if (data_end == nullptr)
         return nullptr;
     if (!print_dns_rdata(type, cls, edns_flags, data, data_end, msg))

@@ -50,7 +50,7 @@ const char *protocol_address(const uint8_t *p, unsigned len)
 bool all_zero(const uint8_t *p, unsigned len)
 {
     for (unsigned i = 0; i < len; ++i)
-        if (p[i] != 0)
+        if (get_u8(p + i) != 0)
             return false;
     return true;
 }
@@ -71,7 +71,7 @@ bool addresses_captured(const arp_view &v, unsigned needed)
         return false;
     }
     if (v.o->print_link_header == 0)
-        v.o->printf_fn(v.o, "ARP, ");
+        pg_printf("ARP, ");
     return true;
 }
 
@@ -80,7 +80,7 @@ bool ends_after_description(const arp_view &v)
 {
     if (v.o->verbose > 0)
         return false;
-    v.o->printf_fn(v.o, ", length %u", v.length);
+    pg_printf(", length %u", v.length);
     return true;
 }
 
@@ -88,17 +88,17 @@ void print_atm_address_pair(print_options *o, const uint8_t *number, unsigned nu
                             const uint8_t *sub, unsigned sub_len)
 {
     if (number_len == 0) {
-        o->printf_fn(o, "<No address>");
+        pg_printf("<No address>");
         return;
     }
-    o->printf_fn(o, "%s", linkaddr_string(number, 3, number_len));
+    pg_printf("%s", linkaddr_string(number, 3, number_len));
     if (sub_len != 0)
-        o->printf_fn(o, ",%s", linkaddr_string(sub, 3, sub_len));
+        pg_printf(",%s", linkaddr_string(sub, 3, sub_len));
 }
 
 void print_op_name(print_options *o, const char *separator, unsigned op)
 {
-    o->printf_fn(o, "%s%s ", separator, code_to_name(arp_op_names, "Unknown (%u)", op));
+    pg_printf("%s%s ", separator, code_to_name(arp_op_names, "Unknown (%u)", op));
 }
 
 void decode_atm_arp(const arp_view &v)
@@ -123,7 +123,7 @@ void decode_atm_arp(const arp_view &v)
     const uint8_t *tpa = tsa + tsl;
     const char *separator = "";
     if (!is_ip_protocol(ptype) || spl != 4 || tpl != spl || o->verbose > 0) {
-        o->printf_fn(o, "%s, %s (len %u/%u)", code_to_name(arp_hardware_names, nullptr, hardware_atm),
+        pg_printf("%s, %s (len %u/%u)", code_to_name(arp_hardware_names, nullptr, hardware_atm),
                      code_to_name(ethertype_names, "Unknown Protocol (0x%04x)", ptype), spl, tpl);
         if (ends_after_description(v))
             return;
@@ -132,43 +132,42 @@ void decode_atm_arp(const arp_view &v)
     print_op_name(o, separator, op);
     switch (op) {
     case op_request:
-        o->printf_fn(o, "who-has %s", protocol_address(tpa, tpl));
+        pg_printf("who-has %s", protocol_address(tpa, tpl));
         if (thl != 0) {
-            o->printf_fn(o, " (");
+            pg_printf(" (");
             print_atm_address_pair(o, tha, thl, tsa, tsl);
-            o->printf_fn(o, ")");
+            pg_printf(")");
         }
-        o->printf_fn(o, " tell %s", protocol_address(spa, spl));
+        pg_printf(" tell %s", protocol_address(spa, spl));
         break;
     case op_reply:
-        o->printf_fn(o, "%s is-at ", protocol_address(spa, spl));
+        pg_printf("%s is-at ", protocol_address(spa, spl));
         print_atm_address_pair(o, sha, shl, ssa, ssl);
         break;
     case op_inverse_request:
-        o->printf_fn(o, "who-is ");
+        pg_printf("who-is ");
         print_atm_address_pair(o, tha, thl, tsa, tsl);
-        o->printf_fn(o, " tell ");
+        pg_printf(" tell ");
         print_atm_address_pair(o, sha, shl, ssa, ssl);
         break;
     case op_inverse_reply:
         print_atm_address_pair(o, sha, shl, ssa, ssl);
-        o->printf_fn(o, " at %s", protocol_address(spa, spl));
+        pg_printf(" at %s", protocol_address(spa, spl));
         break;
     case op_nack:
-        o->printf_fn(o, "for %s", protocol_address(spa, spl));
+        pg_printf("for %s", protocol_address(spa, spl));
         break;
     default:
         dump_message(v, v.readable);
         return;
     }
-    o->printf_fn(o, ", length %u", v.length);
+    pg_printf(", length %u", v.length);
 }
 }  // namespace
 
 void decode_arp(print_options *o, const uint8_t *p, unsigned length, unsigned caplen)
 {
-    size_t left = bytes_left(p);
-    arp_view v{o, p, length, caplen < left ? caplen : unsigned(left)};
+    arp_view v{o, p, length, captured_length(p, caplen)};
     if (v.readable < arp_header_len) {
         print_truncated("ARP");
         return;
@@ -188,7 +187,7 @@ void decode_arp(print_options *o, const uint8_t *p, unsigned length, unsigned ca
     const uint8_t *tpa = tha + hln;
     const char *separator = "";
     if (!is_ip_protocol(ptype) || pln != 4 || hln == 0 || o->verbose > 0) {
-        o->printf_fn(o, "%s (len %u), %s (len %u)",
+        pg_printf("%s (len %u), %s (len %u)",
                      code_to_name(arp_hardware_names, "Unknown Hardware (%u)", hrd), hln,
                      code_to_name(ethertype_names, "Unknown Protocol (0x%04x)", ptype), pln);
         if (ends_after_description(v))
@@ -199,26 +198,26 @@ void decode_arp(print_options *o, const uint8_t *p, unsigned length, unsigned ca
     print_op_name(o, separator, op);
     switch (op) {
     case op_request:
-        o->printf_fn(o, "who-has %s", protocol_address(tpa, pln));
+        pg_printf("who-has %s", protocol_address(tpa, pln));
         if (!all_zero(tha, hln))
-            o->printf_fn(o, " (%s)", linkaddr_string(tha, kind, hln));
-        o->printf_fn(o, " tell %s", protocol_address(spa, pln));
+            pg_printf(" (%s)", linkaddr_string(tha, kind, hln));
+        pg_printf(" tell %s", protocol_address(spa, pln));
         break;
     case op_reply:
-        o->printf_fn(o, "%s is-at %s", protocol_address(spa, pln), linkaddr_string(sha, kind, hln));
+        pg_printf("%s is-at %s", protocol_address(spa, pln), linkaddr_string(sha, kind, hln));
         break;
     case op_reverse_request:
     case op_inverse_request:
-        o->printf_fn(o, "who-is %s tell %s", linkaddr_string(tha, kind, hln),
+        pg_printf("who-is %s tell %s", linkaddr_string(tha, kind, hln),
                      linkaddr_string(sha, kind, hln));
         break;
     case op_reverse_reply:
     case op_inverse_reply:
-        o->printf_fn(o, "%s at %s", linkaddr_string(tha, kind, hln), protocol_address(tpa, pln));
+        pg_printf("%s at %s", linkaddr_string(tha, kind, hln), protocol_address(tpa, pln));
         break;
     default:
         dump_message(v, v.readable);
         return;
     }
-    o->printf_fn(o, ", length %u", length);
+    pg_printf(", length %u", length);
 }

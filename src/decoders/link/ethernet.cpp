@@ -24,16 +24,16 @@ bool is_vlan_type(unsigned t)
 
 void print_ether_header_line(print_options *o, const uint8_t *frame, unsigned length)
 {
-    o->printf_fn(o, "%s > ", mac_to_name(frame + 6));
-    o->printf_fn(o, "%s", mac_to_name(frame));
+    pg_printf("%s > ", mac_to_name(frame + 6));
+    pg_printf("%s", mac_to_name(frame));
     unsigned t = get_u16(frame + 12);
     if (t <= max_8023_length)
-        o->printf_fn(o, ", 802.3");
+        pg_printf(", 802.3");
     else if (o->quiet == 0)
-        o->printf_fn(o, ", ethertype %s (0x%04x)", code_to_name(ethertype_names, "Unknown", t), t);
+        pg_printf(", ethertype %s (0x%04x)", code_to_name(ethertype_names, "Unknown", t), t);
     else
-        o->printf_fn(o, ", %s", code_to_name(ethertype_names, "Unknown Ethertype (0x%04x)", t));
-    o->printf_fn(o, ", length %u: ", length);
+        pg_printf(", %s", code_to_name(ethertype_names, "Unknown Ethertype (0x%04x)", t));
+    pg_printf(", length %u: ", length);
 }
 
 // 802.3 and jumbo payloads go to LLC; until it is built they count as not
@@ -86,7 +86,7 @@ template <auto decoder>
 int ether_ppp(print_options *o, const uint8_t *p, unsigned length, unsigned)
 {
     if (length != 0) {
-        o->printf_fn(o, ": ");
+        pg_printf(": ");
         decoder(p, length);
     }
     return 1;
@@ -115,13 +115,13 @@ void print_ipnet_header_line(print_options *o, const uint8_t *p, unsigned length
     int32_t src = int32_t(get_host32(p + 16));
     int32_t dst = int32_t(get_host32(p + 20));
     unsigned family = get_u8(p + 1);
-    o->printf_fn(o, "%d > %d", src, dst);
+    pg_printf("%d > %d", src, dst);
     if (o->quiet == 0)
-        o->printf_fn(o, ", family %s (%d)", code_to_name(ipnet_family_names, "Unknown", family),
+        pg_printf(", family %s (%d)", code_to_name(ipnet_family_names, "Unknown", family),
                      int(family));
     else
-        o->printf_fn(o, ", %s", code_to_name(ipnet_family_names, "Unknown", family));
-    o->printf_fn(o, ", length %u: ", length);
+        pg_printf(", %s", code_to_name(ipnet_family_names, "Unknown", family));
+    pg_printf(", length %u: ", length);
 }
 
 unsigned decode_pseudo_header_link(print_options *o, const pcap_pkthdr *h, const uint8_t *p,
@@ -166,9 +166,9 @@ void decode_ethernet(print_options *o, const uint8_t *p, unsigned length, unsign
         unsigned tci = get_u16(payload);
         unsigned inner = get_u16(payload + 2);
         if (o->print_link_header) {
-            o->printf_fn(o, "vlan %u, p %u%s, ", tci & 0xfff, tci >> 13, (tci & 0x1000) ? ", CFI" : "");
+            pg_printf("vlan %u, p %u%s, ", tci & 0xfff, tci >> 13, (tci & 0x1000) ? ", CFI" : "");
             if (inner > max_8023_length)
-                o->printf_fn(o, "ethertype %s, ", code_to_name(ethertype_names, "0x%04x", inner));
+                pg_printf("ethertype %s, ", code_to_name(ethertype_names, "0x%04x", inner));
         }
         payload += vlan_tag_len;
         left -= vlan_tag_len;

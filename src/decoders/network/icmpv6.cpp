@@ -333,7 +333,7 @@ bool decode_router_adv(const uint8_t *bp, unsigned length)
         icmp6_truncated();
         return false;
     }
-    unsigned flags = get_u8(bp + 5);
+    uint8_t flags = get_u8(bp + 5);
     pg_printf("\n\thop limit %u, Flags [%s], pref %s, router lifetime %us, reachable time %us, retrans time %us",
               get_u8(bp + 4), bits_to_names(router_adv_flag_names, "none", flags),
               router_pref_name(flags), get_u16(bp + 6), get_u32(bp + 8), get_u32(bp + 12));
@@ -429,15 +429,15 @@ const char *rpl_code_name(unsigned code)
 void decode_rpl(print_options *o, const uint8_t *bp)
 {
     if (!bytes_available(bp, 24)) {
-        o->printf_fn(o, " [|truncated]");
+        pg_printf(" [|truncated]");
         return;
     }
     unsigned code = get_u8(bp + 1);
-    o->printf_fn(o, ", (%s)", code & 0x80 ? "SEC" : "CLR");
+    pg_printf(", (%s)", code & 0x80 ? "SEC" : "CLR");
     if (const char *name = rpl_code_name(code))
-        o->printf_fn(o, "%s", name);
+        pg_printf("%s", name);
     else
-        o->printf_fn(o, "RPL message, unknown code %u", code);
+        pg_printf("RPL message, unknown code %u", code);
     if ((code & 0x7f) != 1 || o->verbose == 0)
         return;
     char dagid[16 * 4 + 1];
@@ -450,7 +450,7 @@ void decode_rpl(print_options *o, const uint8_t *bp)
             used += unsigned(snprintf(dagid + used, sizeof dagid - used, "0x%02x", c));
     }
     dagid[used] = '\0';
-    o->printf_fn(o, " [seq:%u,instance:%u,rank:%u,dagid:%s]", get_u8(bp + 5), get_u8(bp + 6), get_u8(bp + 7),
+    pg_printf(" [seq:%u,instance:%u,rank:%u,dagid:%s]", get_u8(bp + 5), get_u8(bp + 6), get_u8(bp + 7),
                  dagid);
 }
 

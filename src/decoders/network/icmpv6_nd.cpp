@@ -4,9 +4,12 @@
 
 #include "decoders/decoders.h"
 #include "decoders/network/icmpv6_parts.h"
+#include "framework/tlv.h"
 #include "names/names.h"
 
 namespace {
+// Type, then the length in units of 8 bytes, header included.
+constexpr tlv_layout nd_option_layout = {2, tlv_read_8_8, true, 8, 1, -1, -1};
 constexpr code_table nd_option_names[] = {
     {1, "source link-address"},
     {2, "destination link-address"},
@@ -213,19 +216,23 @@ const char *router_pref_name(uint8_t flags)
 
 void decode_nd_options(const uint8_t *bp, int resid)
 {
-    const uint8_t *op = bp;
-    // each pass advances by at least 8 captured bytes
-    while (bytes_left(op) > 0) {
-        if (!bytes_available(op, 2) || resid <= 0)
+    // Options may reach past the message's own length while they are
+    // captured: the walk is bounded by the capture, and stops once the
+    // message's length is used up. Each pass advances by at least 8 bytes.
+    tlv_walker w{bp, unsigned(bytes_left(bp)), nd_option_layout};
+    tlv_element e;
+    while (resid > 0) {
+        tlv_status status = w.next(e);
+        if (status == tlv_status::end || (status == tlv_status::cut && !e.header_read))
             return;
-        unsigned optlen = get_u8(op + 1);
-        if (optlen == 0 || !bytes_available(op, optlen * 8)) {
+        if (status != tlv_status::ok) {
             pg_printf("[ndp opt]");
             return;
         }
-        unsigned type = get_u8(op);
-        pg_printf("\n\t  %s option (%u), length %u (%u): ", code_to_name(nd_option_names, "unknown", type), type,
-                  optlen * 8, optlen);
+        const uint8_t *op = e.start;
+        unsigned optlen = e.declared;
+        pg_printf("\n\t  %s option (%u), length %u (%u): ", code_to_name(nd_option_names, "unknown", e.type),
+                  e.type, e.total, optlen);
         nd_result r = print_nd_option(op, optlen, bp);
         if (r == nd_result::bad) {
             pg_printf("[ndp opt]");
@@ -234,9 +241,8 @@ void decode_nd_options(const uint8_t *bp, int resid)
         if (r == nd_result::stop)
             return;
         if (ctx()->verbose > 1)
-            print_unknown_data(op + 2, "\n\t    ", int(optlen * 8 - 2));
-        op += optlen * 8;
-        resid -= int(optlen * 8);
+            print_unknown_data(op + 2, "\n\t    ", int(e.total - 2));
+        resid -= int(e.total);
     }
 }
 

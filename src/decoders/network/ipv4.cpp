@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "decoders/decoders.h"
+#include "decoders/network/ip_handoff.h"
 #include "framework/checksum.h"
 #include "framework/ipproto.h"
+#include "framework/tlv.h"
 #include "framework/vocab.h"
 #include "names/names.h"
 
@@ -31,22 +33,25 @@ constexpr uint8_t option_lsrr = 131;
 constexpr uint8_t option_ssrr = 137;
 constexpr uint8_t option_ra = 148;
 
+// Code and length (header included); EOL and NOP are one byte.
+constexpr tlv_layout ipv4_option_layout = {2, tlv_read_8_8, true, 1, 1, option_eol, option_nop};
+
 // " name" from the protocol database, or " ip-proto-N".
 void print_proto_by_number(print_options *o, unsigned proto)
 {
     if (o->numeric == 0) {
         if (const protoent *pe = getprotobynumber(int(proto))) {
-            o->printf_fn(o, " %s", pe->p_name);
+            pg_printf(" %s", pe->p_name);
             return;
         }
     }
-    o->printf_fn(o, " ip-proto-%d", int(proto));
+    pg_printf(" ip-proto-%d", int(proto));
 }
 
 void print_address_pair(print_options *o, const uint8_t *ip, const char *end)
 {
-    o->printf_fn(o, "%s > ", ipv4_to_name(ip + 12));
-    o->printf_fn(o, "%s%s", ipv4_to_name(ip + 16), end);
+    pg_printf("%s > ", ipv4_to_name(ip + 12));
+    pg_printf("%s%s", ipv4_to_name(ip + 16), end);
 }
 
 // RR, LSRR, SSRR: the addresses, with "," after those already filled in.
@@ -129,104 +134,63 @@ void print_option_body(uint8_t code, const uint8_t *cp, unsigned len)
 // The option list between ", options (" and ")"; problems end only the list.
 void print_ipv4_options(const uint8_t *cp, unsigned left)
 {
+    tlv_walker w{cp, left, ipv4_option_layout};
+    tlv_element e;
     const char *sep = "";
-    while (left > 0) {
+    for (;;) {
+        tlv_status status = w.next(e);
+        if (status == tlv_status::end)
+            return;
         pg_printf("%s", sep);
         sep = ",";
-        if (!bytes_available(cp, 1)) {
+        // The name shows once the code byte is captured, whatever follows.
+        if (bytes_available(e.start, 1))
+            pg_printf("%s", code_to_name(ipv4_option_names, "unknown %u", get_u8(e.start)));
+        if (status == tlv_status::bad_length) {
+            pg_printf(" [bad length %u]", e.declared);
+            return;
+        }
+        if (status == tlv_status::cut) {
             print_truncated("ip");
             return;
         }
-        uint8_t code = get_u8(cp);
-        pg_printf("%s", code_to_name(ipv4_option_names, "unknown %u", code));
-        unsigned len = 1;
-        if (code != option_eol && code != option_nop) {
-            if (!bytes_available(cp, 2)) {
-                print_truncated("ip");
-                return;
-            }
-            len = get_u8(cp + 1);
-            if (len < 2) {
-                pg_printf(" [bad length %u]", len);
-                return;
-            }
-        }
-        if (len > left) {
-            pg_printf(" [bad length %u]", len);
+        if (e.type == option_eol)
             return;
-        }
-        if (!bytes_available(cp, len)) {
-            print_truncated("ip");
-            return;
-        }
-        if (code == option_eol)
-            return;
-        print_option_body(code, cp, len);
-        left -= len;
-        cp += len;
+        print_option_body(uint8_t(e.type), e.start, e.total);
     }
 }
 
 void print_ipv4_summary(print_options *o, const uint8_t *ip, unsigned hlen, unsigned total)
 {
     unsigned tos = get_u8(ip + 1);
-    o->printf_fn(o, "(tos 0x%x", tos);
+    pg_printf("(tos 0x%x", tos);
     static const char *const ecn_texts[] = {"", ",ECT(1)", ",ECT(0)", ",CE"};
-    o->printf_fn(o, "%s", ecn_texts[tos & 3]);
+    pg_printf("%s", ecn_texts[tos & 3]);
     unsigned ttl = get_u8(ip + 8);
     if (ttl != 0)
-        o->printf_fn(o, ", ttl %u", ttl);
+        pg_printf(", ttl %u", ttl);
     unsigned frag = get_u16(ip + 6);
     unsigned proto = get_u8(ip + 9);
-    o->printf_fn(o, ", id %u, offset %u, flags [%s], proto %s (%u)", get_u16(ip + 4), (frag & 0x1fff) * 8,
+    pg_printf(", id %u, offset %u, flags [%s], proto %s (%u)", get_u16(ip + 4), (frag & 0x1fff) * 8,
                  bits_to_names(ipv4_fragment_flag_names, "none", frag & 0xe000),
                  code_to_name(ipproto_names, "unknown", proto), proto);
-    o->printf_fn(o, ", length %u", total);
+    pg_printf(", length %u", total);
     if (hlen != ip_header_len) {
-        o->printf_fn(o, ", options (");
+        pg_printf(", options (");
         print_ipv4_options(ip + ip_header_len, hlen - ip_header_len);
-        o->printf_fn(o, ")");
+        pg_printf(")");
     }
     if (o->no_checksum_check == 0 && bytes_available(ip, hlen)) {
         checksum_range r = {ip, int32_t(hlen)};
         uint16_t sum = internet_checksum(&r, 1);
         if (sum != 0) {
             uint16_t field = get_u16(ip + 10);
-            o->printf_fn(o, ", bad cksum %x (->%x)!", field, checksum_should_be(field, sum));
+            pg_printf(", bad cksum %x (->%x)!", field, checksum_should_be(field, sum));
         }
     }
-    o->printf_fn(o, ")\n    ");
+    pg_printf(")\n    ");
 }
 
-// The final hop of the first source route with at least one address, or nullptr.
-const uint8_t *source_route_destination(const uint8_t *ip)
-{
-    unsigned hlen = (get_u8(ip) & 0x0f) * 4u;
-    if (hlen <= ip_header_len)
-        return nullptr;
-    const uint8_t *cp = ip + ip_header_len;
-    unsigned left = hlen - ip_header_len;
-    while (left > 0) {
-        if (!bytes_available(cp, 1))
-            return nullptr;
-        uint8_t code = get_u8(cp);
-        if (code == option_eol)
-            return nullptr;
-        unsigned len = 1;
-        if (code != option_nop) {
-            if (!bytes_available(cp, 2))
-                return nullptr;
-            len = get_u8(cp + 1);
-            if (len < 2 || len > left || !bytes_available(cp, len))
-                return nullptr;
-            if ((code == option_lsrr || code == option_ssrr) && len >= 7)
-                return cp + len - 4;
-        }
-        left -= len;
-        cp += len;
-    }
-    return nullptr;
-}
 }  // namespace
 
 void decode_ipv4(print_options *o, const uint8_t *ip, unsigned length)
@@ -238,30 +202,30 @@ void decode_ipv4(print_options *o, const uint8_t *ip, unsigned length)
     unsigned version = get_u8(ip) >> 4;
     if (version == 4) {
         if (o->print_link_header == 0)
-            o->printf_fn(o, "IP ");
+            pg_printf("IP ");
     } else {
-        o->printf_fn(o, "IP%u ", version);
+        pg_printf("IP%u ", version);
         if (version == 6)
-            o->printf_fn(o, ", wrong link-layer encapsulation");
+            pg_printf(", wrong link-layer encapsulation");
     }
     if (!bytes_available(ip, ip_header_len)) {
         print_truncated("ip");
         return;
     }
     if (length < ip_header_len) {
-        o->printf_fn(o, "truncated-ip %u", length);
+        pg_printf("truncated-ip %u", length);
         return;
     }
     unsigned hlen = (get_u8(ip) & 0x0f) * 4u;
     if (hlen < ip_header_len) {
-        o->printf_fn(o, "bad-hlen %u", hlen);
+        pg_printf("bad-hlen %u", hlen);
         return;
     }
     unsigned total = get_u16(ip + 2);
     if (length < total)
-        o->printf_fn(o, "truncated-ip - %u bytes missing! ", total - length);
+        pg_printf("truncated-ip - %u bytes missing! ", total - length);
     if (total < hlen) {
-        o->printf_fn(o, "bad-len %u", total);
+        pg_printf("bad-len %u", total);
         return;
     }
     if (total < bytes_left(ip))
@@ -271,7 +235,7 @@ void decode_ipv4(print_options *o, const uint8_t *ip, unsigned length)
     unsigned frag = get_u16(ip + 6);
     unsigned proto = get_u8(ip + 9);
     if ((frag & 0x1fff) == 0) {
-        if (proto != ipproto_tcp && proto != ipproto_udp && proto != ipproto_dccp && proto != ipproto_sctp)
+        if (!ip_protocol_prints_own_pair(proto, over_ipv4))
             print_address_pair(o, ip, ": ");
         decode_ip_payload(o, ip, ip + hlen, total - hlen, uint16_t(frag), uint8_t(proto));
         return;
@@ -285,62 +249,17 @@ void decode_ipv4(print_options *o, const uint8_t *ip, unsigned length)
 void decode_ip_payload(print_options *o, const uint8_t *ip, const uint8_t *payload, unsigned length,
                        uint16_t frag_word, uint8_t proto)
 {
-    int in_fragment = frag_word & 0x3fff;
-    switch (proto) {
-    case ipproto_icmp:
-        decode_icmp(payload, length, in_fragment);
-        break;
-    case ipproto_ipv4:
-        decode_ipv4(o, payload, length);
-        if (o->verbose == 0)
-            o->printf_fn(o, " (ipip-proto-4)");
-        break;
-    case ipproto_tcp:
-        decode_tcp(payload, length, ip, in_fragment);
-        break;
-    case ipproto_udp:
-        decode_udp(payload, length, ip, in_fragment);
-        break;
-    case ipproto_ipv6:
-        decode_ipv6(o, payload, length);
-        break;
-    case ipproto_rsvp:
-        decode_rsvp(payload, length);
-        break;
-    case ipproto_nd:
-        o->printf_fn(o, " nd %d", int(length));
-        break;
-    default:
-        // IGMP, GRE, OSPF and SCTP land here until their decoders exist.
-        print_proto_by_number(o, proto);
-        o->printf_fn(o, " %d", int(length));
-        break;
-    }
-}
-
-uint16_t ipv4_pseudo_checksum(const uint8_t *ip, const uint8_t *segment, unsigned length, uint8_t proto)
-{
-    if (!bytes_available(ip, ip_header_len))
-        return 0xffff;
-    uint8_t pseudo[12];
-    memcpy(pseudo, ip + 12, 4);
-    const uint8_t *dst = source_route_destination(ip);
-    memcpy(pseudo + 4, dst != nullptr ? dst : ip + 16, 4);
-    pseudo[8] = 0;
-    pseudo[9] = proto;
-    pseudo[10] = uint8_t(length >> 8);
-    pseudo[11] = uint8_t(length);
-    // Never sum past the capture, whatever length the caller passes.
-    size_t captured = bytes_left(segment);
-    unsigned summed = length < captured ? length : unsigned(captured);
-    checksum_range r[2] = {{pseudo, 12}, {segment, int32_t(summed)}};
-    return internet_checksum(r, 2);
+    // The length handed on is the header's, even when the datagram was cut.
+    if (hand_off_ip_payload(proto, over_ipv4, {o, ip, payload, length, frag_word & 0x3fff}))
+        return;
+    print_proto_by_number(o, proto);
+    pg_printf(" %d", int(length));
 }
 
 void decode_ip_by_version(print_options *o, const uint8_t *p, unsigned length)
 {
     if (length < 4) {
-        o->printf_fn(o, "truncated-ip %d", int(length));
+        pg_printf("truncated-ip %d", int(length));
         return;
     }
     if (!bytes_available(p, 1)) {
@@ -353,5 +272,5 @@ void decode_ip_by_version(print_options *o, const uint8_t *p, unsigned length)
     else if (version == 6)
         decode_ipv6(o, p, length);
     else
-        o->printf_fn(o, "unknown ip %d", int(version));
+        pg_printf("unknown ip %d", int(version));
 }

@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "decoders/decoders.h"
+#include "decoders/network/ip_handoff.h"
 #include "decoders/network/ipv6_ext.h"
 #include "framework/checksum.h"
 #include "framework/ipproto.h"
+#include "framework/tlv.h"
 #include "framework/vocab.h"
 #include "names/names.h"
 
@@ -29,7 +31,7 @@ enum : uint8_t {
 // Binding sub-options; comma-led, no trailing space. False ends the list.
 bool print_binding_suboption(const uint8_t *op, unsigned room)
 {
-    unsigned type = op[0];
+    unsigned type = get_u8(op);
     switch (type) {
     case 0:
         pg_printf(", pad1");
@@ -67,20 +69,17 @@ bool print_binding_suboption(const uint8_t *op, unsigned room)
             pg_printf(", sopt_type %d: trunc)", type);
             return false;
         }
-        pg_printf(", sopt_type 0x%02x: len=%d", type, op[1]);
+        pg_printf(", sopt_type 0x%02x: len=%d", type, get_u8(op + 1));
         return true;
     }
 }
 
 void decode_binding_suboptions(const uint8_t *bp, unsigned len)
 {
-    unsigned size;
-    for (unsigned i = 0; i < len; i += size) {
-        if (!tlv_option_size(bp, len, i, &size) || !print_binding_suboption(bp + i, len - i)) {
-            pg_printf("[trunc] ");
-            return;
-        }
-    }
+    if (!walk_ipv6_option_list(bp, len, [](const uint8_t *op, unsigned room, unsigned) {
+            return print_binding_suboption(op, room);
+        }))
+        pg_printf("[trunc] ");
 }
 
 // Sub-options from option offset `from`, when the option reaches past it.
@@ -96,17 +95,17 @@ bool print_binding_update(const uint8_t *op, unsigned room, unsigned size)
         pg_printf("(bu: trunc)");
         return false;
     }
-    if (op[1] < 8) {
-        pg_printf("(bu: invalid len %d)", op[1]);
+    if (get_u8(op + 1) < 8) {
+        pg_printf("(bu: invalid len %d)", get_u8(op + 1));
         return false;
     }
-    unsigned flags = op[2];
+    unsigned flags = get_u8(op + 2);
     pg_printf("(bu: %s%s%s%s%s", flags & 0x80 ? "A" : "", flags & 0x40 ? "H" : "",
               flags & 0x20 ? "S" : "", flags & 0x10 ? "D" : "",
-              (flags & 0x0f) || op[3] || op[4] ? "res" : "");
-    pg_printf(", sequence: %u", op[5]);
+              (flags & 0x0f) || get_u8(op + 3) || get_u8(op + 4) ? "res" : "");
+    pg_printf(", sequence: %u", get_u8(op + 5));
     pg_printf(", lifetime: %u", get_u32(op + 6));
-    if (op[1] >= 9)
+    if (get_u8(op + 1) >= 9)
         binding_suboptions_from(op, size, 10);
     pg_printf(")");
     return true;
@@ -118,15 +117,15 @@ bool print_binding_ack(const uint8_t *op, unsigned room, unsigned size)
         pg_printf("(ba: trunc)");
         return false;
     }
-    if (op[1] < 11) {
-        pg_printf("(ba: invalid len %d)", op[1]);
+    if (get_u8(op + 1) < 11) {
+        pg_printf("(ba: invalid len %d)", get_u8(op + 1));
         return false;
     }
-    pg_printf("(ba: status: %u%s", op[2], op[3] ? "res" : "");
-    pg_printf(", sequence: %u", op[4]);
+    pg_printf("(ba: status: %u%s", get_u8(op + 2), get_u8(op + 3) ? "res" : "");
+    pg_printf(", sequence: %u", get_u8(op + 4));
     pg_printf(", lifetime: %u", get_u32(op + 5));
     pg_printf(", refresh: %u", get_u32(op + 9));
-    if (op[1] >= 12)
+    if (get_u8(op + 1) >= 12)
         binding_suboptions_from(op, size, 13);
     pg_printf(")");
     return true;
@@ -138,12 +137,12 @@ bool print_home_address(const uint8_t *op, unsigned room, unsigned size)
         pg_printf("(homeaddr: trunc)");
         return false;
     }
-    if (op[1] < 16) {
-        pg_printf("(homeaddr: invalid len %d)", op[1]);
+    if (get_u8(op + 1) < 16) {
+        pg_printf("(homeaddr: invalid len %d)", get_u8(op + 1));
         return false;
     }
     pg_printf("(homeaddr: %s", ipv6_to_name(op + 2));
-    if (op[1] > 16)
+    if (get_u8(op + 1) > 16)
         binding_suboptions_from(op, size, 18);
     pg_printf(")");
     return true;
@@ -153,7 +152,7 @@ bool print_home_address(const uint8_t *op, unsigned room, unsigned size)
 // the list with "[trunc] ".
 bool print_ipv6_option(const uint8_t *op, unsigned room, unsigned size)
 {
-    unsigned type = op[0];
+    unsigned type = get_u8(op);
     switch (type) {
     case opt_pad1:
         pg_printf("(pad1)");
@@ -170,8 +169,8 @@ bool print_ipv6_option(const uint8_t *op, unsigned room, unsigned size)
             pg_printf("(rtalert: trunc)");
             return false;
         }
-        if (op[1] != 2) {
-            pg_printf("(rtalert: invalid len %d)", op[1]);
+        if (get_u8(op + 1) != 2) {
+            pg_printf("(rtalert: invalid len %d)", get_u8(op + 1));
             return false;
         }
         pg_printf("(rtalert: 0x%04x) ", get_u16(op + 2));
@@ -181,8 +180,8 @@ bool print_ipv6_option(const uint8_t *op, unsigned room, unsigned size)
             pg_printf("(jumbo: trunc)");
             return false;
         }
-        if (op[1] != 4) {
-            pg_printf("(jumbo: invalid len %d)", op[1]);
+        if (get_u8(op + 1) != 4) {
+            pg_printf("(jumbo: invalid len %d)", get_u8(op + 1));
             return false;
         }
         pg_printf("(jumbo: %u) ", get_u32(op + 2));
@@ -199,7 +198,7 @@ bool print_ipv6_option(const uint8_t *op, unsigned room, unsigned size)
             return false;
         }
         pg_printf("(br");
-        if (op[1] != 0)
+        if (get_u8(op + 1) != 0)
             binding_suboptions_from(op, size, 2);
         pg_printf(")");
         return true;
@@ -208,7 +207,7 @@ bool print_ipv6_option(const uint8_t *op, unsigned room, unsigned size)
             pg_printf("(type %d: trunc)", type);
             return false;
         }
-        pg_printf("(opt_type 0x%02x: len=%d)", type, op[1]);
+        pg_printf("(opt_type 0x%02x: len=%d)", type, get_u8(op + 1));
         return true;
     }
 }
@@ -218,12 +217,9 @@ void decode_ipv6_options(const uint8_t *bp, unsigned len)
 {
     if (len == 0)
         return;
-    unsigned size;
-    for (unsigned i = 0; i < len; i += size) {
-        if (!tlv_option_size(bp, len, i, &size) || !print_ipv6_option(bp + i, len - i, size)) {
-            pg_printf("[trunc] ");
-            return;
-        }
+    if (!walk_ipv6_option_list(bp, len, print_ipv6_option)) {
+        pg_printf("[trunc] ");
+        return;
     }
     pg_printf(" ");
 }
@@ -330,41 +326,6 @@ void print_fixed_header_summary(const uint8_t *ip6)
               code_to_name(ipproto_names, "unknown", nh), nh, get_u16(ip6 + 4));
 }
 
-// Hands the upper-layer payload on; false when no decoder takes nh.
-bool hand_off(print_options *o, unsigned nh, const uint8_t *cp, unsigned remaining, const uint8_t *ip6,
-              int in_fragment)
-{
-    switch (nh) {
-    case ipproto_ipv4:
-        decode_ipv4(o, cp, remaining);
-        return true;
-    case ipproto_tcp:
-        decode_tcp(cp, remaining, ip6, in_fragment);
-        return true;
-    case ipproto_udp:
-        decode_udp(cp, remaining, ip6, in_fragment);
-        return true;
-    case ipproto_rsvp:
-        decode_rsvp(cp, remaining);
-        return true;
-    case ipproto_icmpv6:
-        decode_icmpv6(o, cp, remaining, ip6, in_fragment);
-        return true;
-    case ipproto_mobility_old:
-    case ipproto_mobility:
-        decode_mobility(cp, ip6);
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The first header after the fixed one is preceded by the address pair,
-// unless its decoder prints the addresses with the ports.
-bool prints_own_addresses(unsigned nh)
-{
-    return nh == ipproto_tcp || nh == ipproto_udp || nh == ipproto_dccp || nh == ipproto_sctp;
-}
 
 // Decodes one IPv6 header level; returns the inner header when the payload
 // is IPv6 again (with *inner_length set), else nullptr.
@@ -402,7 +363,9 @@ const uint8_t *decode_ipv6_level(print_options *o, const uint8_t *ip6, unsigned 
     while (bytes_left(cp) > 0 && advance > 0) {
         cp += advance;
         remaining = remaining > unsigned(advance) ? remaining - unsigned(advance) : 0;
-        if (cp == ip6 + ip6_header_len && !prints_own_addresses(nh))
+        // The first header after the fixed one is preceded by the address
+        // pair, unless its decoder prints the addresses with the ports.
+        if (cp == ip6 + ip6_header_len && !ip_protocol_prints_own_pair(nh, over_ipv6))
             pg_printf("%s > %s: ", ipv6_to_name(ip6 + 8), ipv6_to_name(ip6 + 24));
         switch (nh) {
         case ipproto_hop_by_hop:
@@ -427,7 +390,7 @@ const uint8_t *decode_ipv6_level(print_options *o, const uint8_t *ip6, unsigned 
             pg_printf("no next header");
             return nullptr;
         default:
-            if (!hand_off(o, nh, cp, remaining, ip6, in_fragment))
+            if (!hand_off_ip_payload(nh, over_ipv6, {o, ip6, cp, remaining, in_fragment}))
                 pg_printf("ip-proto-%d %d", nh, remaining);
             return nullptr;
         }
@@ -436,65 +399,17 @@ const uint8_t *decode_ipv6_level(print_options *o, const uint8_t *ip6, unsigned 
 }
 }  // namespace
 
-// Shared by the option walks of this header family: the size of the option at
-// offset i of a len-byte list, false when it does not fit.
-bool tlv_option_size(const uint8_t *bp, unsigned len, unsigned i, unsigned *size)
+bool walk_ipv6_option_list(const uint8_t *bp, unsigned len, ipv6_option_printer print)
 {
-    if (bp[i] == opt_pad1) {
-        *size = 1;
-    } else {
-        if (i + 1 >= len)
+    tlv_walker w{bp, len, ipv6_option_layout};
+    tlv_element e;
+    for (;;) {
+        tlv_status status = w.next(e);
+        if (status == tlv_status::end)
+            return true;
+        if (status != tlv_status::ok || !print(e.start, len - unsigned(e.start - bp), e.total))
             return false;
-        *size = unsigned(bp[i + 1]) + 2;
     }
-    return i + *size <= len;
-}
-
-namespace {
-// The destination the sender put in the pseudo-header: while a routing
-// header still has segments left, that is its last address, not the next hop
-// in the fixed header. Only headers in front of the segment are walked.
-const uint8_t *final_destination(const uint8_t *ip6, const uint8_t *segment)
-{
-    const uint8_t *dst = ip6 + 24;
-    const uint8_t *p = ip6 + ip6_header_len;
-    unsigned nh = get_u8(ip6 + 6);
-    while (p < segment && bytes_available(p, 4)) {
-        unsigned len = get_u8(p + 1);
-        if (nh == ipproto_routing) {
-            unsigned type = get_u8(p + 2);
-            bool listed = (type == 0 || type == 2) && len >= 2 && len % 2 == 0;
-            if (listed && get_u8(p + 3) != 0 && bytes_available(p, 8 + 8 * len))
-                return p + 8 + 16 * (len / 2 - 1);
-            return dst;
-        }
-        if (nh == ipproto_fragment)
-            len = 0;
-        else if (nh != ipproto_hop_by_hop && nh != ipproto_dest_options)
-            return dst;
-        unsigned size = (len + 1) * 8;
-        if (bytes_left(p) <= size)
-            return dst;
-        nh = get_u8(p);
-        p += size;
-    }
-    return dst;
-}
-}  // namespace
-
-uint16_t ipv6_pseudo_checksum(const uint8_t *ip6, const uint8_t *segment, unsigned length, uint8_t next_header)
-{
-    uint8_t pseudo[40];
-    memcpy(pseudo, ip6 + 8, 16);
-    memcpy(pseudo + 16, final_destination(ip6, segment), 16);
-    pseudo[32] = uint8_t(length >> 24);
-    pseudo[33] = uint8_t(length >> 16);
-    pseudo[34] = uint8_t(length >> 8);
-    pseudo[35] = uint8_t(length);
-    pseudo[36] = pseudo[37] = pseudo[38] = 0;
-    pseudo[39] = next_header;
-    const checksum_range ranges[2] = {{pseudo, int32_t(sizeof pseudo)}, {segment, int32_t(length)}};
-    return internet_checksum(ranges, 2);
 }
 
 void decode_ipv6(print_options *o, const uint8_t *p, unsigned length)

@@ -54,7 +54,7 @@ const mobility_option_form *find_option_form(unsigned type)
 option_result print_mobility_option(const uint8_t *mh, unsigned i, unsigned end, unsigned size)
 {
     const uint8_t *op = mh + i;
-    unsigned type = op[0];
+    unsigned type = get_u8(op);
     unsigned room = end - i;
     const mobility_option_form *form = find_option_form(type);
     unsigned min_room = form ? form->min_room : type == 0 ? 1 : 2;
@@ -75,23 +75,27 @@ option_result print_mobility_option(const uint8_t *mh, unsigned i, unsigned end,
     case 3: pg_printf("(alt-CoA: %s)", ipv6_to_name(op + 2)); break;
     case 4: pg_printf("(ni: ho=0x%04x co=0x%04x)", get_u16(op + 2), get_u16(op + 4)); break;
     case 5: pg_printf("(auth)"); break;
-    default: pg_printf("(type-0x%02x: len=%d)", type, op[1]); break;
+    default: pg_printf("(type-0x%02x: len=%d)", type, get_u8(op + 1)); break;
     }
     return option_result::ok;
 }
 
 void decode_mobility_options(const uint8_t *mh, unsigned from, unsigned end)
 {
-    unsigned size;
-    for (unsigned i = from; i < end; i += size) {
-        // the type byte, and the length byte when the list holds one
-        if (!bytes_available(mh, i + (i + 1 < end ? 2 : 1))) {
-            print_truncated("MOBILITY");
+    tlv_walker w{mh + from, end - from, ipv6_option_layout};
+    tlv_element e;
+    for (;;) {
+        tlv_status status = w.next(e);
+        if (status == tlv_status::end)
             return;
-        }
-        option_result r = tlv_option_size(mh + from, end - from, i - from, &size)
-                              ? print_mobility_option(mh, i, end, size)
-                              : option_result::trunc;
+        bool last_byte = w.left() == 1 && bytes_available(e.start, 1);
+        option_result r;
+        if (status == tlv_status::cut && !e.header_read)
+            r = last_byte ? option_result::trunc : option_result::cut;
+        else if (status == tlv_status::bad_length)
+            r = option_result::trunc;
+        else  // a cut body is found by the printer, which confirms every read
+            r = print_mobility_option(mh, unsigned(e.start - mh), end, e.total);
         if (r == option_result::cut) {
             print_truncated("MOBILITY");
             return;

@@ -1,7 +1,11 @@
+#include <iterator>
+
 #include "decoders/decoders.h"
+#include "decoders/network/ip_carrier.h"
 #include "decoders/transport/tcp_conversations.h"
 #include "framework/checksum.h"
 #include "framework/ipproto.h"
+#include "framework/tlv.h"
 #include "names/names.h"
 
 namespace {
@@ -45,6 +49,9 @@ constexpr uint16_t tfo_experiment_id = 0xf989;
 constexpr unsigned reset_data_shown = 30;
 
 enum class opt_result { ok, bad, truncated };
+
+// Kind and length (header included); EOL and NOP are one byte.
+constexpr tlv_layout tcp_option_layout = {2, tlv_read_8_8, true, 1, 1, 0, 1};
 
 // The option list being walked: off is the option pointer, left the option
 // bytes still to walk, captured how many option bytes were captured.
@@ -179,17 +186,17 @@ opt_result decode_option_data(const option_walk &w, unsigned code, unsigned len,
 // One option: code, length, name, data and the length complaint.
 opt_result decode_option(option_walk &w, const tcp_seq_bases &b, unsigned *code)
 {
-    if (w.off >= w.captured)
+    // The walker frames the option; its data is checked per option below, as
+    // far as each option reads it, so a cut body is not an error by itself.
+    tlv_walker one{w.base + w.off, w.left, tcp_option_layout};
+    tlv_element e;
+    tlv_status status = one.next(e);
+    if (status == tlv_status::bad_length)
+        return opt_result::bad;
+    if (status != tlv_status::ok && !(status == tlv_status::cut && e.header_read))
         return opt_result::truncated;
-    *code = get_u8(w.base + w.off);
-    unsigned len = 1;
-    if (*code > 1) {
-        if (w.off + 1 >= w.captured)
-            return opt_result::truncated;
-        len = get_u8(w.base + w.off + 1);
-        if (len < 2 || len > w.left)
-            return opt_result::bad;
-    }
+    *code = e.type;
+    unsigned len = e.header_read && e.total > 1 ? e.declared : 1;
     unsigned head = *code > 1 ? 2 : 1;
     w.off += head;
     w.left -= head;
@@ -243,19 +250,120 @@ void print_reset_data(const uint8_t *p, unsigned length)
     pg_printf("]");
 }
 
-// Application decoders by port, first match wins. Telnet (23), BGP (179),
-// PPTP (1723) and NFS (2049) have no decoder yet: their ports print nothing
-// more, and 23, 179 and 1723 still keep a payload from the DNS test.
-void hand_off_payload(const uint8_t *p, unsigned length, uint16_t sport, uint16_t dport)
+// --- the port hand-off ---------------------------------------------------------
+
+struct tcp_payload {
+    const uint8_t *data;
+    unsigned length;
+    const uint8_t *ip;
+    uint16_t sport, dport;
+};
+using tcp_app_decoder = void (*)(const tcp_payload &);
+
+// Decoders of the (payload, length) form.
+template <auto decoder>
+void tcp_payload_only(const tcp_payload &t)
 {
-    auto either = [&](uint16_t port) { return sport == port || dport == port; };
-    if (either(23) || either(179) || either(1723))
+    decoder(t.data, t.length);
+}
+// Decoders given the payload alone, bounded by capture_end.
+template <auto decoder>
+void tcp_payload_start(const tcp_payload &t)
+{
+    decoder(t.data);
+}
+// Telnet shows at -v; at verbosity 0 its port still takes the segment.
+template <auto decoder>
+void tcp_telnet(const tcp_payload &t)
+{
+    if (ctx()->verbose >= 1)
+        decoder(t.data, t.length);
+}
+// TCP puts a 2-byte length before each DNS message, and it is never multicast
+// DNS. The space keeps the message's id from running into the length printed
+// before it.
+void tcp_dns(const tcp_payload &t)
+{
+    pg_printf(" ");
+    decode_dns(t.data + 2, t.length - 2, 0);
+}
+// RPC record marking: a 4-byte mark (last-fragment bit and length) before the
+// message, whose transaction id and direction must be captured.
+template <auto call_body, auto reply_body>
+void tcp_nfs_record(const tcp_payload &t)
+{
+    constexpr uint16_t nfs_port = 2049;
+    if (t.length < 4 || !bytes_available(t.data, 12))
         return;
-    if (length >= 3 && (either(53) || either(5353))) {
-        // TCP puts a 2-byte length before each DNS message. The space keeps
-        // the message's id from running into the length printed before it.
-        pg_printf(" ");
-        decode_dns(p + 2, length - 2, 0);
+    unsigned fragment = get_u32(t.data) & 0x7fffffff;
+    if (fragment > t.length - 4)
+        fragment = t.length - 4;
+    const uint8_t *rpc = t.data + 4;
+    uint32_t xid = get_u32(rpc);
+    uint32_t direction = get_u32(rpc + 4);
+    if (t.dport == nfs_port && direction == 0) {
+        pg_printf(": NFS request xid %u ", xid);
+        call_body(rpc, fragment, t.ip);
+    } else if (t.sport == nfs_port && direction == 1) {
+        pg_printf(": NFS reply xid %u ", xid);
+        reply_body(rpc, fragment, t.ip);
+    }
+}
+
+struct tcp_port_handoff {
+    uint16_t ports[2];
+    uint8_t port_count;
+    uint8_t min_length;  // a shorter payload does not match the row
+    // nullptr: not built yet; the row still takes the segment, which then
+    // prints nothing more (TCP has no fallback text).
+    tcp_app_decoder decode;
+};
+
+// Tested in order, on either port; the first match wins.
+constexpr tcp_port_handoff tcp_port_handoffs[] = {
+    {{23}, 1, 0, nullptr},          // tcp_telnet<decode_telnet>
+    {{179}, 1, 0, nullptr},         // tcp_payload_only<decode_bgp>
+    {{1723}, 1, 0, nullptr},        // tcp_payload_start<decode_pptp>
+    {{53, 5353}, 2, 3, tcp_dns},
+    {{2049}, 1, 0, nullptr},        // tcp_nfs_record<decode_nfs_call_body, decode_nfs_reply_body>
+};
+
+// The rows' ports in table order, flat, so a segment costs one short scan.
+struct tcp_port_row {
+    uint16_t port;
+    uint8_t row;
+};
+constexpr size_t tcp_port_count()
+{
+    size_t n = 0;
+    for (const auto &row : tcp_port_handoffs)
+        n += row.port_count;
+    return n;
+}
+struct tcp_port_list {
+    tcp_port_row entries[tcp_port_count()];
+};
+constexpr tcp_port_list build_tcp_port_list()
+{
+    tcp_port_list list{};
+    size_t n = 0;
+    for (size_t r = 0; r < std::size(tcp_port_handoffs); ++r)
+        for (unsigned i = 0; i < tcp_port_handoffs[r].port_count; ++i)
+            list.entries[n++] = {tcp_port_handoffs[r].ports[i], uint8_t(r)};
+    return list;
+}
+constexpr tcp_port_list tcp_ports = build_tcp_port_list();
+
+void hand_off_payload(const uint8_t *p, unsigned length, const uint8_t *ip, uint16_t sport, uint16_t dport)
+{
+    for (const auto &entry : tcp_ports.entries) {
+        if (entry.port != sport && entry.port != dport)
+            continue;
+        const tcp_port_handoff &row = tcp_port_handoffs[entry.row];
+        if (length < row.min_length)
+            continue;
+        if (row.decode != nullptr)
+            row.decode({p, length, ip, sport, dport});
         return;
     }
 }
@@ -269,13 +377,10 @@ void print_checksum(const uint8_t *bp, unsigned length, const uint8_t *ip, bool 
 {
     if (!bytes_available(bp, length))
         return;
-    uint16_t sum;
-    if (!ipv6)
-        sum = ipv4_pseudo_checksum(ip, bp, length, ipproto_tcp);
-    else if (get_u16(ip + 4) != 0)
-        sum = ipv6_pseudo_checksum(ip, bp, length, ipproto_tcp);
-    else
+    // Over IPv6 a payload length of 0 (a jumbogram) gets no verdict.
+    if (ipv6 && get_u16(ip + 4) == 0)
         return;
+    uint16_t sum = carrier_pseudo_checksum(ip, ipv6, bp, length, ipproto_tcp);
     uint16_t field = get_u16(bp + 16);
     pg_printf(", cksum 0x%04x", field);
     if (sum == 0)
@@ -286,8 +391,8 @@ void print_checksum(const uint8_t *bp, unsigned length, const uint8_t *ip, bool 
 
 void print_addresses(const uint8_t *ip, bool ipv6, const char *sport, const char *dport)
 {
-    const char *src = ipv6 ? ipv6_to_name(ip + 8) : ipv4_to_name(ip + 12);
-    const char *dst = ipv6 ? ipv6_to_name(ip + 24) : ipv4_to_name(ip + 16);
+    const char *src = carrier_source(ip, ipv6);
+    const char *dst = carrier_destination(ip, ipv6);
     if (sport == nullptr)
         pg_printf("%s > %s: ", src, dst);
     else
@@ -332,19 +437,18 @@ void decode_segment_body(const uint8_t *bp, unsigned length, unsigned hl, const 
     if ((flags & tcp_rst) != 0 && o->verbose >= 1)
         print_reset_data(bp + hl, data_len);
     else
-        hand_off_payload(bp + hl, data_len, sport, dport);
+        hand_off_payload(bp + hl, data_len, ip, sport, dport);
 }
 }  // namespace
 
 void decode_tcp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fragment)
 {
-    // The carrying header's addresses are read below; a header that claims
-    // IPv6 inside an IPv4 frame may be shorter than that.
+    // The carrying header's addresses are read below.
     if (!bytes_available(ip, 1)) {
         print_truncated("tcp");
         return;
     }
-    bool ipv6 = get_u8(ip) >> 4 == 6;
+    bool ipv6 = carried_by_ipv6(ip, bp);
     if (!bytes_available(ip, ipv6 ? ipv6_header_len : ipv4_header_len)) {
         print_truncated("tcp");
         return;
@@ -356,7 +460,7 @@ void decode_tcp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fr
     }
     const char *sport = tcp_port_to_name(get_u16(bp));
     const char *dport = tcp_port_to_name(get_u16(bp + 2));
-    if (get_u8(ip + (ipv6 ? 6 : 9)) == ipproto_tcp)
+    if (carrier_protocol(ip, ipv6) == ipproto_tcp)
         print_addresses(ip, ipv6, sport, dport);
     else
         pg_printf("%s > %s: ", sport, dport);
@@ -368,7 +472,7 @@ void decode_tcp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fr
     unsigned hl = unsigned(get_u8(bp + 12) >> 4) * 4;
     if (hl < tcp_header_len) {
         pg_printf(" tcp %d [bad hdr length %u - too short, < %lu]", int(length) - int(hl), hl,
-                  (unsigned long)tcp_header_len);
+                  static_cast<unsigned long>(tcp_header_len));
         return;
     }
     if (!bytes_available(bp, tcp_header_len)) {

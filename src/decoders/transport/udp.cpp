@@ -1,8 +1,10 @@
 // UDP: the address line, checksum verdicts, the port hand-off and the forced
 // interpretations of -T, with the small vat, RTP and RTCP decoders.
+#include <array>
 #include <cstring>
 
 #include "decoders/decoders.h"
+#include "decoders/network/ip_carrier.h"
 #include "framework/checksum.h"
 #include "framework/ipproto.h"
 #include "names/names.h"
@@ -10,21 +12,14 @@
 namespace {
 constexpr unsigned udp_header_len = 8;
 constexpr uint16_t nfs_port = 2049;
-constexpr bool nfs_decoder_built = false;
 constexpr uint16_t vat_port = 3456;
 
 // The -T values, as the command line numbers them.
 enum forced_type : int32_t {
-    forced_vat = 1, forced_wb, forced_rpc, forced_rtp, forced_rtcp, forced_snmp, forced_cnfp,
-    forced_tftp, forced_aodv, forced_carp, forced_radius,
+    forced_type_vat = 1, forced_type_wb, forced_type_rpc, forced_type_rtp, forced_type_rtcp,
+    forced_type_snmp, forced_type_cnfp, forced_type_tftp, forced_type_aodv, forced_type_carp,
+    forced_type_radius,
 };
-
-// The IPv4 decoder goes on with a header whose version says 6, so the nibble
-// alone is not enough: an IPv6 header also has its 40 bytes before the datagram.
-bool carried_by_ipv6(const uint8_t *ip, const uint8_t *bp)
-{
-    return get_u8(ip) >> 4 == 6 && bp - ip >= 40;
-}
 
 uint16_t get_host16(const uint8_t *p)
 {
@@ -36,23 +31,20 @@ uint16_t get_host16(const uint8_t *p)
 // sport -1: the ports are not known.
 void print_udp_address_line(const uint8_t *ip, bool v6, int sport, int dport)
 {
-    if (get_u8(ip + (v6 ? 6 : 9)) != ipproto_udp) {
+    if (carrier_protocol(ip, v6) != ipproto_udp) {
         if (sport != -1) {
             pg_printf("%s > ", udp_port_to_name(uint16_t(sport)));
             pg_printf("%s: ", udp_port_to_name(uint16_t(dport)));
         }
         return;
     }
-    const uint8_t *src = ip + (v6 ? 8 : 12);
-    const uint8_t *dst = ip + (v6 ? 24 : 16);
-    const char *(*addr_name)(const uint8_t *) = v6 ? ipv6_to_name : ipv4_to_name;
     if (sport == -1) {
-        pg_printf("%s > ", addr_name(src));
-        pg_printf("%s: ", addr_name(dst));
+        pg_printf("%s > ", carrier_source(ip, v6));
+        pg_printf("%s: ", carrier_destination(ip, v6));
         return;
     }
-    pg_printf("%s.%s > ", addr_name(src), udp_port_to_name(uint16_t(sport)));
-    pg_printf("%s.%s: ", addr_name(dst), udp_port_to_name(uint16_t(dport)));
+    pg_printf("%s.%s > ", carrier_source(ip, v6), udp_port_to_name(uint16_t(sport)));
+    pg_printf("%s.%s: ", carrier_destination(ip, v6), udp_port_to_name(uint16_t(dport)));
 }
 
 struct udp_datagram {
@@ -84,8 +76,7 @@ void print_udp_checksum(const udp_datagram &u)
         if (!bytes_available(u.bp, u.length))
             return;
     }
-    uint16_t sum = v6 ? ipv6_pseudo_checksum(u.ip, u.bp, u.length, ipproto_udp)
-                      : ipv4_pseudo_checksum(u.ip, u.bp, u.length, ipproto_udp);
+    uint16_t sum = carrier_pseudo_checksum(u.ip, v6, u.bp, u.length, ipproto_udp);
     if (sum == 0)
         pg_printf("[udp sum ok] ");
     else
@@ -94,12 +85,6 @@ void print_udp_checksum(const udp_datagram &u)
 
 // --- vat, RTP, RTCP ----------------------------------------------------------
 
-// p + off when n bytes there are captured, else nullptr.
-const uint8_t *captured_at(const uint8_t *p, size_t off, size_t n)
-{
-    size_t left = bytes_left(p);
-    return off <= left && n <= left - off ? p + off : nullptr;
-}
 
 void decode_vat(const udp_datagram &u)
 {
@@ -129,7 +114,9 @@ void decode_vat(const udp_datagram &u)
 // p + off when n bytes there are captured; else prints " [|rtp]" and gives nullptr.
 const uint8_t *rtp_field(const uint8_t *p, size_t off, size_t n)
 {
-    const uint8_t *q = captured_at(p, off, n);
+    const uint8_t *q = advance_within(p, off);
+    if (q != nullptr && !bytes_available(q, n))
+        q = nullptr;
     if (q == nullptr)
         pg_printf(" [|rtp]");
     return q;
@@ -299,6 +286,18 @@ void decode_rtcp(const udp_datagram &u)
 
 // --- hand-offs ---------------------------------------------------------------
 
+// Decoders of the (payload, length) form.
+template <auto decoder>
+void udp_payload_only(const udp_datagram &u)
+{
+    decoder(u.payload(), u.payload_length());
+}
+// Decoders told whether the datagram came over IPv6.
+template <auto decoder>
+void udp_with_ipv6_flag(const udp_datagram &u)
+{
+    decoder(u.payload(), u.payload_length(), u.v6 ? 1 : 0);
+}
 void handoff_dns(const udp_datagram &u) { decode_dns(u.payload(), u.payload_length(), 0); }
 void handoff_mdns(const udp_datagram &u) { decode_dns(u.payload(), u.payload_length(), 1); }
 
@@ -310,86 +309,168 @@ struct udp_port_handoff {
     udp_app_decoder decode;  // nullptr: no decoder is built yet, so the row does not match
 };
 
+// Tested in order on either port (vat: the destination only); the first match wins.
 constexpr udp_port_handoff udp_port_handoffs[] = {
     {{53}, 1, false, handoff_dns},
     {{5353}, 1, false, handoff_mdns},
-    {{69}, 1, false, nullptr},                      // TFTP
-    {{67, 68}, 2, false, nullptr},                  // BOOTP
-    {{654}, 1, false, nullptr},                     // AODV
-    {{161, 162}, 2, false, nullptr},                // SNMP
-    {{123}, 1, false, nullptr},                     // NTP
-    {{1701}, 1, false, nullptr},                    // L2TP
+    {{69}, 1, false, nullptr},                      // udp_payload_only<decode_tftp>
+    {{67, 68}, 2, false, nullptr},                  // udp_payload_only<decode_bootp>
+    {{654}, 1, false, nullptr},                     // udp_with_ipv6_flag<decode_aodv>
+    {{161, 162}, 2, false, nullptr},                // udp_payload_only<decode_snmp>
+    {{123}, 1, false, nullptr},                     // udp_payload_only<decode_ntp>
+    {{1701}, 1, false, nullptr},                    // udp_payload_only<decode_l2tp>
     {{vat_port}, 1, true, decode_vat},
-    {{521}, 1, false, nullptr},                     // RIPng
-    {{546, 547}, 2, false, nullptr},                // DHCPv6
-    {{6696, 6697}, 2, false, nullptr},              // Babel
-    {{1645, 1646, 1812, 1813}, 4, false, nullptr},  // RADIUS
-    {{698}, 1, false, nullptr},                     // OLSR
-    {{5060}, 1, false, nullptr},                    // SIP
-    {{514}, 1, false, nullptr},                     // syslog
+    {{521}, 1, false, nullptr},                     // udp_payload_only<decode_ripng>
+    {{546, 547}, 2, false, nullptr},                // udp_payload_only<decode_dhcpv6>
+    {{6696, 6697}, 2, false, nullptr},              // udp_payload_only<decode_babel>
+    {{1645, 1646, 1812, 1813}, 4, false, nullptr},  // udp_payload_only<decode_radius>
+    {{698}, 1, false, nullptr},                     // udp_with_ipv6_flag<decode_olsr>
+    {{5060}, 1, false, nullptr},                    // udp_payload_only<decode_sip>
+    {{514}, 1, false, nullptr},                     // udp_payload_only<decode_syslog>
 };
 
-bool handoff_matches(const udp_port_handoff &h, const udp_datagram &u)
+// The built rows' ports, sorted, each with the first row that lists it: a
+// datagram's row is the earlier of its two ports' rows, found by binary
+// search instead of a walk over every row.
+struct port_row {
+    uint16_t port;
+    uint8_t row;
+    bool dest_only;
+};
+constexpr size_t port_row_count()
 {
-    for (unsigned i = 0; i < h.port_count; ++i)
-        if (u.dport == h.ports[i] || (!h.dest_only && u.sport == h.ports[i]))
-            return true;
-    return false;
+    size_t n = 0;
+    for (const auto &h : udp_port_handoffs)
+        n += h.decode != nullptr ? h.port_count : 0;
+    return n;
+}
+using port_index = std::array<port_row, port_row_count()>;
+constexpr port_index build_port_index()
+{
+    port_index index{};
+    size_t n = 0;
+    for (size_t r = 0; r < std::size(udp_port_handoffs); ++r) {
+        const auto &h = udp_port_handoffs[r];
+        if (h.decode == nullptr)
+            continue;
+        for (unsigned i = 0; i < h.port_count; ++i)
+            index[n++] = {h.ports[i], uint8_t(r), h.dest_only};
+    }
+    // insertion sort by port, keeping the earlier row first for equal ports
+    for (size_t i = 1; i < n; ++i)
+        for (size_t j = i; j > 0 && index[j - 1].port > index[j].port; --j) {
+            port_row t = index[j];
+            index[j] = index[j - 1];
+            index[j - 1] = t;
+        }
+    return index;
+}
+constexpr port_index udp_port_index = build_port_index();
+constexpr unsigned no_row = 255;
+static_assert(std::size(udp_port_handoffs) < no_row);
+
+// The first row listing port (and matching it as a source port when
+// as_source), or no_row.
+unsigned row_for_port(uint16_t port, bool as_source)
+{
+    const port_row *lo = udp_port_index.data();
+    const port_row *hi = lo + udp_port_index.size();
+    while (lo < hi) {
+        const port_row *mid = lo + (hi - lo) / 2;
+        if (mid->port < port)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    unsigned best = no_row;
+    for (; lo != udp_port_index.data() + udp_port_index.size() && lo->port == port; ++lo)
+        if (!(as_source && lo->dest_only) && lo->row < best)
+            best = lo->row;
+    return best;
 }
 
 void dispatch_by_port(const udp_datagram &u)
 {
-    for (const auto &h : udp_port_handoffs) {
-        if (h.decode != nullptr && handoff_matches(h, u)) {
-            h.decode(u);
-            return;
-        }
+    unsigned s = row_for_port(u.sport, true);
+    unsigned d = row_for_port(u.dport, false);
+    unsigned row = s < d ? s : d;
+    if (row != no_row) {
+        udp_port_handoffs[row].decode(u);
+        return;
     }
     pg_printf("UDP, length %u", unsigned(u.ulen - udp_header_len));
 }
 
-// -T: one interpretation for every datagram, without checksum or summary.
+// --- -T: one interpretation for every datagram, without checksum or summary --
+
+// The RPC direction word decides: a call goes to the port-mapper form, anything
+// else is taken for an NFS reply. Both print their own address line.
+template <auto call, auto reply>
+void udp_rpc(const udp_datagram &u)
+{
+    uint32_t direction = get_u32(u.bp + 12);
+    (direction == 0 ? call : reply)(u.payload(), u.payload_length(), u.ip);
+}
+
+struct forced_handoff {
+    int32_t type;        // the -T value, as the command line numbers it
+    bool address_line;   // printed before the decoder (or alone until it is built)
+    bool needs_rpc_word; // the RPC direction word must be captured
+    udp_app_decoder decode;
+};
+
+// wb, cnfp, carp and the values above radius have no row: they print nothing.
+constexpr forced_handoff forced_handoffs[] = {
+    {forced_type_vat, true, false, decode_vat},
+    {forced_type_rpc, false, true, nullptr},  // udp_rpc<decode_sunrpc_request, decode_nfs_reply>
+    {forced_type_rtp, true, false, decode_rtp},
+    {forced_type_rtcp, false, false, decode_rtcp},
+    {forced_type_snmp, true, false, nullptr},    // udp_payload_only<decode_snmp>
+    {forced_type_tftp, true, false, nullptr},    // udp_payload_only<decode_tftp>
+    {forced_type_aodv, true, false, nullptr},    // udp_with_ipv6_flag<decode_aodv>
+    {forced_type_radius, true, false, nullptr},  // udp_payload_only<decode_radius>
+};
+
 void decode_forced(const udp_datagram &u, int32_t type)
 {
-    switch (type) {
-    case forced_vat:
-        u.print_address_line();
-        decode_vat(u);
-        return;
-    case forced_rpc:
-        // The RPC decoders print the address line themselves; none is built yet.
-        if (!bytes_available(u.bp + 12, 4)) {
+    for (const auto &row : forced_handoffs) {
+        if (row.type != type)
+            continue;
+        if (row.needs_rpc_word && !bytes_available(u.bp + 12, 4)) {
             u.print_address_line();
             print_truncated("rpc");
+            return;
         }
-        return;
-    case forced_rtp:
-        u.print_address_line();
-        decode_rtp(u);
-        return;
-    case forced_rtcp:
-        decode_rtcp(u);
-        return;
-    case forced_snmp:
-    case forced_tftp:
-    case forced_aodv:
-    case forced_radius:
-        // Address line only until these decoders are built.
-        u.print_address_line();
-        return;
-    default:  // wb, cnfp, carp and the rest print nothing
+        if (row.address_line)
+            u.print_address_line();
+        if (row.decode != nullptr)
+            row.decode(u);
         return;
     }
 }
 
-// An RPC call to, or reply from, the NFS port.
-bool is_nfs_message(const udp_datagram &u)
+// --- NFS: an RPC call to, or reply from, the NFS port ------------------------
+
+using udp_nfs_detector = bool (*)(const udp_datagram &);
+
+// True when the datagram was an NFS call or reply and has been printed.
+template <auto request, auto reply>
+bool udp_nfs(const udp_datagram &u)
 {
     if (!bytes_available(u.bp + 12, 4))
         return false;
     uint32_t direction = get_u32(u.bp + 12);
-    return (u.dport == nfs_port && direction == 0) || (u.sport == nfs_port && direction == 1);
+    if (u.dport == nfs_port && direction == 0)
+        request(u.payload(), u.payload_length(), u.ip);
+    else if (u.sport == nfs_port && direction == 1)
+        reply(u.payload(), u.payload_length(), u.ip);
+    else
+        return false;
+    return true;
 }
+
+// nullptr until NFS is built: such datagrams take the ordinary path.
+constexpr udp_nfs_detector udp_nfs_detection = nullptr;  // udp_nfs<decode_nfs_request, decode_nfs_reply>
 }  // namespace
 
 void decode_udp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fragment)
@@ -422,9 +503,8 @@ void decode_udp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fr
         decode_forced(u, o->packet_type);
         return;
     }
-    // NFS messages print their own address line once that decoder exists;
-    // until then they take the ordinary path.
-    if (!o->quiet && nfs_decoder_built && is_nfs_message(u))
+    // NFS messages print their own address line.
+    if (!o->quiet && udp_nfs_detection != nullptr && udp_nfs_detection(u))
         return;
     u.print_address_line();
     if (o->verbose >= 1 && !o->no_checksum_check && !in_fragment)

@@ -491,6 +491,8 @@ static fixture_set tcp_fixtures({
      "IP 10.0.0.2.5000 > 10.0.0.1.5000: Flags [S.], seq 300, ack 101, win 512, length 0\n"
      "IP 10.0.0.1.5000 > 10.0.0.2.5000: Flags [.], ack 1, win 512, length 0\n"
      "IP 10.0.0.2.5000 > 10.0.0.1.5000: Flags [P.], seq 1:3, ack 1, win 512, length 2\n"},
+    // An IPv4 header whose version field says 6 is still the 20-byte header it
+    // is: its addresses print, as UDP prints them.
     {"tcp_ipv4_header_claiming_version_6", DLT_EN10MB, "-n",
      {
       R"(
@@ -498,7 +500,7 @@ static fixture_set tcp_fixtures({
         6500 0028 0001 0000 4006 46cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
         9c40 0050 00000001 00000000 5002 0200 fd4e 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 5
       )"},
-     "IP6 , wrong link-layer encapsulation40000 > 80: Flags [S], seq 1, win 512, length 0\n"},
+     "IP6 , wrong link-layer encapsulation10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, length 0\n"},
     {"tcp_ipv4_header_claiming_version_6_cut", DLT_EN10MB, "-n",
      {
       R"(
@@ -506,7 +508,7 @@ static fixture_set tcp_fixtures({
         6500 003c 0001 0000 4006 46b9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
         9c400050000000010000  # tcp 40000 > 80 [S] seq 1 ack 0 off 5 (capture ends)
       )"},
-     "IP6 , wrong link-layer encapsulation[|tcp]\n",
+     "IP6 , wrong link-layer encapsulation10.0.0.1.40000 > 10.0.0.2.80: [|tcp]\n",
      30},
     // The 2-byte length before the DNS message is skipped; telnet's port wins over 53.
     {"tcp_dns_hand_off", DLT_EN10MB, "-n",
