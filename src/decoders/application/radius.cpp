@@ -211,7 +211,7 @@ static_assert(radius_attribute_count == 94, "one row per attribute type 0 to 93"
 constexpr unsigned radius_header_len = 20;
 constexpr unsigned radius_authenticator_len = 16;
 constexpr unsigned vendor_id_len = 4;
-constexpr tlv_layout radius_attribute_layout{2, tlv_read_8_8, true, 1, -1, -1};
+constexpr tlv_layout radius_attribute_layout{2, tlv_read_8_8, true, 1, 1, -1, -1};
 
 bool radius_truncated()
 {
@@ -375,8 +375,7 @@ enum class radius_step { element, end, truncated, value_cut, too_short, too_long
 
 // One attribute or vendor sub-attribute, with the checks in the order both
 // lists share: one byte left, captured header, length >= 2, length within
-// what is left, value captured. e.length is the value's length for an
-// element or a cut value, the length field for a bogus one.
+// what is left, value captured.
 radius_step next_radius_element(tlv_walker &w, tlv_element &e)
 {
     switch (w.next(e)) {
@@ -385,14 +384,13 @@ radius_step next_radius_element(tlv_walker &w, tlv_element &e)
     case tlv_status::end:
         return radius_step::end;
     case tlv_status::cut:
-        return bytes_available(e.start, 2) ? radius_step::value_cut : radius_step::truncated;
+        return e.header_read ? radius_step::value_cut : radius_step::truncated;
     case tlv_status::bad_length:
         break;
     }
     if (w.left() < 2)
         return radius_step::truncated;
-    tlv_read_8_8(e.start, &e.type, &e.length);
-    return e.length < 2 ? radius_step::too_short : radius_step::too_long;
+    return e.declared < 2 ? radius_step::too_short : radius_step::too_long;
 }
 
 bool show_radius_vendor(const uint8_t *value, unsigned n, unsigned)
@@ -413,11 +411,11 @@ bool show_radius_vendor(const uint8_t *value, unsigned n, unsigned)
         case radius_step::value_cut:
             return radius_truncated();
         case radius_step::too_short:
-            pg_printf("\n\t    Vendor Attribute: %u, Length: %u (bogus, must be >= 2)", e.type, e.length);
+            pg_printf("\n\t    Vendor Attribute: %u, Length: %u (bogus, must be >= 2)", e.type, e.declared);
             return false;
         case radius_step::too_long:
             pg_printf("\n\t    Vendor Attribute: %u, Length: %u (bogus, goes past end of vendor-specific attribute)",
-                      e.type, e.length);
+                      e.type, e.declared);
             return false;
         }
         pg_printf("\n\t    Vendor Attribute: %u, Length: %u, Value: ", e.type, e.length);
@@ -491,18 +489,18 @@ void print_radius_attributes(const uint8_t *p, unsigned length)
             return;
         case radius_step::too_short:
             pg_printf("\n\t  %s Attribute (%u), length: %u (bogus, must be >= 2)", radius_attribute_name(e.type),
-                      e.type, e.length);
+                      e.type, e.declared);
             return;
         case radius_step::too_long:
             pg_printf("\n\t  %s Attribute (%u), length: %u (bogus, goes past end of packet)",
-                      radius_attribute_name(e.type), e.type, e.length);
+                      radius_attribute_name(e.type), e.type, e.declared);
             return;
         case radius_step::element:
         case radius_step::value_cut:
             break;
         }
         pg_printf("\n\t  %s Attribute (%u), length: %u, Value: ", radius_attribute_name(e.type), e.type,
-                  e.length + 2);
+                  e.declared);
         if (step == radius_step::value_cut) {
             radius_truncated();
             return;

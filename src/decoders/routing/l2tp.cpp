@@ -53,7 +53,7 @@ void read_l2tp_avp_header(const uint8_t *h, unsigned *type, unsigned *length)
     *type = unsigned(get_u16(h + 2)) << 16 | get_u16(h + 4);
     *length = get_u16(h) & avp_length_mask;
 }
-constexpr tlv_layout l2tp_avp_layout{avp_header_len, read_l2tp_avp_header, true, 1, -1, -1};
+constexpr tlv_layout l2tp_avp_layout{avp_header_len, read_l2tp_avp_header, true, 1, 1, -1, -1};
 
 // How an IETF attribute's value prints, and the fixed bytes it reads.
 enum class avp_form : uint8_t {
