@@ -34,3 +34,11 @@ inline decoder_fixture cut_fixture(const std::string &name, const std::string &o
     size_t whole = parse_hex(packet_hex).size();
     return {name, DLT_EN10MB, options, {first_bytes(packet_hex, keep)}, expected, unsigned(whole - keep)};
 }
+
+// text in a field of width bytes, NUL-padded.
+inline std::string padded_text_hex(const std::string &text, size_t width)
+{
+    std::vector<uint8_t> b(text.begin(), text.end());
+    b.resize(width, 0);
+    return carrier_detail::to_hex(b);
+}
