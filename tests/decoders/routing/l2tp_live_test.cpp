@@ -45,10 +45,11 @@ TEST(L2tpLive, TunnelBetweenTwoXl2tpd)
     net.start("lac", daemon("lac"), dir.file("lac.log"));
     run_result out = net.finish_capture(cap, 4);
     std::string logs = read_file(dir.file("lac.log")) + read_file(dir.file("lns.log"));
-    // pppd cannot open a PPP device here, so the call ends as soon as it is up.
+    // Where pppd cannot open a PPP device the call ends as soon as it is up
+    // (CDN); elsewhere it stays up and carries data. Neither is required.
     for (const char *w : {"*MSGTYPE(SCCRQ)", "*MSGTYPE(SCCRP)", "*MSGTYPE(SCCCN)", "*HOST_NAME(lac)",
                           "*HOST_NAME(lns)", "*PROTO_VER(1.0)", " ZLB", "*MSGTYPE(ICRQ)", "*MSGTYPE(ICRP)",
-                          "*MSGTYPE(ICCN)", "*MSGTYPE(CDN)"})
+                          "*MSGTYPE(ICCN)"})
         EXPECT_NE(out.out.find(w), std::string::npos) << "missing: " << w << "\n" << out.out << out.err << logs;
     EXPECT_TRUE(undecoded_lines(out.out).empty()) << out.out;
 }
