@@ -27,7 +27,7 @@ constexpr uint8_t both = over_ipv4 | over_ipv6;
 // In protocol order; IPv6's extension headers, 41 and 59 belong to its own walk.
 constexpr ip_protocol_handoff ip_protocol_handoffs[] = {
     {ipproto_icmp, over_ipv4, prints_pair, handoff_icmp},
-    {ipproto_igmp, over_ipv4, prints_pair, nullptr},  // ip_payload_only<decode_igmp>
+    {ipproto_igmp, over_ipv4, prints_pair, ip_payload_only<decode_igmp>},
     {ipproto_ipv4, over_ipv4, prints_pair, handoff_ipip},
     {ipproto_ipv4, over_ipv6, prints_pair, handoff_ipv4},
     {ipproto_tcp, both, own_pair, ip_with_header<decode_tcp>},
@@ -35,13 +35,13 @@ constexpr ip_protocol_handoff ip_protocol_handoffs[] = {
     {ipproto_dccp, both, own_pair, nullptr},  // no decoder in this system
     {ipproto_ipv6, over_ipv4, prints_pair, handoff_ipv6},
     {ipproto_rsvp, both, prints_pair, ip_payload_only<decode_rsvp>},
-    {ipproto_gre, both, prints_pair, nullptr},  // ip_payload_only<decode_gre>
+    {ipproto_gre, both, prints_pair, ip_payload_only<decode_gre>},
     {ipproto_icmpv6, over_ipv6, prints_pair, handoff_icmpv6},
     {ipproto_mobility_old, over_ipv6, prints_pair, handoff_mobility},
     {ipproto_nd, over_ipv4, prints_pair, handoff_nd},
-    {ipproto_ospf, over_ipv4, prints_pair, nullptr},  // ip_payload_only<decode_ospf>
-    {ipproto_ospf, over_ipv6, prints_pair, nullptr},  // ip_payload_only<decode_ospf6>
-    {ipproto_sctp, both, own_pair, nullptr},          // ip_sctp<decode_sctp>
+    {ipproto_ospf, over_ipv4, prints_pair, ip_payload_only<decode_ospf>},
+    {ipproto_ospf, over_ipv6, prints_pair, ip_payload_only<decode_ospf6>},
+    {ipproto_sctp, both, own_pair, ip_sctp<decode_sctp>},
     {ipproto_mobility, over_ipv6, prints_pair, handoff_mobility},
 };
 

@@ -321,7 +321,7 @@ struct tcp_port_handoff {
 
 // Tested in order, on either port; the first match wins.
 constexpr tcp_port_handoff tcp_port_handoffs[] = {
-    {{23}, 1, 0, nullptr},          // tcp_telnet<decode_telnet>
+    {{23}, 1, 0, tcp_telnet<decode_telnet>},
     {{179}, 1, 0, nullptr},         // tcp_payload_only<decode_bgp>
     {{1723}, 1, 0, tcp_payload_start<decode_pptp>},
     {{53, 5353}, 2, 3, tcp_dns},

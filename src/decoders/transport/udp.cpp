@@ -316,7 +316,7 @@ constexpr udp_port_handoff udp_port_handoffs[] = {
     {{69}, 1, false, udp_payload_only<decode_tftp>},
     {{67, 68}, 2, false, nullptr},                  // udp_payload_only<decode_bootp>
     {{654}, 1, false, nullptr},                     // udp_with_ipv6_flag<decode_aodv>
-    {{161, 162}, 2, false, nullptr},                // udp_payload_only<decode_snmp>
+    {{161, 162}, 2, false, udp_payload_only<decode_snmp>},
     {{123}, 1, false, nullptr},                     // udp_payload_only<decode_ntp>
     {{1701}, 1, false, udp_payload_only<decode_l2tp>},
     {{vat_port}, 1, true, decode_vat},
@@ -329,9 +329,11 @@ constexpr udp_port_handoff udp_port_handoffs[] = {
     {{514}, 1, false, udp_payload_only<decode_syslog>},
 };
 
-// The built rows' ports, sorted, each with the first row that lists it: a
-// datagram's row is the earlier of its two ports' rows, found by binary
-// search instead of a walk over every row.
+// Every row's ports, sorted, each with its row: a datagram's row is the
+// earliest built row of its two ports, found by binary search instead of a
+// walk over every row. (Rows are not tested for being built here: a
+// template's address cannot be compared in a constant expression under the
+// sanitizers.)
 struct port_row {
     uint16_t port;
     uint8_t row;
@@ -341,7 +343,7 @@ constexpr size_t port_row_count()
 {
     size_t n = 0;
     for (const auto &h : udp_port_handoffs)
-        n += h.decode != nullptr ? h.port_count : 0;
+        n += h.port_count;
     return n;
 }
 using port_index = std::array<port_row, port_row_count()>;
@@ -351,8 +353,6 @@ constexpr port_index build_port_index()
     size_t n = 0;
     for (size_t r = 0; r < std::size(udp_port_handoffs); ++r) {
         const auto &h = udp_port_handoffs[r];
-        if (h.decode == nullptr)
-            continue;
         for (unsigned i = 0; i < h.port_count; ++i)
             index[n++] = {h.ports[i], uint8_t(r), h.dest_only};
     }
@@ -369,12 +369,13 @@ constexpr port_index udp_port_index = build_port_index();
 constexpr unsigned no_row = 255;
 static_assert(std::size(udp_port_handoffs) < no_row);
 
-// The first row listing port (and matching it as a source port when
+// The first built row listing port (and matching it as a source port when
 // as_source), or no_row.
 unsigned row_for_port(uint16_t port, bool as_source)
 {
     const port_row *lo = udp_port_index.data();
-    const port_row *hi = lo + udp_port_index.size();
+    const port_row *end = lo + udp_port_index.size();
+    const port_row *hi = end;
     while (lo < hi) {
         const port_row *mid = lo + (hi - lo) / 2;
         if (mid->port < port)
@@ -382,11 +383,10 @@ unsigned row_for_port(uint16_t port, bool as_source)
         else
             hi = mid;
     }
-    unsigned best = no_row;
-    for (; lo != udp_port_index.data() + udp_port_index.size() && lo->port == port; ++lo)
-        if (!(as_source && lo->dest_only) && lo->row < best)
-            best = lo->row;
-    return best;
+    for (; lo != end && lo->port == port; ++lo)
+        if (!(as_source && lo->dest_only) && udp_port_handoffs[lo->row].decode != nullptr)
+            return lo->row;
+    return no_row;
 }
 
 void dispatch_by_port(const udp_datagram &u)
@@ -425,7 +425,7 @@ constexpr forced_handoff forced_handoffs[] = {
     {forced_type_rpc, false, true, nullptr},  // udp_rpc<decode_sunrpc_request, decode_nfs_reply>
     {forced_type_rtp, true, false, decode_rtp},
     {forced_type_rtcp, false, false, decode_rtcp},
-    {forced_type_snmp, true, false, nullptr},    // udp_payload_only<decode_snmp>
+    {forced_type_snmp, true, false, udp_payload_only<decode_snmp>},
     {forced_type_tftp, true, false, udp_payload_only<decode_tftp>},
     {forced_type_aodv, true, false, nullptr},    // udp_with_ipv6_flag<decode_aodv>
     {forced_type_radius, true, false, udp_payload_only<decode_radius>},

@@ -265,7 +265,7 @@ fd00 0100 0000 0000  # hop-by-hop: next 253, PadN 4
 )"},
      R"(IP6 ip-proto-33 8
 IP6 2001:db8::1 > 2001:db8::2: ip-proto-253 4
-IP6 ip-proto-132 12
+IP6 2001:db8::1.0 > 2001:db8::2.0: sctp
 IP6 2001:db8::1 > 2001:db8::2: no next header
 IP6 2001:db8::1 > 2001:db8::2: HBH ip-proto-253 0)" "\n"},
     {"ipv6_trailing_link_bytes", 1, "-n -v",

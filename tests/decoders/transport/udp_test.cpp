@@ -320,9 +320,9 @@ static fixture_set udp_fixtures({
             000102030405 060708090a0b 0800            # ethernet, IPv4
             4500002000010000401166ca0a0000010a000002  # ipv4, udp
             04d210e1000c3883                          # udp 1234 > 4321
-            deadbeef                                  # payload
+            deadbeef                                  # payload: not a message
           )"},
-     "IP 10.0.0.1.1234 > 10.0.0.2.4321: \n"},
+     "IP 10.0.0.1.1234 > 10.0.0.2.4321:  [asnlen? 2<45]\n"},
     // no RPC decoder yet; a direction word that is not captured is marked
     {"udp_forced_rpc", DLT_EN10MB, "-n -T rpc",
      {R"(
