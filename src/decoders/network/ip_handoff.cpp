@@ -39,8 +39,8 @@ constexpr ip_protocol_handoff ip_protocol_handoffs[] = {
     {ipproto_icmpv6, over_ipv6, prints_pair, handoff_icmpv6},
     {ipproto_mobility_old, over_ipv6, prints_pair, handoff_mobility},
     {ipproto_nd, over_ipv4, prints_pair, handoff_nd},
-    {ipproto_ospf, over_ipv4, prints_pair, nullptr},  // ip_payload_only<decode_ospf>
-    {ipproto_ospf, over_ipv6, prints_pair, nullptr},  // ip_payload_only<decode_ospf6>
+    {ipproto_ospf, over_ipv4, prints_pair, ip_payload_only<decode_ospf>},
+    {ipproto_ospf, over_ipv6, prints_pair, ip_payload_only<decode_ospf6>},
     {ipproto_sctp, both, own_pair, ip_sctp<decode_sctp>},
     {ipproto_mobility, over_ipv6, prints_pair, handoff_mobility},
 };

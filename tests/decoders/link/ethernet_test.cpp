@@ -42,12 +42,12 @@ static fixture_set ethernet_fixtures({
     // 1500 is an 802.3 length; 1501 is an ethertype.
     {"ether_8023_boundary", DLT_EN10MB, "-n",
      {frame(1500, "aaaa03000000  # an 802.3 length"), frame(1501, "aaaa03000000  # an ethertype")},
-     "66:77:88:99:aa:bb > 00:11:22:33:44:55, 802.3, length 20: "
-     "\n\t0x0000:  aaaa 0300 0000                           ......\n"
+     "[|snap]\n"  // LLC and SNAP, cut inside the SNAP header
      "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype Unknown (0x05dd), length 20: "
      "\n\t0x0000:  aaaa 0300 0000                           ......\n"},
-    {"ether_8023_q", DLT_EN10MB, "-n -q", {frame(0x26, "aaaa03  # length 38, 3 there")},
-     "66:77:88:99:aa:bb > 00:11:22:33:44:55, 802.3, length 17: \n"},
+    {"ether_8023_q", DLT_EN10MB, "-n -q -e", {frame(0x26, "aaaa03  # length 38, 3 there")},
+     "66:77:88:99:aa:bb > 00:11:22:33:44:55, 802.3, length 17: "
+     "LLC, dsap SNAP (0xaa) Individual, ssap SNAP (0xaa) Command, ctrl 0x03: [|snap]\n"},
     // Exactly the header captured: the IPv4 decoder gets nothing and says so.
     {"ether_header_only_ipv4", DLT_EN10MB, "-n", {frame(0x0800, "")}, "[|ip]\n"},
     {"ether_header_only_ipv4_e", DLT_EN10MB, "-n -e", {frame(0x0800, "")},
@@ -94,7 +94,7 @@ static fixture_set ethernet_fixtures({
     {"ether_vlan_inner_8023_e", DLT_EN10MB, "-n -e",
      {frame(0x9200, vlan(0x0005, 0x0003, "aaaa03"))},
      "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype 802.1Q-9200 (0x9200), length 21: "
-     "vlan 5, p 0, \n\t0x0000:  aaaa 03                                  ...\n"},
+     "vlan 5, p 0, LLC, dsap SNAP (0xaa) Individual, ssap SNAP (0xaa) Command, ctrl 0x03: [|snap]\n"},
     // Capture cards: pseudo-headers of 4 and 12 bytes before the frame.
     {"netanalyzer_ipv4", DLT_NETANALYZER, "-n -e",
      {"a1a2a3a4  # pseudo-header\n" + frame(0x0800, ipv4_proto_253)},

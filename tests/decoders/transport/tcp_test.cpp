@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "decoders/transport/tcp_conversations.h"
 #include "fixtures/builders.h"
 #include "fixtures/registry.h"
 
@@ -397,5 +398,28 @@ TEST(Tcp, ManyConversationsKeepTheirOwnBases)
         if (i >= n && line.ends_with(".80: Flags [.], ack 1, win 512, length 0"))
             ++relative;
     EXPECT_EQ(relative, n);
+}
+// A full table drops the least recently seen conversation; when it returns
+// it starts over, while the others keep their bases.
+TEST(Tcp, FullConversationTableDropsTheLeastRecentlySeen)
+{
+    struct restore_limit {
+        ~restore_limit() { tcp_limit_conversations(0); }
+    } restore;
+    tcp_limit_conversations(2);
+    const std::string server = "192.168.0.1";
+    auto from = [&](unsigned host, uint32_t ack) {
+        return tcp_frame("10.0.0." + std::to_string(host), server, 40000, 80, 1, ack, 0x10);
+    };
+    // A, B, A again, then C: B is the one not seen for longest.
+    std::vector<std::vector<uint8_t>> packets = {from(1, 1000), from(2, 2000), from(1, 1005), from(3, 3000),
+                                                 from(1, 1010), from(2, 2005), from(2, 2007)};
+    std::istringstream out(decode_packets(DLT_EN10MB, "-n", packets));
+    std::vector<std::string> acks;
+    for (std::string line; std::getline(out, line);) {
+        size_t at = line.find(", ack ");
+        acks.push_back(at == std::string::npos ? line : line.substr(at + 6, line.find(',', at + 6) - at - 6));
+    }
+    EXPECT_EQ(acks, (std::vector<std::string>{"1000", "2000", "6", "3000", "11", "2005", "3"}));
 }
 }  // namespace

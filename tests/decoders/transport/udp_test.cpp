@@ -90,8 +90,9 @@ static fixture_set udp_fixtures({
           )")},
      "IP 10.0.0.1.1234 > 10.0.0.2.53: UDP, length 19\n"
      "IP 10.0.0.1.800 > 10.0.0.2.2049: UDP, length 16\n"},
-    // ports whose decoder is not built yet take the plain summary, NFS included; a
-    // reply to 2049 and a datagram from 3456 are neither NFS nor vat
+    // a call to 2049 is NFS (cut short here); ports whose decoder is not built
+    // yet take the plain summary; a reply to 2049 and a datagram from 3456 are
+    // neither NFS nor vat
     {"udp_undecoded_ports", DLT_EN10MB, "-n",
      {eth_ipv4_udp(800, 2049, R"(
             00000001 00000000 00000002 000186a3       # rpc: xid 1, call, rpc version 2, program 100003
@@ -105,9 +106,9 @@ static fixture_set udp_fixtures({
       eth_ipv4_udp(3456, 4321, R"(
             deadbeef                                  # payload
           )")},
+     "IP 10.0.0.1.1 > 10.0.0.2.2049: 16 [|nfs]\n"
      "IP 10.0.0.1.800 > 10.0.0.2.2049: UDP, length 16\n"
-     "IP 10.0.0.1.800 > 10.0.0.2.2049: UDP, length 16\n"
-     "IP 10.0.0.1.123 > 10.0.0.2.123: UDP, length 4\n"
+     "IP 10.0.0.1.123 > 10.0.0.2.123: NTPv3, Reserved, length 4\n"  // NTP is built now
      "IP 10.0.0.1.3456 > 10.0.0.2.4321: UDP, length 4\n"},
     // vat and vt only to port 3456; a payload too short to read is marked
     {"udp_vat", DLT_EN10MB, "-n",
@@ -218,7 +219,8 @@ static fixture_set udp_fixtures({
             deadbeef                                  # payload: not a message
           )")},
      "IP 10.0.0.1.1234 > 10.0.0.2.4321:  [asnlen? 2<45]\n"},
-    // no RPC decoder yet; a direction word that is not captured is marked
+    // a call goes to the port-mapper form (cut short before the procedure); a
+    // direction word that is not captured is marked
     {"udp_forced_rpc", DLT_EN10MB, "-n -T rpc",
      {eth_ipv4_udp(1234, 4321, R"(
             00000001 00000000 00000002 000186a3       # rpc: xid 1, call, rpc version 2, program 100003
@@ -226,7 +228,7 @@ static fixture_set udp_fixtures({
       eth_ipv4_udp(1234, 4321, R"(
             deadbeef                                  # payload
           )")},
-     "IP \n"
+     "IP 10.0.0.1.0x1 > 10.0.0.2.0x6f: 16 [|rpc]\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.4321: [|rpc]\n"},
 
     // over IPv6 the verdict comes at -v already, and a zero field is just wrong
