@@ -53,6 +53,12 @@ const std::string client_sack =
         {.seq = 1001, .ack = 5001, .flags = 0x10, .window = 512,
          .options_hex = "01 01 05 12 00 00 13 ed 00 00 14 51 00 00 14 b5 00 00 15 19"});
 
+// A SYN from 10.0.0.1.40000 to port 80, seq 1, window 512, with these options.
+std::string syn_with_options(const std::string &options_hex)
+{
+    return eth_ipv4_tcp(40000, 80, "", {.seq = 1, .flags = 0x02, .window = 512, .options_hex = options_hex});
+}
+
 static fixture_set tcp_fixtures({
     // The first ACK-bearing segment prints absolute numbers, later ones relative.
     {"tcp_handshake_relative", DLT_EN10MB, "-n",
@@ -125,32 +131,21 @@ static fixture_set tcp_fixtures({
     // A TS whose length says 8 still reads 8 data bytes, the next option's 2 among them.
     {"tcp_option_cases", DLT_EN10MB, "-n",
      {
-      eth_ipv4_tcp(40000, 80, "", {.seq = 1, .flags = 0x02, .window = 512, .options_hex = "03 03 07 00"}),
-      eth_ipv4_tcp(40000, 80, "", {.seq = 1, .flags = 0x02, .window = 512, .options_hex = "01 00 00 00"}),
-      eth_ipv4_tcp(40000, 80, "",
-          {.seq = 1, .flags = 0x02, .window = 512, .options_hex = "01 01 08 0a 00 00 00 01 00 00 00 02"}),
-      eth_ipv4_tcp(40000, 80, "",
-          {.seq = 1, .flags = 0x02, .window = 512, .options_hex = "08 08 00 00 00 05 00 00 00 07 01 00"}),
-      eth_ipv4_tcp(40000, 80, "",
-          {.seq = 1, .flags = 0x02, .window = 512,
-           .options_hex = "06 06 00 00 00 01 07 06 00 00 00 02 0b 06 00 00 00 03 0c 06 00 00 00 04 0d 06 00 00 00 05 01 01"}),
-      eth_ipv4_tcp(40000, 80, "",
-          {.seq = 1, .flags = 0x02, .window = 512,
-           .options_hex = "13 12 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 01 01"}),
-      eth_ipv4_tcp(40000, 80, "",
-          {.seq = 1, .flags = 0x02, .window = 512, .options_hex = "14 06 07 aa bb cc 01 01"}),
-      eth_ipv4_tcp(40000, 80, "",
-          {.seq = 1, .flags = 0x02, .window = 512, .options_hex = "1c 04 01 2d 1c 04 00 64"}),
-      eth_ipv4_tcp(40000, 80, "",
-          {.seq = 1, .flags = 0x02, .window = 512,
-           .options_hex = "fe 04 f9 89 fe 0c f9 89 01 02 03 04 05 06 07 08 fe 05 f9 89 aa 01 fe 06 12 34 00 00"}),
-      eth_ipv4_tcp(40000, 80, "",
-          {.seq = 1, .flags = 0x02, .window = 512, .options_hex = "1e 04 00 01 63 02 63 03 ff 01 01 00"}),
-      eth_ipv4_tcp(40000, 80, "", {.seq = 1, .flags = 0x02, .window = 512, .options_hex = "04 03 00 00"}),
-      eth_ipv4_tcp(40000, 80, "", {.seq = 1, .flags = 0x02, .window = 512, .options_hex = "02 03 05 b4"}),
-      eth_ipv4_tcp(40000, 80, "",
-          {.seq = 1, .flags = 0x02, .window = 512, .options_hex = "05 0b 00 00 00 01 00 00 00 02 00 01"}),
-      eth_ipv4_tcp(40000, 80, "", {.seq = 1, .flags = 0x02, .window = 512, .options_hex = "01 14 02 00"})},
+      syn_with_options("03 03 07 00"),
+      syn_with_options("01 00 00 00"),
+      syn_with_options("01 01 08 0a 00 00 00 01 00 00 00 02"),
+      syn_with_options("08 08 00 00 00 05 00 00 00 07 01 00"),
+      syn_with_options("06 06 00 00 00 01  07 06 00 00 00 02  0b 06 00 00 00 03  0c 06 00 00 00 04"
+                       "0d 06 00 00 00 05  01 01"),
+      syn_with_options("13 12 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 01 01"),
+      syn_with_options("14 06 07 aa bb cc 01 01"),
+      syn_with_options("1c 04 01 2d 1c 04 00 64"),
+      syn_with_options("fe 04 f9 89 fe 0c f9 89 01 02 03 04 05 06 07 08 fe 05 f9 89 aa 01 fe 06 12 34 00 00"),
+      syn_with_options("1e 04 00 01 63 02 63 03 ff 01 01 00"),
+      syn_with_options("04 03 00 00"),
+      syn_with_options("02 03 05 b4"),
+      syn_with_options("05 0b 00 00 00 01 00 00 00 02 00 01"),
+      syn_with_options("01 14 02 00")},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [wscale 7,eol], length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [nop,eol], length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [nop,nop,TS val 1 ecr 2], length 0\n"
@@ -168,11 +163,11 @@ static fixture_set tcp_fixtures({
     // A bad option ends the segment; after a comma the list gets a closing ">".
     {"tcp_bad_options", DLT_EN10MB, "-n",
      {
-      eth_ipv4_tcp(40000, 80, "", {.seq = 1, .flags = 0x02, .window = 512, .options_hex = "03 01 00 00"}),
-      eth_ipv4_tcp(40000, 80, "", {.seq = 1, .flags = 0x02, .window = 512, .options_hex = "01 03 01 00"}),
-      eth_ipv4_tcp(40000, 80, "", {.seq = 1, .flags = 0x02, .window = 512, .options_hex = "01 01 02 08"}),
-      eth_ipv4_tcp(40000, 80, "", {.seq = 1, .flags = 0x02, .window = 512, .options_hex = "fe 03 f9 00"}),
-      eth_ipv4_tcp(40000, 80, "", {.seq = 1, .flags = 0x02, .window = 512, .options_hex = "01 01 14 02"})},
+      syn_with_options("03 01 00 00"),
+      syn_with_options("01 03 01 00"),
+      syn_with_options("01 01 02 08"),
+      syn_with_options("fe 03 f9 00"),
+      syn_with_options("01 01 14 02")},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [[bad opt]\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [nop,[bad opt]>\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [nop,nop,[bad opt]>\n"
@@ -384,7 +379,9 @@ TEST(Tcp, ManyConversationsKeepTheirOwnBases)
 {
     constexpr unsigned n = 5000;
     const std::string server = "192.168.0.1";
-    auto client = [](unsigned i) { return "10." + std::to_string(i >> 8 & 255) + "." + std::to_string(i & 255) + ".1"; };
+    auto client = [](unsigned i) {
+        return "10." + std::to_string(i >> 8 & 255) + "." + std::to_string(i & 255) + ".1";
+    };
     auto client_port = [](unsigned i) { return uint16_t(40000 + i % 8); };
     std::vector<std::vector<uint8_t>> packets;
     for (unsigned i = 0; i < n; ++i)
