@@ -167,7 +167,7 @@ int close_stream(void *cookie)
 }
 
 // Sets up the decompressor for s->kind.
-void start_decompressor(input_stream *s)
+void start_decompressor([[maybe_unused]] input_stream *s)
 {
 #ifdef PKTGAZE_HAVE_ZLIB
     if (s->kind == input_compression::gzip) {

@@ -82,7 +82,12 @@ struct CompressedInput : ::testing::Test {
     temp_dir dir;
     std::string generated_path = dir.file("generated.pcap");
     std::vector<test_packet> generated = many_packets(3000);
-    void SetUp() override { write_capture(generated_path, DLT_EN10MB, generated); }
+    void SetUp() override
+    {
+        if (!supported(codecs[0]) && !supported(codecs[1]))
+            GTEST_SKIP() << "this build reads neither gzip nor zstd";
+        write_capture(generated_path, DLT_EN10MB, generated);
+    }
 
     // Runs pktgaze on the bytes, stored in a file of that name, as w says.
     run_result read_as(way w, const std::string &name, const std::string &bytes, std::vector<std::string> args)
@@ -248,12 +253,15 @@ TEST_F(CompressedInput, NotACaptureInside)
 }
 
 // A build without the library says so instead of calling the file unknown.
-TEST_F(CompressedInput, FormatThisBuildCannotRead)
+TEST(CompressedInputMissing, FormatThisBuildCannotRead)
 {
+    temp_dir dir;
+    std::string sample = read_file(std::string(PKTGAZE_SOURCE_DIR) + "/samples/sample.pcap");
     for (const auto &c : codecs) {
         if (supported(c))
             continue;
-        run_result r = read_as(way::named, "f", compress(c, read_file(generated_path)), {});
+        write_text_file(dir.file("f"), compress(c, sample));
+        run_result r = run_pktgaze({"-r", dir.file("f")});
         EXPECT_EQ(r.err, "pktgaze: " + dir.file("f") + ": " + c.name + "-compressed capture, but this build reads no " +
                              c.name + " data\n");
         EXPECT_EQ(r.status, 1);
