@@ -41,6 +41,9 @@ struct input_stream {
     bool frame_open;           // inside a gzip member or zstd frame not yet ended
     size_t in_pos, in_len;
     const char *name;          // for messages; owned
+    // Damage found by the decompressor, reported once the bytes it produced
+    // before it have been handed out.
+    char failure[256];
 #ifdef PKTGAZE_HAVE_ZLIB
     z_stream z;
     bool z_ready;
@@ -99,7 +102,8 @@ size_t inflate_step(input_stream *s, char *out, size_t size)
             s->frame_open = false;
             inflateReset(&z);
         } else if (ret != Z_OK && ret != Z_BUF_ERROR) {
-            report_error("%s: damaged gzip data: %s", s->name, z.msg != nullptr ? z.msg : zError(ret));
+            snprintf(s->failure, sizeof s->failure, "%s: damaged gzip data: %s", s->name,
+                     z.msg != nullptr ? z.msg : zError(ret));
         }
         return size - z.avail_out;
     }
@@ -111,7 +115,7 @@ size_t inflate_step(input_stream *s, char *out, size_t size)
         ZSTD_outBuffer o = {out, size, 0};
         size_t ret = ZSTD_decompressStream(s->zs, &o, &in);
         if (ZSTD_isError(ret))
-            report_error("%s: damaged zstd data: %s", s->name, ZSTD_getErrorName(ret));
+            snprintf(s->failure, sizeof s->failure, "%s: damaged zstd data: %s", s->name, ZSTD_getErrorName(ret));
         s->in_pos += in.pos;
         // 0: the frame is complete and all of it has been handed out
         s->frame_open = ret != 0;
@@ -129,6 +133,8 @@ ssize_t read_stream(void *cookie, char *buf, size_t size)
     if (size == 0)
         return 0;
     for (;;) {
+        if (s->failure[0] != '\0')
+            report_error("%s", s->failure);
         if (s->in_pos == s->in_len && !s->source_done && !refill(s)) {
             errno = EINTR;
             return -1;
