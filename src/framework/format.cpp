@@ -292,21 +292,26 @@ bool put_conversion(writer *w, const directive &s, va_list *ap)
 // A plain %s, %u or %d, the shapes of most calls, or any other directive.
 enum class step_op : uint8_t { end, percent, text, unsigned_int, signed_int, general };
 
-// The literal text before a directive, as an offset into the format, and the
-// directive itself.
+// The literal text before a directive, as an offset into the prepared
+// format's own copy of its literals, and the directive itself.
 struct format_step {
-    uint16_t literal_at;
+    uint8_t literal_at;
     uint8_t literal_length;
     step_op op;
     directive d;
 };
 
-constexpr size_t max_steps = 10;  // directives plus the closing literal
+constexpr size_t max_steps = 10;       // directives plus the closing literal
+constexpr size_t literal_room = 160;   // literal bytes of one prepared format
+constexpr size_t copy_block = 16;      // short literals copy as one block
 
 struct prepared_format {
     const char *fmt = nullptr;
     unsigned nsteps = 0;  // 0: the format is not prepared and is parsed at each call
     format_step steps[max_steps];
+    // The literals, "%%" already made '%', with a block's slack after the
+    // last so a short one copies as one fixed-size move.
+    char text[literal_room + copy_block];
 };
 
 // Parses fmt into *pf; false when it has more directives or longer literals
@@ -315,30 +320,28 @@ bool prepare_format(const char *fmt, prepared_format *pf)
 {
     pf->fmt = fmt;
     pf->nsteps = 0;
+    memset(pf->text, 0, sizeof pf->text);
+    size_t used = 0;
     for (const char *f = fmt;;) {
         if (pf->nsteps == max_steps)
             return false;
         format_step &step = pf->steps[pf->nsteps];
-        const char *literal = f;
-        while (*f != '%' && *f != '\0')
-            ++f;
-        if (f - fmt > UINT16_MAX || f - literal > UINT8_MAX)
-            return false;
-        step.literal_at = uint16_t(literal - fmt);
-        step.literal_length = uint8_t(f - literal);
+        step.literal_at = uint8_t(used);
+        for (; *f != '\0' && (*f != '%' || f[1] == '%'); ++f) {
+            if (used == literal_room)
+                return false;
+            pf->text[used++] = *f;
+            f += *f == '%';
+        }
+        step.literal_length = uint8_t(used - step.literal_at);
         step.d = directive{};
         ++pf->nsteps;
         if (*f == '\0') {
             step.op = step_op::end;
             return true;
         }
-        if (f[1] == '%') {
-            step.op = step_op::percent;
-            f += 2;
-            continue;
-        }
         f = parse_directive(f + 1, &step.d);
-        if (f == nullptr || strchr("diuxXcs", step.d.conv) == nullptr || step.d.conv == '\0')
+        if (f == nullptr || step.d.conv == '\0' || strchr("diuxXcs", step.d.conv) == nullptr)
             return false;
         const directive &d = step.d;
         bool is_plain = !d.left && !d.zero && !d.alt && !d.width_star && !d.precision_star && d.size == 0 &&
@@ -362,7 +365,13 @@ bool prepare_format(const char *fmt, prepared_format *pf)
         return true;
     case step_op::text: {
         const char *text = va_arg(*ap, const char *);
-        return text != nullptr && put_text(w, d, text, strlen(text));
+        if (text == nullptr)
+            return false;
+        size_t n = strlen(text);
+        if (!w->fits(n))
+            return false;
+        w->put(text, n);
+        return true;
     }
     case step_op::unsigned_int:
         return put_plain_decimal(w, va_arg(*ap, unsigned), false);
@@ -385,9 +394,15 @@ int run_prepared(char *buf, size_t size, const prepared_format &pf, va_list *ap)
     writer w{buf, buf + size - 1};
     for (unsigned i = 0; i < pf.nsteps; ++i) {
         const format_step &step = pf.steps[i];
-        if (!w.fits(step.literal_length))
+        const char *literal = pf.text + step.literal_at;
+        if (step.literal_length <= copy_block && w.fits(copy_block)) {
+            memcpy(w.at, literal, copy_block);
+            w.at += step.literal_length;
+        } else if (w.fits(step.literal_length)) {
+            w.put(literal, step.literal_length);
+        } else {
             return -1;
-        w.put(pf.fmt + step.literal_at, step.literal_length);
+        }
         if (!put_step(&w, step.op, step.d, ap))
             return -1;
     }
