@@ -13,12 +13,5 @@
 // can fall back to vsnprintf with the same ap.
 int fast_vformat(char *buf, size_t size, const char *fmt, va_list ap);
 
-// Formats are parsed once and kept by address when they lie in read-only
-// memory (the program's constants); others are parsed at each call. These
-// two take one path or the other whatever the address, for the tests that
-// hold both to the library; the first returns -2 when fmt cannot be prepared.
-int fast_vformat_prepared(char *buf, size_t size, const char *fmt, va_list ap);
-int fast_vformat_parsed(char *buf, size_t size, const char *fmt, va_list ap);
-
 // snprintf with the fast path first; same result and same truncation.
 int pg_snprintf(char *buf, size_t size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
