@@ -46,7 +46,8 @@ const uint8_t *address(const uint8_t *frame, unsigned n)
 }
 const char *address_name(const uint8_t *frame, unsigned n) { return mac_to_name(address(frame, n)); }
 
-unsigned ds_bits(unsigned fc) { return (fc >> 8) & 3; }
+// The address form: 2 for to-DS, plus 1 for from-DS.
+unsigned ds_bits(unsigned fc) { return ((fc & fc_to_ds) ? 2 : 0) | ((fc & fc_from_ds) ? 1 : 0); }
 
 unsigned frame_header_length(unsigned fc)
 {
