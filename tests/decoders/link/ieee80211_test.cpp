@@ -259,10 +259,11 @@ fixture_set ieee80211_fixtures({
      "0000 0000 0000\n"
      "Control Wrapper\n\t0x0000:  7400 0000 6677 8899 aabb 0000\n"
      "Request-To-Send TA:00:11:22:33:44:55 \n\t0x0000:  0102\n"},
-    {"ieee80211_cut_control_frames", DLT_IEEE802_11, "-n -v -e",
+    // The dump shows what each reported as its header: 0, 16 and 1 (the whole capture).
+    {"ieee80211_cut_control_frames", DLT_IEEE802_11, "-n -v -e -x",
      {"94 00 00 00 00 11 22 33  # BA cut in its RA", "b4 00 3a 01 66 77 88 99 aa bb 00 11  # RTS cut",
       "d4  # one byte"},
-     "0us BA[|802.11]\n"
+     "0us BA[|802.11]\n\t0x0000:  9400 0000 0011 2233\n"
      "[|802.11]\n"
      "[|802.11]\n"},
     // Undecoded payloads show the addresses and the dump.
