@@ -1,12 +1,17 @@
 // Writes the benchmark captures from a fixed seed, so every run and every
 // machine reads the same bytes.
 //
-//   pktgaze_make_capture mix|small|big FILE [FRAMES]
+//   pktgaze_make_capture mix|small|big|src4|src6|collide FILE [FRAMES]
 //
 // mix   Ethernet traffic: TCP over IPv4 and IPv6 across 5,000 conversations,
 //       UDP (DNS, NTP, other ports), ICMP and ICMPv6, ARP and VLAN tags.
 // small minimal 60-byte Ethernet/IPv4/UDP frames.
 // big   full-size 1514-byte Ethernet/IPv4/TCP frames.
+// src4  TCP acknowledgements over IPv4, each from a new source address, as a
+//       scan or a flood shows them.
+// src6  the same over IPv6.
+// collide  the same, IPv4 and IPv6 in turn, with addresses that share their
+//       low bytes, so a cache indexed by them piles everything in one bucket.
 #include <pcap/pcap.h>
 
 #include <cstdint>
@@ -98,6 +103,8 @@ public:
     void mix(unsigned frames);
     void small(unsigned frames);
     void big(unsigned frames);
+    void sources(unsigned frames, bool v6);
+    void collide(unsigned frames);
 
 private:
     struct conversation {
@@ -191,6 +198,7 @@ private:
     void dns_packet(bytes &u, bool answer);
     void icmp_packet();
     void arp_packet();
+    void flood_packet(const host &src, bool v6);
 };
 
 constexpr uint8_t fin = 0x01, syn = 0x02, psh = 0x08, ack = 0x10;
@@ -475,16 +483,59 @@ void generator::big(unsigned frames)
         emit(f);
     }
 }
+// One acknowledgement from src to a fixed server; every src is a new conversation.
+void generator::flood_packet(const host &src, bool v6)
+{
+    conversation c{};
+    c.cport = 40000;
+    c.sport = 80;
+    c.cseq = uint32_t(r_.next());
+    c.sseq = uint32_t(r_.next());
+    bytes t = tcp_segment(c, true, ack, 0);
+    const host &dst = server(0);
+    bytes f = ether(src, dst, v6 ? 0x86dd : 0x0800, -1);
+    ip_frame(f, src, dst, v6, proto_tcp, t, 16);
+    emit(f);
+}
+
+void generator::sources(unsigned frames, bool v6)
+{
+    host src = client(0);
+    for (unsigned i = 0; i < frames; ++i) {
+        const uint8_t a[4] = {10, uint8_t(i >> 16), uint8_t(i >> 8), uint8_t(i)};
+        memcpy(src.v4, a, 4);
+        for (unsigned k = 0; k < 4; ++k)
+            src.v6[12 + k] = uint8_t(i >> (24 - 8 * k));
+        flood_packet(src, v6);
+    }
+}
+
+void generator::collide(unsigned frames)
+{
+    host src = client(0);
+    for (unsigned i = 0; i < frames; ++i) {
+        unsigned n = i / 2;
+        // Only the bytes an index of low bytes ignores change.
+        const uint8_t a[4] = {uint8_t(11 + (n >> 12)), uint8_t(n >> 4), uint8_t((n & 0x0f) << 4 | 5), 77};
+        memcpy(src.v4, a, 4);
+        for (unsigned k = 0; k < 4; ++k)
+            src.v6[10 + k] = uint8_t(n >> (24 - 8 * k));
+        src.v6[14] = 0x42;
+        src.v6[15] = 0x07;
+        flood_packet(src, i % 2 == 1);
+    }
+}
 }  // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 3 || argc > 4) {
-        fprintf(stderr, "usage: %s mix|small|big FILE [FRAMES]\n", argv[0]);
+        fprintf(stderr, "usage: %s mix|small|big|src4|src6|collide FILE [FRAMES]\n", argv[0]);
         return 2;
     }
     std::string kind = argv[1];
-    unsigned frames = kind == "mix" ? 1000000 : kind == "small" ? 2000000 : kind == "big" ? 200000 : 0;
+    unsigned frames = kind == "mix" ? 1000000 : kind == "small" ? 2000000 : kind == "big" ? 200000
+                      : kind == "src4" || kind == "src6" || kind == "collide" ? 100000 : 0;
     if (frames == 0) {
         fprintf(stderr, "%s: unknown capture %s\n", argv[0], argv[1]);
         return 2;
@@ -502,8 +553,12 @@ int main(int argc, char **argv)
         g.mix(frames);
     else if (kind == "small")
         g.small(frames);
-    else
+    else if (kind == "big")
         g.big(frames);
+    else if (kind == "collide")
+        g.collide(frames);
+    else
+        g.sources(frames, kind == "src6");
     bool ok = pcap_dump_flush(out) == 0;
     pcap_dump_close(out);
     pcap_close(dead);

@@ -20,7 +20,10 @@ signal_handler install_handler(int sig, signal_handler handler)
     struct sigaction action {}, old {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = sig == SIGCHLD ? SA_RESTART : 0;
+    // The stop signals must interrupt a blocking read; the others must not
+    // cut a read or write of the capture short.
+    bool restart = sig == SIGCHLD || sig == SIGALRM || sig == SIGUSR1;
+    action.sa_flags = restart ? SA_RESTART : 0;
     if (sigaction(sig, &action, &old) < 0)
         return SIG_ERR;
     return old.sa_handler;
@@ -42,7 +45,9 @@ bool stop_pending() { return stop_requested != 0; }
 void reap_child(int)
 {
     int saved = errno;
-    wait(nullptr);
+    // One signal can stand for several children that ended.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
     errno = saved;
 }
 

@@ -26,12 +26,12 @@ constexpr context_printer_row context_printers[] = {
     {DLT_NETANALYZER_TRANSPARENT, decode_netanalyzer_transparent_link},
 };
 constexpr plain_printer_row plain_printers[] = {
-    {DLT_PPP, nullptr},                   // decode_ppp_link
-    {DLT_NULL, nullptr},                  // decode_loopback_link
-    {DLT_LOOP, nullptr},                  // decode_loopback_link
-    {DLT_RAW, nullptr},                   // decode_raw_link
-    {DLT_PPP_ETHER, nullptr},             // decode_pppoe_link
-    {DLT_LINUX_SLL, nullptr},             // decode_sll_link
+    {DLT_PPP, decode_ppp_link},
+    {DLT_NULL, decode_loopback_link},
+    {DLT_LOOP, decode_loopback_link},
+    {DLT_RAW, decode_raw_link},
+    {DLT_PPP_ETHER, decode_pppoe_link},
+    {DLT_LINUX_SLL, decode_sll_link},
     {DLT_IEEE802_11, decode_ieee80211_link},
     {DLT_PRISM_HEADER, decode_prism_link},
     {DLT_IEEE802_11_RADIO, decode_radiotap_link},

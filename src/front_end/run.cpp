@@ -4,7 +4,9 @@
 #include <stdio_ext.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "front_end/capture.h"
 #include "front_end/options.h"
@@ -41,6 +43,30 @@ void install_filter(pcap_t *handle)
 {
     if (pcap_setfilter(handle, &program) < 0)
         report_error("%s", pcap_geterr(handle));
+}
+
+// Notes every file of the list as an input, before any output is opened. A
+// list that cannot be read twice (a pipe) is read on from a copy.
+FILE *note_listed_inputs(FILE *list)
+{
+    long start = ftell(list);
+    FILE *copy = start < 0 ? tmpfile() : nullptr;
+    if (start < 0 && copy == nullptr)
+        report_error("%s: tmpfile: %s", cl.settings.file_list, strerror(errno));
+    static char name[4096];
+    while (next_listed_file(list, name, sizeof name)) {
+        note_input_file(name);
+        if (copy != nullptr)
+            fprintf(copy, "%s\n", name);
+    }
+    if (copy == nullptr) {
+        clearerr(list);
+        if (fseek(list, start, SEEK_SET) != 0)
+            report_error("%s: %s", cl.settings.file_list, strerror(errno));
+        return list;
+    }
+    rewind(copy);
+    return copy;
 }
 
 [[noreturn]] void dump_filter(pcap_t *handle)
@@ -177,10 +203,14 @@ int pktgaze_main(int argc, char **argv)
         const char *first = s.read_file;
         if (s.file_list != nullptr) {
             list = open_file_list(s.file_list);
+            if (s.write_file != nullptr)
+                list = note_listed_inputs(list);
             if (!next_listed_file(list, name, sizeof name))
                 report_error("Nothing in %s\n", s.file_list);
             first = name;
         }
+        if (s.write_file != nullptr && list == nullptr)
+            note_input_file(first);
         handle = open_capture_file(first);
         print_reading_line(handle, first);
     }

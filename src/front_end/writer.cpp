@@ -1,14 +1,18 @@
 #include "front_end/writer.h"
 
+#include <stdio_ext.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "front_end/capture.h"
 #include "front_end/printer.h"
 
 namespace {
@@ -21,6 +25,80 @@ bool exit_flush_registered;
 // handed to pcap_dump since it was opened.
 long written_at_most;
 constexpr long record_header_len = 16;  // seconds, microseconds, captured and wire length
+FILE *current_stream;  // the current file's stdio stream
+// Where the latest records end, so a file cut short by a full disk can be
+// brought back to its last whole record. Enough for a stdio buffer of them.
+constexpr unsigned record_ends_kept = 1024;
+long record_ends[record_ends_kept];
+uint64_t record_count;
+long header_end;
+// The reader of -w - went away: a stop, as in print mode.
+bool output_gone;
+
+// The regular files the run reads, which no output may replace.
+struct file_identity {
+    dev_t device;
+    ino_t inode;
+};
+file_identity *inputs;
+size_t input_count;
+
+bool is_input(const char *name)
+{
+    struct stat st;
+    if (input_count == 0 || strcmp(name, "-") == 0 || stat(name, &st) != 0)
+        return false;
+    for (size_t i = 0; i < input_count; ++i) {
+        if (inputs[i].device == st.st_dev && inputs[i].inode == st.st_ino)
+            return true;
+    }
+    return false;
+}
+
+void refuse_input_as_output(const char *name)
+{
+    if (is_input(name))
+        report_error("%s: output file is also an input file", name);
+}
+
+// The file as far as its last whole record; further records may be cut.
+long last_whole_record(long size)
+{
+    uint64_t kept = record_count < record_ends_kept ? record_count : record_ends_kept;
+    for (uint64_t n = 0; n < kept; ++n) {
+        long end = record_ends[(record_count - 1 - n) % record_ends_kept];
+        if (end <= size)
+            return end;
+    }
+    return kept == record_count && header_end <= size ? header_end : size;
+}
+
+// After a failed write: drops what stdio still holds and cuts the file back
+// to its last whole record.
+void cut_to_last_record()
+{
+    FILE *f = current_stream;
+    // What stdio holds would otherwise be retried at exit, after the cut.
+    __fpurge(f);
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode))
+        (void)!ftruncate(fileno(f), last_whole_record(long(st.st_size)));
+}
+
+// A write failed: the records that reached the file stay and the run ends
+// with the error; a reader of -w - that went away only stops it.
+void stop_on_write_error(int error)
+{
+    cut_to_last_record();
+    pcap_dump_close(dump_state.FileWriter);
+    dump_state.FileWriter = nullptr;  // reported once, not again at exit
+    if (error == EPIPE) {
+        output_gone = true;
+        stop_capture(SIGPIPE);
+        return;
+    }
+    report_error("%s: %s", dump_state.CurrentFileName, error ? strerror(error) : "write error");
+}
 
 // libpcap drops write errors; a full disk must not end the run as a success.
 bool file_written(pcap_dumper_t *d)
@@ -34,10 +112,8 @@ const char *write_error_text() { return errno ? strerror(errno) : "write error";
 // The -U flush: a write that fails here stops the run at once.
 void flush_or_fail(pcap_dumper_t *d)
 {
-    if (file_written(d))
-        return;
-    dump_state.FileWriter = nullptr;  // reported once, not again at exit
-    report_error("%s: %s", dump_state.CurrentFileName, write_error_text());
+    if (!file_written(d))
+        stop_on_write_error(errno);
 }
 
 // The last file is completed at exit; a failed write turns the exit status to 1.
@@ -45,6 +121,12 @@ void flush_at_exit()
 {
     if (dump_state.FileWriter == nullptr || file_written(dump_state.FileWriter))
         return;
+    int error = errno;
+    cut_to_last_record();
+    // The reader of -w - went away: a stop, as in print mode.
+    if (error == EPIPE)
+        return;
+    errno = error;
     fprintf(stderr, "%s: %s: %s\n", invocation_name, dump_state.CurrentFileName, write_error_text());
     fflush(stdout);
     _exit(1);
@@ -68,21 +150,25 @@ int interval_width(const print_options *o) { return o->file_size_limit != 0 ? o-
 
 void open_current_file()
 {
+    refuse_input_as_output(dump_state.CurrentFileName);
     dump_state.FileWriter = pcap_dump_open(dump_state.CaptureHandle, dump_state.CurrentFileName);
     if (dump_state.FileWriter == nullptr)
         report_error("%s", pcap_geterr(dump_state.CaptureHandle));
+    current_stream = pcap_dump_file(dump_state.FileWriter);
     written_at_most = pcap_dump_ftell(dump_state.FileWriter);
+    header_end = written_at_most;
+    record_count = 0;
 }
 
 // Closes the current file and hands it to the post-rotate command.
 void close_current_file()
 {
-    bool written = file_written(dump_state.FileWriter);
-    const char *why = write_error_text();
+    if (!file_written(dump_state.FileWriter)) {
+        stop_on_write_error(errno);
+        return;
+    }
     pcap_dump_close(dump_state.FileWriter);
     dump_state.FileWriter = nullptr;
-    if (!written)
-        report_error("%s: %s", dump_state.CurrentFileName, why);
     if (rotate_command == nullptr)
         return;
     pid_t child = fork();
@@ -110,6 +196,8 @@ void rotate_by_time(print_options *o)
     o->rotate_started = int32_t(now);
     o->rotate_count += 1;
     close_current_file();
+    if (output_gone)
+        return;
     if (o->file_size_limit == 0 && o->file_limit > 0 && o->rotate_count >= o->file_limit) {
         fprintf(stderr, "Maximum file limit reached: %d\n", o->file_limit);
         exit(0);
@@ -125,6 +213,8 @@ void rotate_by_size(print_options *o)
     if (written_at_most <= o->file_size_limit || pcap_dump_ftell(dump_state.FileWriter) <= o->file_size_limit)
         return;
     close_current_file();
+    if (output_gone)
+        return;
     o->file_index += 1;
     if (o->file_limit > 0 && o->file_index >= o->file_limit)
         o->file_index = 0;
@@ -133,9 +223,14 @@ void rotate_by_size(print_options *o)
 
 void dump_and_finish(pcap_dumper_t *writer, const pcap_pkthdr *h, const u_char *bytes)
 {
+    errno = 0;
     pcap_dump(reinterpret_cast<u_char *>(writer), h, bytes);
+    // libpcap ignores write errors; a full disk is noticed at the first one.
     written_at_most += record_header_len + long(h->caplen);
-    if (writer_options->flush_each_packet > 0)
+    record_ends[record_count++ % record_ends_kept] = written_at_most;
+    if (ferror_unlocked(current_stream))
+        stop_on_write_error(errno);
+    else if (writer_options->flush_each_packet > 0)
         flush_or_fail(writer);
     in_callback = in_callback - 1;
     if (stats_requested != 0 && print_statistics_hook != nullptr)
@@ -176,6 +271,20 @@ void Makefilename(const print_options *o, char *dest, const char *base, int numb
     free(work);
 }
 
+void note_input_file(const char *name)
+{
+    struct stat st;
+    int found = strcmp(name, "-") == 0 ? fstat(0, &st) : stat(name, &st);
+    // Only a regular file is lost by writing over it.
+    if (found != 0 || !S_ISREG(st.st_mode))
+        return;
+    auto *grown = static_cast<file_identity *>(realloc(inputs, (input_count + 1) * sizeof *inputs));
+    if (grown == nullptr)
+        report_error("note_input_file: realloc");
+    inputs = grown;
+    inputs[input_count++] = file_identity{st.st_dev, st.st_ino};
+}
+
 pcap_handler open_writer(pcap_t *handle, print_options *o, const run_settings &s, u_char **user)
 {
     writer_options = o;
@@ -183,6 +292,14 @@ pcap_handler open_writer(pcap_t *handle, print_options *o, const run_settings &s
     dump_state.BaseFileName = s.write_file;
     dump_state.CaptureHandle = handle;
     dump_state.CurrentFileName = new_name_buffer("malloc of dumpinfo.CurrentFileName");
+    // Every name a size rotation with -W will use is known now; the others
+    // are checked as each file is opened.
+    if (o->file_size_limit != 0 && o->rotate_seconds == 0) {
+        for (int n = 1; n < o->file_limit; ++n) {
+            Makefilename(o, dump_state.CurrentFileName, s.write_file, n, o->file_number_width);
+            refuse_input_as_output(dump_state.CurrentFileName);
+        }
+    }
     Makefilename(o, dump_state.CurrentFileName, s.write_file, 0, interval_width(o));
     open_current_file();
     if (!exit_flush_registered) {
@@ -205,6 +322,8 @@ pcap_handler open_writer(pcap_t *handle, print_options *o, const run_settings &s
 
 void write_packet(u_char *user, const pcap_pkthdr *h, const u_char *bytes)
 {
+    if (output_gone)
+        return;
     packets_seen = packets_seen + 1;
     in_callback = in_callback + 1;
     dump_and_finish(reinterpret_cast<pcap_dumper_t *>(user), h, bytes);
@@ -214,12 +333,18 @@ void dump_packet_and_trunc(u_char *user, const pcap_pkthdr *h, const u_char *byt
 {
     dumpinfo *info = reinterpret_cast<dumpinfo *>(user);
     print_options *o = writer_options;
+    if (output_gone)
+        return;
     packets_seen = packets_seen + 1;
     in_callback = in_callback + 1;
     if (o->rotate_seconds != 0)
         rotate_by_time(o);
-    if (o->file_size_limit != 0)
+    if (o->file_size_limit != 0 && !output_gone)
         rotate_by_size(o);
+    if (output_gone) {
+        in_callback = in_callback - 1;
+        return;
+    }
     dump_and_finish(info->FileWriter, h, bytes);
 }
 

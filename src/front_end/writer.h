@@ -17,6 +17,10 @@ struct dumpinfo {
     pcap_dumper_t *FileWriter;  // the file being written
 };
 
+// Remembers an input of the run ("-" is standard input): an output file that
+// is the same file (device and inode) is refused before it is opened.
+void note_input_file(const char *name);
+
 // Opens the first output file for handle and returns the pcap_loop callback;
 // *user receives the data that callback expects. Fails through report_error.
 // The open file's buffered data is flushed when the program exits.

@@ -13,72 +13,70 @@
 #include "framework/context.h"
 #include "framework/format.h"
 #include "framework/vocab.h"
+#include "names/keyed_hash.h"
+#include "names/text_cache.h"
 
 namespace {
-constexpr unsigned bucket_count = 4096;
-constexpr unsigned host_block_size = 64;
+// With -n a text costs only its formatting, so few are kept; resolved names
+// cost a resolver call each, so many more are. A capture with more distinct
+// addresses than that asks the resolver again for one that returns after
+// its entry was given up.
+constexpr size_t numeric_cache_limit = size_t(1) << 16;
+constexpr size_t resolved_cache_limit = size_t(1) << 18;
+size_t cache_limit_override;
 
-struct name_entry {
-    uint32_t key;
+text_cache host_cache("newhnamemem: calloc");
+text_cache host6_cache("newh6namemem: calloc");
+text_cache ethers_cache("lookup_emem: calloc");  // /etc/ethers and built-in names, kept whole
+text_cache mac_cache("lookup_emem: calloc");
+text_cache linkaddr_cache("lookup_bytestring: calloc");
+text_cache nsap_cache("lookup_nsap: calloc");
+text_cache *const bounded_caches[] = {&host_cache, &host6_cache, &mac_cache, &linkaddr_cache, &nsap_cache};
+
+// Names of 16-bit numbers (ports, ethertypes), indexed directly: the table
+// is bounded by the numbers themselves.
+struct number_slot {
     const char *name;
-    name_entry *next;
+    char digits[7];  // the numeric text, when name points here
+    bool owned;      // name is our copy, freed by clear
 };
 
-struct name6_entry {
-    uint8_t address[16];
-    const char *name;
-    name6_entry *next;
-};
+struct number_names {
+    number_slot slots[65536];
+    uint16_t touched[65536];  // slots in use, so a reset costs only those
+    unsigned touched_count;
 
-struct link_entry {
-    uint16_t part0, part1, part2;
-    const char *name;
-    uint8_t *bytes;  // whole address; unused by the MAC cache, whose parts say it all
-    unsigned length;
-    link_entry *next;
-};
-
-// 4096 chains whose heads are entries themselves. A chain ends in an empty
-// terminal entry (next == nullptr); a miss fills the terminal and hangs a new
-// one behind it, so entries keep their order and the first match wins.
-template <class Entry>
-struct chain_table {
-    Entry heads[bucket_count];
-    uint16_t filled[bucket_count];  // heads in use, so a reset touches only those
-    unsigned filled_count;
-
-    // The first entry of bucket idx that matches, or the bucket's terminal.
-    template <class Match>
-    Entry *find(unsigned idx, Match match)
+    const char *get(unsigned v) const { return slots[v].name; }
+    number_slot &take(unsigned v)
     {
-        Entry *p = &heads[idx];
-        while (p->next != nullptr && !match(*p))
-            p = p->next;
-        return p;
-    }
-    // Makes the terminal p of bucket idx an entry, with next as the new terminal.
-    void extend(unsigned idx, Entry *p, Entry *next)
-    {
-        if (p == &heads[idx])
-            filled[filled_count++] = uint16_t(idx);
-        p->next = next;
+        if (slots[v].name == nullptr)
+            touched[touched_count++] = uint16_t(v);
+        return slots[v];
     }
     void clear()
     {
-        for (unsigned i = 0; i < filled_count; ++i)
-            heads[filled[i]] = Entry{};
-        filled_count = 0;
+        for (unsigned i = 0; i < touched_count; ++i) {
+            number_slot &s = slots[touched[i]];
+            if (s.owned)
+                free(const_cast<char *>(s.name));
+            s = number_slot{};
+        }
+        touched_count = 0;
     }
 };
 
-chain_table<name_entry> host_table;
-chain_table<name6_entry> host6_table;
-chain_table<link_entry> mac_table;
-chain_table<link_entry> bytestring_table;
-chain_table<link_entry> nsap_table;
-chain_table<name_entry> tcp_port_table;
-chain_table<name_entry> udp_port_table;
-chain_table<name_entry> ethertype_table;
+number_names tcp_port_names;
+number_names udp_port_names;
+number_names ethertype_texts;
+
+// Protocol names by number, each looked up once.
+struct protocol_slot {
+    bool looked_up;
+    char *name;
+    protoent entry;
+};
+protocol_slot protocol_slots[256];
+char *no_aliases[] = {nullptr};
 
 uint32_t local_net;
 uint32_t net_mask;
@@ -103,22 +101,6 @@ constexpr builtin_mac builtin_macs[] = {
     {{0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, "Broadcast"},
 };
 
-void *checked_calloc(size_t n, size_t size, const char *what)
-{
-    void *p = calloc(n, size);
-    if (p == nullptr)
-        report_error("%s", what);
-    return p;
-}
-
-void *checked_malloc(size_t size, const char *what)
-{
-    void *p = malloc(size);
-    if (p == nullptr)
-        report_error("%s", what);
-    return p;
-}
-
 char *copy_text(const char *s, const char *what)
 {
     char *p = strdup(s);
@@ -127,138 +109,11 @@ char *copy_text(const char *s, const char *what)
     return p;
 }
 
-// A resolved host name, cut at its first dot under -N.
-char *copy_host_name(const char *s, const char *what)
+// The length of a resolved host name as printed: up to its first dot under -N.
+size_t host_name_length(const char *s)
 {
-    char *p = copy_text(s, what);
-    if (ctx()->strip_domain > 0) {
-        if (char *dot = strchr(p, '.'))
-            *dot = '\0';
-    }
-    return p;
-}
-
-// Host entries come in blocks, so most first sightings allocate nothing.
-template <class Entry>
-Entry *next_from_block(Entry *&block, unsigned &left, const char *what)
-{
-    if (left == 0) {
-        block = static_cast<Entry *>(checked_calloc(host_block_size, sizeof(Entry), what));
-        left = host_block_size;
-    }
-    --left;
-    return block++;
-}
-
-name_entry *newhnamemem()
-{
-    static name_entry *block;
-    static unsigned left;
-    return next_from_block(block, left, "newhnamemem: calloc");
-}
-
-name6_entry *newh6namemem()
-{
-    static name6_entry *block;
-    static unsigned left;
-    return next_from_block(block, left, "newh6namemem: calloc");
-}
-
-// The entry for key in a name_entry cache; a new one has no name yet.
-name_entry *lookup_name(chain_table<name_entry> &t, unsigned idx, uint32_t key)
-{
-    name_entry *p = t.find(idx, [key](const name_entry &e) { return e.key == key; });
-    if (p->next == nullptr) {
-        p->key = key;
-        t.extend(idx, p, newhnamemem());
-    }
-    return p;
-}
-
-// Adds an entry at the end of the chain, behind any with the same key.
-void append_name(chain_table<name_entry> &t, unsigned idx, uint32_t key, const char *name)
-{
-    name_entry *p = t.find(idx, [](const name_entry &) { return false; });
-    p->key = key;
-    p->name = name;
-    t.extend(idx, p, newhnamemem());
-}
-
-uint16_t be16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
-
-link_entry *lookup_emem(const uint8_t *ep)
-{
-    uint16_t k = be16(ep), j = be16(ep + 2), i = be16(ep + 4);
-    unsigned idx = 256 * ((ep[2] ^ ep[4]) & 0x0f) + (ep[3] ^ ep[5]);
-    link_entry *p = mac_table.find(idx, [&](const link_entry &e) {
-        return e.part0 == k && e.part1 == j && e.part2 == i;
-    });
-    if (p->next == nullptr) {
-        p->part0 = k;
-        p->part1 = j;
-        p->part2 = i;
-        p->length = 6;
-        mac_table.extend(idx, p, static_cast<link_entry *>(
-                                     checked_calloc(1, sizeof(link_entry), "lookup_emem: calloc")));
-    }
-    return p;
-}
-
-bool same_bytes(const link_entry &e, const uint8_t *bs, unsigned len)
-{
-    return e.length == len && memcmp(e.bytes, bs, len) == 0;
-}
-
-link_entry *lookup_bytestring(const uint8_t *bs, unsigned len)
-{
-    uint16_t k = 0, j = 0, i = 0;
-    if (len >= 6) {
-        k = be16(bs);
-        j = be16(bs + 2);
-        i = be16(bs + 4);
-    } else if (len >= 4) {
-        k = be16(bs);
-        j = be16(bs + 2);
-    }
-    unsigned idx = (i ^ j) & 0xfff;
-    link_entry *p = bytestring_table.find(idx, [&](const link_entry &e) {
-        return e.part0 == k && e.part1 == j && e.part2 == i && same_bytes(e, bs, len);
-    });
-    if (p->next == nullptr) {
-        const char *what = "lookup_bytestring: calloc";
-        p->bytes = static_cast<uint8_t *>(checked_calloc(len, 1, what));
-        memcpy(p->bytes, bs, len);
-        p->length = len;
-        p->part0 = k;
-        p->part1 = j;
-        p->part2 = i;
-        bytestring_table.extend(idx, p, static_cast<link_entry *>(checked_calloc(1, sizeof(link_entry), what)));
-    }
-    return p;
-}
-
-// FNV-1a over the length and the bytes, folded into 12 bits.
-unsigned nsap_bucket(const uint8_t *nsap, unsigned len)
-{
-    uint32_t h = 2166136261u;
-    h = (h ^ len) * 16777619u;
-    for (unsigned n = 0; n < len; ++n)
-        h = (h ^ nsap[n]) * 16777619u;
-    return (h ^ h >> 12 ^ h >> 24) & 0xfff;
-}
-
-link_entry *lookup_nsap(const uint8_t *nsap, unsigned len)
-{
-    unsigned idx = nsap_bucket(nsap, len);
-    link_entry *p = nsap_table.find(idx, [&](const link_entry &e) { return same_bytes(e, nsap, len); });
-    if (p->next == nullptr) {
-        p->bytes = static_cast<uint8_t *>(checked_malloc(len, "lookup_nsap: malloc"));
-        memcpy(p->bytes, nsap, len);
-        p->length = len;
-        nsap_table.extend(idx, p, static_cast<link_entry *>(
-                                      checked_calloc(1, sizeof(link_entry), "lookup_nsap: calloc")));
-    }
-    return p;
+    const char *dot = ctx()->strip_domain > 0 ? strchr(s, '.') : nullptr;
+    return dot != nullptr ? size_t(dot - s) : strlen(s);
 }
 
 constexpr char hex_digits[] = "0123456789abcdef";
@@ -276,59 +131,72 @@ char *put_hex_bytes(char *out, const uint8_t *bp, unsigned n, char sep)
     return out;
 }
 
-const char *port_to_name(chain_table<name_entry> &t, uint16_t port, const char *what)
+// The name of v in t, the decimal number when it has none yet.
+const char *number_name(number_names &t, unsigned v, const char *format)
 {
-    name_entry *p = lookup_name(t, port & 0xfff, port);
-    if (p->name == nullptr) {
-        char buf[6];
-        pg_snprintf(buf, sizeof buf, "%u", port);
-        p->name = copy_text(buf, what);
-    }
-    return p->name;
+    if (const char *name = t.get(v))
+        return name;
+    number_slot &slot = t.take(v);
+    pg_snprintf(slot.digits, sizeof slot.digits, format, v);
+    slot.name = slot.digits;
+    return slot.name;
 }
 
-unsigned ethertype_bucket(uint16_t type) { return 256 * (type & 0x0f) + (type >> 8); }
+// The start-up names: the first one given for a number is the one found.
+void add_number_name(number_names &t, unsigned v, const char *name, bool owned)
+{
+    if (t.get(v) != nullptr)
+        return;
+    number_slot &slot = t.take(v);
+    slot.name = owned ? copy_text(name, "init_name_caches: strdup") : name;
+    slot.owned = owned;
+}
 
 void load_ethers()
 {
     FILE *fp = fopen(ethers_path, "r");
     if (fp == nullptr)
         return;
-    while (struct pcap_etherent *ep = pcap_next_etherent(fp)) {
-        // A later line wins; the earlier copy is left alone.
-        lookup_emem(ep->addr)->name = copy_text(ep->name, "init_name_caches: strdup");
-    }
+    // A later line wins.
+    while (struct pcap_etherent *ep = pcap_next_etherent(fp))
+        ethers_cache.replace(ep->addr, 6, ep->name);
     fclose(fp);
 }
 
 void load_builtin_macs()
 {
     for (const builtin_mac &m : builtin_macs) {
-        link_entry *p = lookup_emem(m.addr);
-        if (p->name == nullptr)
-            p->name = m.name;
+        uint64_t h = keyed_hash(m.addr, 6);
+        if (ethers_cache.find(m.addr, 6, h) == nullptr)
+            ethers_cache.add(m.addr, 6, h, m.name);
     }
 }
 
 void add_service(const char *name, unsigned port, const char *proto)
 {
-    chain_table<name_entry> *t = nullptr;
+    number_names *t = nullptr;
     if (strcmp(proto, "tcp") == 0)
-        t = &tcp_port_table;
+        t = &tcp_port_names;
     else if (strcmp(proto, "udp") == 0)
-        t = &udp_port_table;
-    if (t == nullptr)
-        return;
-    port &= 0xffff;
-    append_name(*t, port & 0xfff, port, copy_text(name, "init_name_caches: strdup"));
+        t = &udp_port_names;
+    if (t != nullptr)
+        add_number_name(*t, port & 0xffff, name, true);
 }
 
 void load_builtin_ethertypes()
 {
     for (const builtin_ethertype &e : builtin_ethertypes)
-        append_name(ethertype_table, ethertype_bucket(e.type), e.type, e.name);
+        add_number_name(ethertype_texts, e.type, e.name, false);
 }
 
+void apply_cache_limits()
+{
+    size_t limit = cache_limit_override != 0 ? cache_limit_override
+                   : ctx()->numeric > 0      ? numeric_cache_limit
+                                             : resolved_cache_limit;
+    for (text_cache *c : bounded_caches)
+        c->set_limit(limit);
+}
 }  // namespace
 
 const char *system_name_resolver(int family, const uint8_t *addr, unsigned len)
@@ -344,7 +212,14 @@ void system_services_walk(service_visit_fn visit)
     endservent();
 }
 
+const char *system_protocol_lookup(unsigned proto)
+{
+    const protoent *pe = getprotobynumber(int(proto));
+    return pe != nullptr ? pe->p_name : nullptr;
+}
+
 name_resolver_fn name_resolver_hook = system_name_resolver;
+protocol_lookup_fn protocol_lookup_hook = system_protocol_lookup;
 services_walk_fn services_walk_hook = system_services_walk;
 const char *const system_ethers_path = "/etc/ethers";
 const char *ethers_path = system_ethers_path;
@@ -355,6 +230,7 @@ void init_name_caches(uint32_t net, uint32_t mask)
         local_net = net;
         net_mask = mask;
     }
+    apply_cache_limits();
     if (ctx()->numeric > 0)
         return;
     load_ethers();
@@ -363,16 +239,24 @@ void init_name_caches(uint32_t net, uint32_t mask)
     load_builtin_ethertypes();
 }
 
+void limit_name_caches(size_t entries)
+{
+    cache_limit_override = entries;
+    apply_cache_limits();
+}
+
 void reset_name_caches()
 {
-    host_table.clear();
-    host6_table.clear();
-    mac_table.clear();
-    bytestring_table.clear();
-    nsap_table.clear();
-    tcp_port_table.clear();
-    udp_port_table.clear();
-    ethertype_table.clear();
+    for (text_cache *c : bounded_caches)
+        c->clear();
+    ethers_cache.clear();
+    tcp_port_names.clear();
+    udp_port_names.clear();
+    ethertype_texts.clear();
+    for (protocol_slot &p : protocol_slots) {
+        free(p.name);
+        p = protocol_slot{};
+    }
     local_net = 0;
     net_mask = 0;
 }
@@ -396,60 +280,50 @@ const char *ipv4_dotted(const uint8_t *addr)
 
 const char *ipv4_to_name(const uint8_t *addr)
 {
+    uint64_t h = keyed_hash(addr, 4);
+    if (const char *name = host_cache.find(addr, 4, h))
+        return name;
     uint32_t a;
     memcpy(&a, addr, 4);
-    // Hashed on the host end of the address: the network end is the same
-    // for most addresses of a capture.
-    unsigned idx = addr[3] + 256 * (addr[2] & 0x0f);
-    name_entry *p = lookup_name(host_table, idx, a);
-    if (p->name != nullptr)
-        return p->name;
     const char *resolved = nullptr;
     if (ctx()->numeric == 0 && (a & net_mask) == local_net)
         resolved = name_resolver_hook(AF_INET, addr, 4);
     if (resolved != nullptr)
-        p->name = copy_host_name(resolved, "ipv4_to_name: strdup");
-    else
-        p->name = copy_text(ipv4_dotted(addr), "ipv4_to_name: strdup");
-    return p->name;
+        return host_cache.add(addr, 4, h, resolved, host_name_length(resolved));
+    return host_cache.add(addr, 4, h, ipv4_dotted(addr));
 }
 
 const char *ipv6_to_name(const uint8_t *addr)
 {
-    unsigned idx = addr[14] + 256 * (addr[15] & 0x0f);
-    name6_entry *p = host6_table.find(idx, [addr](const name6_entry &e) {
-        return memcmp(e.address, addr, 16) == 0;
-    });
-    if (p->next != nullptr)
-        return p->name;
-    memcpy(p->address, addr, 16);
-    host6_table.extend(idx, p, newh6namemem());
+    uint64_t h = keyed_hash(addr, 16);
+    if (const char *name = host6_cache.find(addr, 16, h))
+        return name;
     const char *resolved = nullptr;
     if (ctx()->numeric == 0)
         resolved = name_resolver_hook(AF_INET6, addr, 16);
-    if (resolved != nullptr) {
-        p->name = copy_host_name(resolved, "ipv6_to_name: strdup");
-    } else {
-        char buf[46];
-        inet_ntop(AF_INET6, addr, buf, sizeof buf);
-        p->name = copy_text(buf, "ipv6_to_name: strdup");
-    }
-    return p->name;
+    if (resolved != nullptr)
+        return host6_cache.add(addr, 16, h, resolved, host_name_length(resolved));
+    char buf[46];
+    inet_ntop(AF_INET6, addr, buf, sizeof buf);
+    return host6_cache.add(addr, 16, h, buf);
 }
 
 const char *mac_to_name(const uint8_t *addr)
 {
-    link_entry *p = lookup_emem(addr);
-    if (p->name != nullptr)
-        return p->name;
+    uint64_t h = keyed_hash(addr, 6);
+    if (ethers_cache.size() != 0) {
+        if (const char *name = ethers_cache.find(addr, 6, h))
+            return name;
+    }
+    if (const char *name = mac_cache.find(addr, 6, h))
+        return name;
     char buf[128];
     char *end = put_hex_bytes(buf, addr, 6, ':');
     if (ctx()->numeric == 0) {
         uint32_t oui = uint32_t(addr[0]) << 16 | uint32_t(addr[1]) << 8 | addr[2];
         snprintf(end, sizeof buf - size_t(end - buf), " (oui %s)", code_to_name(oui_names, "Unknown", oui));
     }
-    p->name = copy_text(buf, "mac_to_name: strdup");
-    return p->name;
+    return mac_cache.add(addr, 6, h, buf);
 }
 
 const char *linkaddr_string(const uint8_t *bytes, int kind, unsigned length)
@@ -458,45 +332,56 @@ const char *linkaddr_string(const uint8_t *bytes, int kind, unsigned length)
         return "<empty>";
     if (kind == linkaddr_ether && length == 6)
         return mac_to_name(bytes);
-    link_entry *p = lookup_bytestring(bytes, length);
-    if (p->name == nullptr) {
-        char *buf = static_cast<char *>(checked_malloc(3 * size_t(length), "linkaddr_string: malloc"));
-        put_hex_bytes(buf, bytes, length, ':');
-        p->name = buf;
-    }
-    return p->name;
+    uint64_t h = keyed_hash(bytes, length);
+    if (const char *name = linkaddr_cache.find(bytes, length, h))
+        return name;
+    char *buf = static_cast<char *>(malloc(3 * size_t(length)));
+    if (buf == nullptr)
+        report_error("linkaddr_string: malloc");
+    put_hex_bytes(buf, bytes, length, ':');
+    const char *name = linkaddr_cache.add(bytes, length, h, buf);
+    free(buf);
+    return name;
 }
 
 const char *isonsap_string(const uint8_t *bytes, unsigned length)
 {
     if (length < 1 || length > 20)
         return "isonsap_string: illegal length";
-    link_entry *p = lookup_nsap(bytes, length);
-    if (p->name == nullptr) {
-        char *buf = static_cast<char *>(checked_malloc(51, "isonsap_string: malloc"));
-        char *cp = buf;
-        for (unsigned i = 0; i < length; ++i) {
-            cp = put_hex_bytes(cp, bytes + i, 1, 0);
-            if (i % 2 == 0 && i + 1 < length)
-                *cp++ = '.';
-        }
-        *cp = '\0';
-        p->name = buf;
+    uint64_t h = keyed_hash(bytes, length);
+    if (const char *name = nsap_cache.find(bytes, length, h))
+        return name;
+    char buf[51];
+    char *cp = buf;
+    for (unsigned i = 0; i < length; ++i) {
+        cp = put_hex_bytes(cp, bytes + i, 1, 0);
+        if (i % 2 == 0 && i + 1 < length)
+            *cp++ = '.';
     }
-    return p->name;
+    *cp = '\0';
+    return nsap_cache.add(bytes, length, h, buf);
 }
 
-const char *tcp_port_to_name(uint16_t port) { return port_to_name(tcp_port_table, port, "tcp_port_to_name: strdup"); }
+const char *tcp_port_to_name(uint16_t port) { return number_name(tcp_port_names, port, "%u"); }
 
-const char *udp_port_to_name(uint16_t port) { return port_to_name(udp_port_table, port, "udp_port_to_name: strdup"); }
+const char *udp_port_to_name(uint16_t port) { return number_name(udp_port_names, port, "%u"); }
 
-const char *ethertype_to_text(uint16_t ethertype)
+const char *ethertype_to_text(uint16_t ethertype) { return number_name(ethertype_texts, ethertype, "%04x"); }
+
+const protoent *protocol_by_number(unsigned proto)
 {
-    name_entry *p = lookup_name(ethertype_table, ethertype_bucket(ethertype), ethertype);
-    if (p->name == nullptr) {
-        char buf[5];
-        snprintf(buf, sizeof buf, "%04x", ethertype);
-        p->name = copy_text(buf, "ethertype_to_text: strdup");
+    if (proto > 255) {
+        static protoent uncached;
+        uncached = protoent{const_cast<char *>(protocol_lookup_hook(proto)), no_aliases, int(proto)};
+        return uncached.p_name != nullptr ? &uncached : nullptr;
     }
-    return p->name;
+    protocol_slot &p = protocol_slots[proto];
+    if (!p.looked_up) {
+        p.looked_up = true;
+        if (const char *name = protocol_lookup_hook(proto)) {
+            p.name = copy_text(name, "protocol_by_number: strdup");
+            p.entry = protoent{p.name, no_aliases, int(proto)};
+        }
+    }
+    return p.name != nullptr ? &p.entry : nullptr;
 }

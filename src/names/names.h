@@ -1,7 +1,13 @@
-// Address, port and ethertype name caches. Every returned text stays valid
-// for the whole run, except ipv4_dotted's.
+// Address, port and ethertype name caches. A returned text stays valid while
+// its entry is cached: ports, ethertypes and /etc/ethers names for the whole
+// run; an address's text for at least the next 65535 new addresses of its
+// kind, since the address caches give up their oldest entries when full.
+// ipv4_dotted's text lives only until its next call.
 #pragma once
 
+#include <netdb.h>
+
+#include <cstddef>
 #include <cstdint>
 
 // Local network and mask in network order; used only with -f.
@@ -19,6 +25,9 @@ const char *udp_port_to_name(uint16_t port);
 const char *ethertype_to_text(uint16_t ethertype);
 // Static buffer, overwritten by the next call.
 const char *ipv4_dotted(const uint8_t *addr);
+// The protocol database's entry for an IP protocol number, or nullptr; each
+// number is looked up once. Only p_name and p_proto are filled in.
+const protoent *protocol_by_number(unsigned proto);
 
 // --- replaceable sources, for tests -----------------------------------------
 
@@ -34,10 +43,21 @@ using services_walk_fn = void (*)(service_visit_fn visit);
 extern services_walk_fn services_walk_hook;
 void system_services_walk(service_visit_fn visit);
 
+// The protocol database's name for an IP protocol number, or nullptr.
+using protocol_lookup_fn = const char *(*)(unsigned proto);
+extern protocol_lookup_fn protocol_lookup_hook;
+const char *system_protocol_lookup(unsigned proto);
+
 // The ethers file read by init_name_caches.
 extern const char *ethers_path;
 extern const char *const system_ethers_path;
 
-// Forgets every cache entry (their memory is not given back) and the local
-// network, so the next init_name_caches starts clean.
+// Forgets every cache entry and the local network, so the next
+// init_name_caches starts clean.
 void reset_name_caches();
+
+// Holds each address cache (IPv4, IPv6, MAC, link and NSAP addresses) to
+// this many entries, the oldest given up first, from now on (0: the
+// defaults); empties them. Texts of the ethers file, ports and ethertypes
+// are kept. For tests.
+void limit_name_caches(size_t entries);

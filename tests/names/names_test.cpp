@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -24,6 +25,13 @@ struct service_row {
 std::vector<std::vector<uint8_t>> resolver_calls;
 std::map<std::vector<uint8_t>, std::string> resolver_answers;
 std::vector<service_row> services;
+std::vector<unsigned> protocol_calls;
+
+const char *counting_protocols(unsigned proto)
+{
+    protocol_calls.push_back(proto);
+    return proto == 6 ? "tcp-from-db" : nullptr;
+}
 
 const char *counting_resolver(int family, const uint8_t *addr, unsigned len)
 {
@@ -54,15 +62,19 @@ protected:
         resolver_calls.clear();
         resolver_answers.clear();
         services.clear();
+        protocol_calls.clear();
         name_resolver_hook = counting_resolver;
         services_walk_hook = fake_services;
+        protocol_lookup_hook = counting_protocols;
         ethers_path = "/nonexistent/pktgaze-test-ethers";
     }
     void TearDown() override
     {
+        limit_name_caches(0);
         reset_name_caches();
         name_resolver_hook = system_name_resolver;
         services_walk_hook = system_services_walk;
+        protocol_lookup_hook = system_protocol_lookup;
         ethers_path = system_ethers_path;
     }
     // Applies flags such as "-n -N" and loads the caches.
@@ -296,6 +308,134 @@ TEST_F(NameCaches, IsonsapString)
     EXPECT_STREQ(isonsap_string(three, 1), "47");
     EXPECT_STREQ(isonsap_string(three, 2), "47.00");
     EXPECT_STREQ(isonsap_string(three, 3), "47.0005");
+}
+
+// A full cache gives up its oldest address; when that one returns, the
+// resolver is asked again, and the others stay cached.
+TEST_F(NameCaches, FullCacheAsksAgainOnlyForWhatItGaveUp)
+{
+    start("");
+    limit_name_caches(4);
+    for (unsigned len : {4u, 16u}) {
+        SCOPED_TRACE(len);
+        resolver_calls.clear();
+        auto address = [len](unsigned i) {
+            std::vector<uint8_t> a(len, 0);
+            a[0] = 10;
+            a[len - 1] = uint8_t(i);
+            return a;
+        };
+        auto name_of = [len](const std::vector<uint8_t> &a) {
+            return len == 4 ? ipv4_to_name(a.data()) : ipv6_to_name(a.data());
+        };
+        for (unsigned i = 1; i <= 5; ++i)
+            resolver_answers[address(i)] = "host" + std::to_string(i) + ".example";
+        std::vector<const char *> first;
+        for (unsigned i = 1; i <= 5; ++i)
+            first.push_back(name_of(address(i)));
+        for (unsigned i = 2; i <= 5; ++i)
+            EXPECT_EQ(name_of(address(i)), first[i - 1]);
+        EXPECT_EQ(resolver_calls.size(), 5u);
+        EXPECT_STREQ(name_of(address(1)), "host1.example");
+        EXPECT_EQ(resolver_calls.size(), 6u);
+        EXPECT_EQ(resolver_calls.back(), address(1));
+    }
+}
+
+// Many more keys of every kind than the cache holds: each text is right,
+// and a text stays valid through limit - 1 later additions.
+TEST_F(NameCaches, SmallCacheGivesRightTextsForEveryKind)
+{
+    start("-n");
+    constexpr unsigned limit = 8;
+    limit_name_caches(limit);
+    struct kind {
+        const char *name;
+        unsigned len;
+        std::function<const char *(const uint8_t *)> lookup;
+        std::function<std::string(const uint8_t *)> expected;
+    };
+    auto hex = [](const uint8_t *b, unsigned n, const char *sep) {
+        std::string s;
+        char two[3];
+        for (unsigned i = 0; i < n; ++i) {
+            snprintf(two, sizeof two, "%02x", b[i]);
+            s += (i > 0 ? sep : "") + std::string(two);
+        }
+        return s;
+    };
+    const std::vector<kind> kinds = {
+        {"ipv4", 4, ipv4_to_name,
+         [](const uint8_t *b) {
+             char t[16];
+             snprintf(t, sizeof t, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+             return std::string(t);
+         }},
+        {"ipv6", 16, ipv6_to_name,
+         [](const uint8_t *b) {
+             char t[46];
+             inet_ntop(AF_INET6, b, t, sizeof t);
+             return std::string(t);
+         }},
+        {"mac", 6, mac_to_name, [&](const uint8_t *b) { return hex(b, 6, ":"); }},
+        {"link", 8, [](const uint8_t *b) { return linkaddr_string(b, 1, 8); },
+         [&](const uint8_t *b) { return hex(b, 8, ":"); }},
+        {"nsap", 3, [](const uint8_t *b) { return isonsap_string(b, 3); },
+         [&](const uint8_t *b) { return hex(b, 1, "") + "." + hex(b + 1, 2, ""); }},
+    };
+    for (const kind &k : kinds) {
+        SCOPED_TRACE(k.name);
+        auto key = [&k](unsigned i) {
+            std::vector<uint8_t> b(k.len, 0x5a);
+            b[0] = uint8_t(i >> 8);
+            b[k.len - 1] = uint8_t(i);
+            return b;
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            for (unsigned n = 0; n < 600; ++n) {
+                unsigned i = pass == 0 ? n : (n * 7) % 600;
+                auto b = key(i);
+                const char *text = k.lookup(b.data());
+                std::string want = k.expected(b.data());
+                ASSERT_EQ(text, want) << i;
+                for (unsigned later = 1; later < limit; ++later)
+                    k.lookup(key(1000 + n * limit + later).data());
+                EXPECT_EQ(text, want) << i;
+            }
+        }
+    }
+}
+
+// The ethers file's names are no cache entries: a full cache keeps them.
+TEST_F(NameCaches, EthersNamesOutliveAFullCache)
+{
+    use_ethers("00:11:22:33:44:55 kept-name\n");
+    start("");
+    limit_name_caches(2);
+    const uint8_t named[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+    for (unsigned i = 0; i < 100; ++i) {
+        const uint8_t other[6] = {0x02, 0, 0, 0, uint8_t(i >> 8), uint8_t(i)};
+        mac_to_name(other);
+    }
+    EXPECT_STREQ(mac_to_name(named), "kept-name");
+    EXPECT_STREQ(mac_to_name(broadcast), "Broadcast");
+}
+
+// Each protocol number is looked up once, named or not.
+TEST_F(NameCaches, ProtocolNamesLookedUpOnce)
+{
+    start("");
+    for (int i = 0; i < 3; ++i) {
+        const protoent *tcp = protocol_by_number(6);
+        ASSERT_NE(tcp, nullptr);
+        EXPECT_STREQ(tcp->p_name, "tcp-from-db");
+        EXPECT_EQ(tcp->p_proto, 6);
+        EXPECT_EQ(protocol_by_number(253), nullptr);
+    }
+    EXPECT_EQ(protocol_calls, (std::vector<unsigned>{6, 253}));
+    reset_name_caches();
+    protocol_by_number(6);
+    EXPECT_EQ(protocol_calls.size(), 3u);
 }
 
 TEST_F(NameCaches, ResetForgetsEverything)

@@ -36,17 +36,6 @@ void print_ether_header_line(print_options *o, const uint8_t *frame, unsigned le
     pg_printf(", length %u: ", length);
 }
 
-// 802.3 and jumbo payloads go to LLC; until it is built they count as not
-// recognised, so the header line and the dump still show them.
-using llc_decoder = int (*)(const uint8_t *, unsigned, unsigned, const uint8_t *, const uint8_t *);
-constexpr llc_decoder ethernet_llc = nullptr;  // decode_llc
-
-int decode_llc_payload(const uint8_t *p, unsigned length, unsigned caplen, const uint8_t *src,
-                       const uint8_t *dst)
-{
-    return ethernet_llc != nullptr ? ethernet_llc(p, length, caplen, src, dst) : 0;
-}
-
 // --- the ethertype hand-off ---------------------------------------------------
 
 // A row's decoder returns 1 when it took the payload, 0 when not.
@@ -91,8 +80,6 @@ int ether_ppp(print_options *o, const uint8_t *p, unsigned length, unsigned)
     }
     return 1;
 }
-// Until PPP is built only the empty payload is taken.
-int ether_ppp_empty_only(print_options *, const uint8_t *, unsigned length, unsigned) { return length == 0; }
 // Loopback frames are accepted silently.
 int ether_accept(print_options *, const uint8_t *, unsigned, unsigned) { return 1; }
 
@@ -102,10 +89,10 @@ constexpr ethertype_handoff ethertype_handoffs[] = {
     {{ethertype_arp, ethertype_rarp}, 2, ether_arp},
     {{ethertype_pppoe_discovery_3com, ethertype_pppoe_session_3com, ethertype_pppoe_discovery,
       ethertype_pppoe_session},
-     4, nullptr},                                // ether_payload<decode_pppoe>
-    {{ethertype_ppp}, 1, ether_ppp_empty_only},  // ether_ppp<decode_ppp>
-    {{ethertype_lldp}, 1, nullptr},              // ether_payload<decode_lldp>
-    {{ethertype_eapol}, 1, nullptr},             // ether_payload<decode_eapol>
+     4, ether_payload<decode_pppoe>},
+    {{ethertype_ppp}, 1, ether_ppp<decode_ppp>},
+    {{ethertype_lldp}, 1, ether_payload<decode_lldp>},
+    {{ethertype_eapol}, 1, ether_payload<decode_eapol>},
     {{ethertype_loopback}, 1, ether_accept},
 };
 
@@ -152,7 +139,7 @@ void decode_ethernet(print_options *o, const uint8_t *p, unsigned length, unsign
     int result;
     for (;;) {
         if (t <= max_8023_length || t == ethertype_jumbo) {
-            result = decode_llc_payload(payload, left, capleft, p + 6, p);
+            result = decode_llc(payload, left, capleft, p + 6, p);  // 802.3 and jumbo frames
             break;
         }
         if (!is_vlan_type(t)) {

@@ -19,10 +19,6 @@ enum : uint16_t {
     gre_ack = 0x0080,
 };
 
-// PPP inside version 1 is decoded once the PPP decoder is there.
-using ppp_decoder = unsigned (*)(const uint8_t *, unsigned);
-constexpr ppp_decoder gre_ppp = nullptr;  // decode_ppp
-
 // The packet still to read: every field must be captured and inside the length.
 struct gre_cursor {
     const uint8_t *p;
@@ -163,8 +159,8 @@ void decode_gre_v1(unsigned flags, gre_cursor &c, unsigned length)
     if (!(flags & gre_sequence))
         return;
     print_payload_separator();
-    if (protocol == ethertype_ppp && gre_ppp != nullptr)
-        gre_ppp(c.p, c.left);
+    if (protocol == ethertype_ppp)
+        decode_ppp(c.p, c.left);
     else
         pg_printf("gre-proto-0x%x", protocol);
 }

@@ -40,7 +40,7 @@ constexpr tlv_layout ipv4_option_layout = {2, tlv_read_8_8, true, 1, 1, option_e
 void print_proto_by_number(print_options *o, unsigned proto)
 {
     if (o->numeric == 0) {
-        if (const protoent *pe = getprotobynumber(int(proto))) {
+        if (const protoent *pe = protocol_by_number(proto)) {
             pg_printf(" %s", pe->p_name);
             return;
         }

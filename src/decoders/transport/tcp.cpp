@@ -322,10 +322,10 @@ struct tcp_port_handoff {
 // Tested in order, on either port; the first match wins.
 constexpr tcp_port_handoff tcp_port_handoffs[] = {
     {{23}, 1, 0, tcp_telnet<decode_telnet>},
-    {{179}, 1, 0, nullptr},         // tcp_payload_only<decode_bgp>
-    {{1723}, 1, 0, nullptr},        // tcp_payload_start<decode_pptp>
+    {{179}, 1, 0, tcp_payload_only<decode_bgp>},
+    {{1723}, 1, 0, tcp_payload_start<decode_pptp>},
     {{53, 5353}, 2, 3, tcp_dns},
-    {{2049}, 1, 0, nullptr},        // tcp_nfs_record<decode_nfs_call_body, decode_nfs_reply_body>
+    {{2049}, 1, 0, tcp_nfs_record<decode_nfs_call_body, decode_nfs_reply_body>},
 };
 
 // The rows' ports in table order, flat, so a segment costs one short scan.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/context.h"
+#include "names/keyed_hash.h"
 
 namespace {
 // Both endpoints' addresses as big-endian words, the key's first endpoint
@@ -16,113 +17,152 @@ struct conversation_key {
     uint32_t port_word;
 };
 
+// Links are slot numbers: the chain of a bucket, and the list from the most
+// to the least recently seen conversation that picks the one to drop.
+constexpr uint32_t no_slot = 0xffffffffu;
+
 template <unsigned W>
 struct conversation_entry {
-    conversation_entry *next;
     conversation_key<W> key;
     uint32_t base_seq;
     uint32_t base_ack;
+    uint32_t next;
+    uint32_t newer, older;
 };
 
-// Entries come from blocks, so a conversation costs its entry and no
-// allocator overhead; nothing is freed during a run.
-constexpr unsigned entries_per_block = 256;
-
-template <unsigned W>
-struct entry_block {
-    entry_block *prev;
-    conversation_entry<W> entries[entries_per_block];
-};
+// What a table may hold by default: several million conversations.
+constexpr size_t default_table_bytes = size_t(256) << 20;
+constexpr size_t first_slots = 1024;
+size_t limit_override;
 
 template <unsigned W>
 struct conversation_table {
-    conversation_entry<W> **slots;
-    unsigned slot_bits;  // 1 << slot_bits slots
-    size_t count;
-    entry_block<W> *blocks;
-    unsigned block_used;
+    conversation_entry<W> *entries = nullptr;  // slots 0 .. used - 1, moved as the array grows
+    size_t used = 0;
+    size_t allocated = 0;
+    uint32_t *heads = nullptr;
+    size_t bucket_count = 0;  // a power of two, at least used
+    uint32_t newest = no_slot, oldest = no_slot;
 };
 
 conversation_table<1> conversation_table_v4;
 conversation_table<4> conversation_table_v6;
 
-constexpr unsigned initial_slot_bits = 10;
-constexpr unsigned largest_slot_bits = 30;
-constexpr uint64_t hash_multiplier = 0x9e3779b97f4a7c15ULL;
-
 template <unsigned W>
-unsigned slot_of(const conversation_key<W> &k, unsigned bits)
+size_t entry_limit()
 {
-    uint64_t h = k.port_word;
-    for (unsigned i = 0; i < 2 * W; i += 2)
-        h = (h ^ (uint64_t(k.addr[i]) << 32 | k.addr[i + 1])) * hash_multiplier;
-    return unsigned(h >> (64 - bits));
-}
-
-// Doubles the slots (or makes the first ones) so chains stay short. When a
-// larger array cannot be had the old one stays: chains just get longer.
-template <unsigned W>
-void grow_slots(conversation_table<W> &t)
-{
-    unsigned bits = t.slots != nullptr ? t.slot_bits + 1 : initial_slot_bits;
-    auto **slots = static_cast<conversation_entry<W> **>(calloc(size_t(1) << bits, sizeof *t.slots));
-    if (slots == nullptr) {
-        if (t.slots == nullptr)
-            report_error("tcp_print: calloc");
-        return;
-    }
-    size_t old_count = t.slots != nullptr ? size_t(1) << t.slot_bits : 0;
-    for (size_t i = 0; i < old_count; ++i) {
-        for (conversation_entry<W> *e = t.slots[i], *next; e != nullptr; e = next) {
-            next = e->next;
-            unsigned s = slot_of(e->key, bits);
-            e->next = slots[s];
-            slots[s] = e;
-        }
-    }
-    free(t.slots);
-    t.slots = slots;
-    t.slot_bits = bits;
+    if (limit_override != 0)
+        return limit_override;
+    // An entry, and a bucket head at the lowest load the doubling allows.
+    return std::min<size_t>(default_table_bytes / (sizeof(conversation_entry<W>) + 2 * sizeof(uint32_t)),
+                            no_slot - 1);
 }
 
 template <unsigned W>
-conversation_entry<W> *new_entry(conversation_table<W> &t)
+uint32_t bucket_of(const conversation_table<W> &t, const conversation_key<W> &k)
 {
-    if (t.blocks == nullptr || t.block_used == entries_per_block) {
-        auto *b = static_cast<entry_block<W> *>(calloc(1, sizeof(entry_block<W>)));
-        if (b == nullptr)
-            report_error("tcp_print: calloc");
-        b->prev = t.blocks;
-        t.blocks = b;
-        t.block_used = 0;
+    return uint32_t(keyed_hash(&k, sizeof k) & (t.bucket_count - 1));
+}
+
+void *checked_realloc(void *p, size_t n)
+{
+    void *q = realloc(p, n);
+    if (q == nullptr)
+        report_error("tcp_print: calloc");
+    return q;
+}
+
+// Doubles the buckets so chains stay short.
+template <unsigned W>
+void grow_buckets(conversation_table<W> &t)
+{
+    t.bucket_count = t.bucket_count != 0 ? 2 * t.bucket_count : first_slots;
+    t.heads = static_cast<uint32_t *>(checked_realloc(t.heads, t.bucket_count * sizeof *t.heads));
+    std::fill(t.heads, t.heads + t.bucket_count, no_slot);
+    for (uint32_t i = 0; i < t.used; ++i) {
+        uint32_t b = bucket_of(t, t.entries[i].key);
+        t.entries[i].next = t.heads[b];
+        t.heads[b] = i;
     }
-    return &t.blocks->entries[t.block_used++];
+}
+
+template <unsigned W>
+void unlink_age(conversation_table<W> &t, uint32_t i)
+{
+    conversation_entry<W> &e = t.entries[i];
+    if (e.newer != no_slot)
+        t.entries[e.newer].older = e.older;
+    else
+        t.newest = e.older;
+    if (e.older != no_slot)
+        t.entries[e.older].newer = e.newer;
+    else
+        t.oldest = e.newer;
+}
+
+template <unsigned W>
+void make_newest(conversation_table<W> &t, uint32_t i)
+{
+    conversation_entry<W> &e = t.entries[i];
+    e.newer = no_slot;
+    e.older = t.newest;
+    if (t.newest != no_slot)
+        t.entries[t.newest].newer = i;
+    else
+        t.oldest = i;
+    t.newest = i;
+}
+
+// A slot for a new conversation: a fresh one below the limit, else the
+// least recently seen conversation's, which is dropped.
+template <unsigned W>
+uint32_t take_slot(conversation_table<W> &t)
+{
+    size_t limit = entry_limit<W>();
+    if (t.used >= limit) {
+        uint32_t i = t.oldest;
+        unlink_age(t, i);
+        uint32_t *link = &t.heads[bucket_of(t, t.entries[i].key)];
+        while (*link != i)
+            link = &t.entries[*link].next;
+        *link = t.entries[i].next;
+        return i;
+    }
+    if (t.used == t.allocated) {
+        t.allocated = std::min(t.allocated != 0 ? 2 * t.allocated : first_slots, limit);
+        t.entries = static_cast<conversation_entry<W> *>(
+            checked_realloc(t.entries, t.allocated * sizeof *t.entries));
+    }
+    if (t.used + 1 > t.bucket_count)
+        grow_buckets(t);
+    return uint32_t(t.used++);
 }
 
 // Keys are unique in a table, so the first match is the only one.
 template <unsigned W>
 conversation_entry<W> *find_or_add(conversation_table<W> &t, const conversation_key<W> &k, bool *added)
 {
-    if (t.slots == nullptr)
-        grow_slots(t);
-    unsigned s = slot_of(k, t.slot_bits);
-    for (conversation_entry<W> *e = t.slots[s]; e != nullptr; e = e->next) {
-        if (memcmp(&e->key, &k, sizeof k) == 0) {
-            *added = false;
-            return e;
+    if (t.bucket_count != 0) {
+        for (uint32_t i = t.heads[bucket_of(t, k)]; i != no_slot; i = t.entries[i].next) {
+            if (memcmp(&t.entries[i].key, &k, sizeof k) == 0) {
+                if (t.newest != i) {
+                    unlink_age(t, i);
+                    make_newest(t, i);
+                }
+                *added = false;
+                return &t.entries[i];
+            }
         }
     }
-    if (t.count >= size_t(2) << t.slot_bits && t.slot_bits < largest_slot_bits) {
-        grow_slots(t);
-        s = slot_of(k, t.slot_bits);
-    }
-    conversation_entry<W> *e = new_entry(t);
-    e->key = k;
-    e->next = t.slots[s];
-    t.slots[s] = e;
-    ++t.count;
+    uint32_t i = take_slot(t);
+    uint32_t b = bucket_of(t, k);
+    conversation_entry<W> &e = t.entries[i];
+    e.key = k;
+    e.next = t.heads[b];
+    t.heads[b] = i;
+    make_newest(t, i);
     *added = true;
-    return e;
+    return &e;
 }
 
 template <unsigned W>
@@ -171,12 +211,8 @@ tcp_seq_bases track(conversation_table<W> &t, const uint8_t *src, const uint8_t 
 template <unsigned W>
 void clear(conversation_table<W> &t)
 {
-    while (t.blocks != nullptr) {
-        entry_block<W> *prev = t.blocks->prev;
-        free(t.blocks);
-        t.blocks = prev;
-    }
-    free(t.slots);
+    free(t.entries);
+    free(t.heads);
     t = conversation_table<W>{};
 }
 }  // namespace
@@ -193,4 +229,10 @@ void tcp_reset_conversations()
 {
     clear(conversation_table_v4);
     clear(conversation_table_v6);
+}
+
+void tcp_limit_conversations(size_t conversations)
+{
+    tcp_reset_conversations();
+    limit_override = conversations;
 }

@@ -2,6 +2,7 @@
 // numbers into numbers relative to the start of each conversation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct tcp_seq_bases {
@@ -12,9 +13,15 @@ struct tcp_seq_bases {
 
 // Finds (or starts, or on SYN restarts) the conversation of a segment whose
 // IPv4 or IPv6 header is ip (its addresses captured), and makes *seq and *ack
-// relative unless the conversation starts here.
+// relative unless the conversation starts here. Each table (IPv4, IPv6) holds
+// a bounded number of conversations, by default 256 MiB worth (millions);
+// when it is full the least recently seen one is dropped, and if that one
+// returns it starts over as a new conversation would.
 tcp_seq_bases tcp_track_sequence(const uint8_t *ip, bool ipv6, uint16_t sport, uint16_t dport,
                                  bool syn, uint32_t *seq, uint32_t *ack);
 
 // Forgets every conversation and frees the tables; for tests and benchmarks.
 void tcp_reset_conversations();
+// Forgets every conversation and from now on holds each table to this many
+// (0: the default); for tests.
+void tcp_limit_conversations(size_t conversations);

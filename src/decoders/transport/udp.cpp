@@ -313,20 +313,20 @@ struct udp_port_handoff {
 constexpr udp_port_handoff udp_port_handoffs[] = {
     {{53}, 1, false, handoff_dns},
     {{5353}, 1, false, handoff_mdns},
-    {{69}, 1, false, nullptr},                      // udp_payload_only<decode_tftp>
-    {{67, 68}, 2, false, nullptr},                  // udp_payload_only<decode_bootp>
-    {{654}, 1, false, nullptr},                     // udp_with_ipv6_flag<decode_aodv>
+    {{69}, 1, false, udp_payload_only<decode_tftp>},
+    {{67, 68}, 2, false, udp_payload_only<decode_bootp>},
+    {{654}, 1, false, udp_with_ipv6_flag<decode_aodv>},
     {{161, 162}, 2, false, udp_payload_only<decode_snmp>},
-    {{123}, 1, false, nullptr},                     // udp_payload_only<decode_ntp>
-    {{1701}, 1, false, nullptr},                    // udp_payload_only<decode_l2tp>
+    {{123}, 1, false, udp_payload_only<decode_ntp>},
+    {{1701}, 1, false, udp_payload_only<decode_l2tp>},
     {{vat_port}, 1, true, decode_vat},
-    {{521}, 1, false, nullptr},                     // udp_payload_only<decode_ripng>
-    {{546, 547}, 2, false, nullptr},                // udp_payload_only<decode_dhcpv6>
-    {{6696, 6697}, 2, false, nullptr},              // udp_payload_only<decode_babel>
-    {{1645, 1646, 1812, 1813}, 4, false, nullptr},  // udp_payload_only<decode_radius>
-    {{698}, 1, false, nullptr},                     // udp_with_ipv6_flag<decode_olsr>
-    {{5060}, 1, false, nullptr},                    // udp_payload_only<decode_sip>
-    {{514}, 1, false, nullptr},                     // udp_payload_only<decode_syslog>
+    {{521}, 1, false, udp_payload_only<decode_ripng>},
+    {{546, 547}, 2, false, udp_payload_only<decode_dhcpv6>},
+    {{6696, 6697}, 2, false, udp_payload_only<decode_babel>},
+    {{1645, 1646, 1812, 1813}, 4, false, udp_payload_only<decode_radius>},
+    {{698}, 1, false, udp_with_ipv6_flag<decode_olsr>},
+    {{5060}, 1, false, udp_payload_only<decode_sip>},
+    {{514}, 1, false, udp_payload_only<decode_syslog>},
 };
 
 // Every row's ports, sorted, each with its row: a datagram's row is the
@@ -422,13 +422,13 @@ struct forced_handoff {
 // wb, cnfp, carp and the values above radius have no row: they print nothing.
 constexpr forced_handoff forced_handoffs[] = {
     {forced_type_vat, true, false, decode_vat},
-    {forced_type_rpc, false, true, nullptr},  // udp_rpc<decode_sunrpc_request, decode_nfs_reply>
+    {forced_type_rpc, false, true, udp_rpc<decode_sunrpc_request, decode_nfs_reply>},
     {forced_type_rtp, true, false, decode_rtp},
     {forced_type_rtcp, false, false, decode_rtcp},
     {forced_type_snmp, true, false, udp_payload_only<decode_snmp>},
-    {forced_type_tftp, true, false, nullptr},    // udp_payload_only<decode_tftp>
-    {forced_type_aodv, true, false, nullptr},    // udp_with_ipv6_flag<decode_aodv>
-    {forced_type_radius, true, false, nullptr},  // udp_payload_only<decode_radius>
+    {forced_type_tftp, true, false, udp_payload_only<decode_tftp>},
+    {forced_type_aodv, true, false, udp_with_ipv6_flag<decode_aodv>},
+    {forced_type_radius, true, false, udp_payload_only<decode_radius>},
 };
 
 void decode_forced(const udp_datagram &u, int32_t type)
@@ -469,8 +469,7 @@ bool udp_nfs(const udp_datagram &u)
     return true;
 }
 
-// nullptr until NFS is built: such datagrams take the ordinary path.
-constexpr udp_nfs_detector udp_nfs_detection = nullptr;  // udp_nfs<decode_nfs_request, decode_nfs_reply>
+constexpr udp_nfs_detector udp_nfs_detection = udp_nfs<decode_nfs_request, decode_nfs_reply>;
 }  // namespace
 
 void decode_udp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fragment)
@@ -504,7 +503,7 @@ void decode_udp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fr
         return;
     }
     // NFS messages print their own address line.
-    if (!o->quiet && udp_nfs_detection != nullptr && udp_nfs_detection(u))
+    if (!o->quiet && udp_nfs_detection(u))
         return;
     u.print_address_line();
     if (o->verbose >= 1 && !o->no_checksum_check && !in_fragment)

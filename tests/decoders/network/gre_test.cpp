@@ -30,11 +30,13 @@ static fixture_set gre_fixtures({
       )")},
      "06:07:08:09:0a:0b > 00:01:02:03:04:05, ethertype IPv4 (0x0800), length 110: 10.0.0.1 > 10.0.0.2: GREv0, off 0x0, (rtaf=ip 10.0.0.1 *10.0.0.2 10.0.0.3) , (rtaf=asn 1 *2) , (rtaf=ip, badoffset=3) , (rtaf=ip, badlength=6) , (rtaf=ip, badoff/len=8/8) , (rtaf=0x1) , proto unknown (0x1234), length 76: gre-proto-0x1234\n"},
     {"gre_v1", DLT_EN10MB, "-n -v",
-     {eth_ipv4(47, "3081 880b 0004 0007 00000001 00000002 ff03 c021  # K S A, PPP"),
+     {eth_ipv4(47, "3081 880b 0004 0007 00000001 00000002 ff03 c021 09 01 0008 12345678  # K S A, PPP LCP echo"),
       eth_ipv4(47, "2001 880b 0000 0007   # no sequence: no payload")},
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto GRE (47), length 40)\n"
-     "    10.0.0.1 > 10.0.0.2: GREv1, Flags [key present, sequence# present, ack present], call 7, seq 1, ack 2, length 20\n"
-     "\tgre-proto-0x880b\n"
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto GRE (47), length 48)\n"
+     "    10.0.0.1 > 10.0.0.2: GREv1, Flags [key present, sequence# present, ack present], call 7, seq 1, ack 2, length 28\n"
+     "\tLCP, Echo-Request (0x09), id 1, length 10\n"
+     "\tencoded length 8 (=Option(s) length 4)\n"
+     "\t  Magic-Num 0x12345678\n"
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto GRE (47), length 28)\n"
      "    10.0.0.1 > 10.0.0.2: GREv1, Flags [key present], call 7, no-payload, length 8\n"},
     {"gre_errors", DLT_EN10MB, "-n",
