@@ -34,53 +34,50 @@ enum : unsigned {
     data_qos = 0x8,
 };
 
-// Data payloads go to LLC; until it is built they count as not decoded, so
-// the addresses and the dump still show them.
-using llc_decoder = int (*)(const uint8_t *, unsigned, unsigned, const uint8_t *, const uint8_t *);
-constexpr llc_decoder ieee80211_llc = nullptr;  // decode_llc
-
 const uint8_t *address(const uint8_t *frame, unsigned n)
 {
     constexpr unsigned offsets[] = {0, 4, 10, 16, 24};
     return frame + offsets[n];
 }
-const char *address_name(const uint8_t *frame, unsigned n) { return mac_to_name(address(frame, n)); }
+const char *address_name(const uint8_t *frame, unsigned n)
+{
+    return mac_to_name(address(frame, n));
+}
 
 // The address form: 2 for to-DS, plus 1 for from-DS.
-unsigned ds_bits(unsigned fc) { return ((fc & fc_to_ds) ? 2 : 0) | ((fc & fc_from_ds) ? 1 : 0); }
+unsigned ds_bits(unsigned fc)
+{
+    return ((fc & fc_to_ds) ? 2 : 0) | ((fc & fc_from_ds) ? 1 : 0);
+}
 
 unsigned frame_header_length(unsigned fc)
 {
     switch (fc_type(fc)) {
-    case type_management:
-        return 24;
+    case type_management: return 24;
     case type_control:
         switch (fc_subtype(fc)) {
-        case ctrl_bar:
-            return 20;
+        case ctrl_bar: return 20;
         case ctrl_ps_poll:
         case ctrl_rts:
         case ctrl_cf_end:
-        case ctrl_cf_end_ack:
-            return 16;
+        case ctrl_cf_end_ack: return 16;
         case ctrl_cts:
-        case ctrl_ack:
-            return 10;
-        default:
-            return 0;
+        case ctrl_ack: return 10;
+        default: return 0;
         }
     case type_data: {
         unsigned len = ds_bits(fc) == 3 ? 30 : 24;
         return (fc_subtype(fc) & data_qos) ? len + 2 : len;
     }
-    default:
-        pg_printf("unknown IEEE802.11 frame type (%d)", fc_type(fc));
-        return 0;
+    default: pg_printf("unknown IEEE802.11 frame type (%d)", fc_type(fc)); return 0;
     }
 }
 
 // Bytes of the mesh control field whose flags byte is `flags`; 0 when there is none.
-unsigned mesh_control_length(unsigned flags) { return (flags & ~3u) == 0 ? 6 * (1 + (flags & 3)) : 0; }
+unsigned mesh_control_length(unsigned flags)
+{
+    return (flags & ~3u) == 0 ? 6 * (1 + (flags & 3)) : 0;
+}
 
 void print_flags_and_duration(unsigned fc, const uint8_t *frame)
 {
@@ -88,8 +85,9 @@ void print_flags_and_duration(unsigned fc, const uint8_t *frame)
         unsigned bit;
         const char *text;
     } flag_texts[] = {
-        {fc_more_data, "More Data "}, {fc_more_fragments, "More Fragments "}, {fc_power_mgmt, "Pwr Mgmt "},
-        {fc_retry, "Retry "},         {fc_order, "Strictly Ordered "},      {fc_protected, "WEP Encrypted "},
+        {fc_more_data, "More Data "},    {fc_more_fragments, "More Fragments "},
+        {fc_power_mgmt, "Pwr Mgmt "},    {fc_retry, "Retry "},
+        {fc_order, "Strictly Ordered "}, {fc_protected, "WEP Encrypted "},
     };
     for (const auto &f : flag_texts)
         if (fc & f.bit)
@@ -119,13 +117,16 @@ void print_data_addresses(unsigned fc, const uint8_t *frame)
 {
     switch (ds_bits(fc)) {
     case 0:
-        pg_printf("DA:%s SA:%s BSSID:%s ", address_name(frame, 1), address_name(frame, 2), address_name(frame, 3));
+        pg_printf("DA:%s SA:%s BSSID:%s ", address_name(frame, 1), address_name(frame, 2),
+                  address_name(frame, 3));
         break;
     case 1:
-        pg_printf("DA:%s BSSID:%s SA:%s ", address_name(frame, 1), address_name(frame, 2), address_name(frame, 3));
+        pg_printf("DA:%s BSSID:%s SA:%s ", address_name(frame, 1), address_name(frame, 2),
+                  address_name(frame, 3));
         break;
     case 2:
-        pg_printf("BSSID:%s SA:%s DA:%s ", address_name(frame, 1), address_name(frame, 2), address_name(frame, 3));
+        pg_printf("BSSID:%s SA:%s DA:%s ", address_name(frame, 1), address_name(frame, 2),
+                  address_name(frame, 3));
         break;
     default:
         pg_printf("RA:%s TA:%s DA:%s SA:%s ", address_name(frame, 1), address_name(frame, 2),
@@ -147,23 +148,13 @@ void print_control_addresses(unsigned subtype, const uint8_t *frame)
         if (bytes_available(frame, 10))
             pg_printf("RA:%s ", address_name(frame, 1));
         break;
-    case ctrl_ps_poll:
-        pg_printf("BSSID:%s TA:%s ", address_name(frame, 1), address_name(frame, 2));
-        break;
-    case ctrl_rts:
-        pg_printf("RA:%s TA:%s ", address_name(frame, 1), address_name(frame, 2));
-        break;
+    case ctrl_ps_poll: pg_printf("BSSID:%s TA:%s ", address_name(frame, 1), address_name(frame, 2)); break;
+    case ctrl_rts: pg_printf("RA:%s TA:%s ", address_name(frame, 1), address_name(frame, 2)); break;
     case ctrl_cts:
-    case ctrl_ack:
-        pg_printf("RA:%s ", address_name(frame, 1));
-        break;
+    case ctrl_ack: pg_printf("RA:%s ", address_name(frame, 1)); break;
     case ctrl_cf_end:
-    case ctrl_cf_end_ack:
-        pg_printf("RA:%s BSSID:%s ", address_name(frame, 1), address_name(frame, 2));
-        break;
-    default:
-        pg_printf("(H) Unknown Ctrl Subtype");
-        break;
+    case ctrl_cf_end_ack: pg_printf("RA:%s BSSID:%s ", address_name(frame, 1), address_name(frame, 2)); break;
+    default: pg_printf("(H) Unknown Ctrl Subtype"); break;
     }
 }
 
@@ -213,9 +204,7 @@ void print_80211_header(unsigned fc, const uint8_t *frame, unsigned header_len, 
             print_data_addresses(fc, frame);
         break;
     }
-    default:
-        pg_printf("(header) unknown IEEE802.11 frame type (%d)", fc_type(fc));
-        break;
+    default: pg_printf("(header) unknown IEEE802.11 frame type (%d)", fc_type(fc)); break;
     }
     if (dst != nullptr)
         *dst = d;
@@ -272,14 +261,9 @@ void decode_control_frame(unsigned subtype, const uint8_t *frame)
         pg_printf(" RA:%s TA:%s CTL(%x) SEQ(%u) ", address_name(frame, 1), address_name(frame, 2),
                   get_le16(frame + 16), get_le16(frame + 18));
         break;
-    case control_text::ra:
-        pg_printf(" RA:%s ", address_name(frame, 1));
-        break;
-    case control_text::ta:
-        pg_printf(" TA:%s ", address_name(frame, 2));
-        break;
-    default:
-        break;
+    case control_text::ra: pg_printf(" RA:%s ", address_name(frame, 1)); break;
+    case control_text::ta: pg_printf(" TA:%s ", address_name(frame, 2)); break;
+    default: break;
     }
 }
 
@@ -298,7 +282,7 @@ void decode_data_frame(unsigned fc, const uint8_t *frame, unsigned header_len, u
     }
     unsigned body_caplen = captured_length(body, caplen - header_len);
     // LLC prints the first MAC on the left of ">": the destination goes there.
-    if (ieee80211_llc != nullptr && ieee80211_llc(body, length - header_len, body_caplen, dst, src) != 0)
+    if (decode_llc(body, length - header_len, body_caplen, dst, src) != 0)
         return;
     print_options *o = ctx();
     if (!o->print_link_header)
@@ -360,18 +344,10 @@ unsigned decode_ieee80211(const uint8_t *p, unsigned length, unsigned caplen, un
     const uint8_t *body = p + header_len;
     unsigned body_len = length - header_len;
     switch (fc_type(fc)) {
-    case type_management:
-        decode_mgmt_frame(fc_subtype(fc), p, body, body_len);
-        break;
-    case type_control:
-        decode_control_frame(fc_subtype(fc), p);
-        break;
-    case type_data:
-        decode_data_frame(fc, p, header_len, length, caplen, dst, src);
-        break;
-    default:
-        pg_printf("unknown 802.11 frame type (%d)", fc_type(fc));
-        break;
+    case type_management: decode_mgmt_frame(fc_subtype(fc), p, body, body_len); break;
+    case type_control: decode_control_frame(fc_subtype(fc), p); break;
+    case type_data: decode_data_frame(fc, p, header_len, length, caplen, dst, src); break;
+    default: pg_printf("unknown 802.11 frame type (%d)", fc_type(fc)); break;
     }
     return header_len;
 }

@@ -73,7 +73,8 @@ constexpr const char *status_names[] = {
     "Reassociation denied due to inability to confirm that association exists",
     "Association denied due to reason outside the scope of the standard",
     "Responding station does not support the specified authentication algorithm ",
-    "Received an Authentication frame with authentication transaction sequence number out of expected sequence",
+    "Received an Authentication frame with authentication transaction sequence number out of expected "
+    "sequence",
     "Authentication rejected because of challenge failure",
     "Authentication rejected due to timeout waiting for next frame in sequence",
     "Association denied because AP is unable to handle additionalassociated stations",
@@ -89,18 +90,21 @@ constexpr const char *status_names[] = {
     "Association denied due to requesting station not supporting DSSS-OFDM operation",
     "Association denied because the requested STA does not support HT features",
     "Reserved",
-    "Association denied because the requested STA does not support the PCO transition time required by the AP",
+    "Association denied because the requested STA does not support the PCO transition time required by the "
+    "AP",
     "Reserved",
     "Reserved",
     "Unspecified, QoS-related failure",
     "Association denied due to QAP having insufficient bandwidth to handle another QSTA",
-    "Association denied due to excessive frame loss rates and/or poor conditions on current operating channel",
+    "Association denied due to excessive frame loss rates and/or poor conditions on current operating "
+    "channel",
     "Association (with QBSS) denied due to requesting station not supporting the QoS facility",
     "Association denied due to requesting station not supporting Block Ack",
     "The request has been declined",
     "The request has not been successful as one or more parameters have invalid values",
     "The TS has not been created because the request cannot be honored. However, a suggested TSPEC is "
-    "provided so that the initiating QSTAmay attempt to set another TS with the suggested changes to the TSPEC",
+    "provided so that the initiating QSTAmay attempt to set another TS with the suggested changes to the "
+    "TSPEC",
     "Invalid Information Element",
     "Group Cipher is not valid",
     "Pairwise Cipher is not valid",
@@ -123,9 +127,18 @@ const char *indexed_name(const char *const (&names)[n], unsigned code, const cha
 {
     return code < n ? names[code] : beyond;
 }
-const char *reason_text(unsigned code) { return indexed_name(reason_names, code, "Reserved"); }
-const char *status_text(unsigned code) { return indexed_name(status_names, code, "n/a"); }
-const char *auth_alg_text(unsigned code) { return indexed_name(auth_alg_names, code, "Reserved"); }
+const char *reason_text(unsigned code)
+{
+    return indexed_name(reason_names, code, "Reserved");
+}
+const char *status_text(unsigned code)
+{
+    return indexed_name(status_names, code, "n/a");
+}
+const char *auth_alg_text(unsigned code)
+{
+    return indexed_name(auth_alg_names, code, "Reserved");
+}
 
 enum : unsigned {
     capability_ess = 0x0001,
@@ -262,19 +275,14 @@ bool take_element(element_cursor &c, mgmt_elements *e, unsigned id)
     switch (id) {
     case element_ssid:
         return take_text_element(c, 32, &e->ssid_kept, &e->ssid.id, &e->ssid.length, e->ssid.text);
-    case element_rates:
-        return take_rates(c, e);
-    case element_ds:
-        return take_ds(c, e);
-    case element_cf:
-        return take_cf(c, e);
-    case element_tim:
-        return take_tim(c, e);
+    case element_rates: return take_rates(c, e);
+    case element_ds: return take_ds(c, e);
+    case element_cf: return take_cf(c, e);
+    case element_tim: return take_tim(c, e);
     case element_challenge:
         return take_text_element(c, 253, &e->challenge_kept, &e->challenge.id, &e->challenge.length,
                                  e->challenge.text);
-    default:
-        return take_value_element(c, 255, false, nullptr, nullptr, nullptr);
+    default: return take_value_element(c, 255, false, nullptr, nullptr, nullptr);
     }
 }
 
@@ -315,10 +323,16 @@ struct mgmt_frame {
     unsigned length;
 };
 
-const uint8_t *address2(const mgmt_frame &f) { return f.frame + 10; }
+const uint8_t *address2(const mgmt_frame &f)
+{
+    return f.frame + 10;
+}
 
 // The fixed fields must be captured and inside the body.
-bool fixed_fits(const mgmt_frame &f, unsigned fixed) { return f.length >= fixed && bytes_available(f.body, fixed); }
+bool fixed_fits(const mgmt_frame &f, unsigned fixed)
+{
+    return f.length >= fixed && bytes_available(f.body, fixed);
+}
 
 int collect_after(mgmt_elements &e, const mgmt_frame &f, unsigned fixed)
 {
@@ -394,10 +408,19 @@ int handle_beacon_like(const mgmt_frame &f, bool beacon)
     return ok;
 }
 
-int handle_probe_response(const mgmt_frame &f) { return handle_beacon_like(f, false); }
-int handle_beacon(const mgmt_frame &f) { return handle_beacon_like(f, true); }
+int handle_probe_response(const mgmt_frame &f)
+{
+    return handle_beacon_like(f, false);
+}
+int handle_beacon(const mgmt_frame &f)
+{
+    return handle_beacon_like(f, true);
+}
 
-int handle_nothing(const mgmt_frame &) { return 1; }
+int handle_nothing(const mgmt_frame &)
+{
+    return 1;
+}
 
 int handle_disassociation(const mgmt_frame &f)
 {
@@ -452,10 +475,15 @@ int handle_authentication(const mgmt_frame &f)
 // --- action frames -------------------------------------------------------------
 
 constexpr code_table ba_action_names[] = {
-    {0, "ADDBA Request"}, {1, "ADDBA Response"}, {2, "DELBA"}, {0, nullptr},
+    {0, "ADDBA Request"},
+    {1, "ADDBA Response"},
+    {2, "DELBA"},
+    {0, nullptr},
 };
 constexpr code_table ht_action_names[] = {
-    {0, "TxChWidth"}, {1, "MIMOPwrSave"}, {0, nullptr},
+    {0, "TxChWidth"},
+    {1, "MIMOPwrSave"},
+    {0, nullptr},
 };
 constexpr code_table mesh_action_names[] = {
     {0, "MeshLink"},
@@ -472,7 +500,9 @@ constexpr code_table mesh_action_names[] = {
     {0, nullptr},
 };
 constexpr code_table multihop_action_names[] = {
-    {0, "Proxy Update"}, {1, "Proxy Update Confirmation"}, {0, nullptr},
+    {0, "Proxy Update"},
+    {1, "Proxy Update Confirmation"},
+    {0, nullptr},
 };
 constexpr code_table selfprotect_action_names[] = {
     {1, "Peering Open"},     {2, "Peering Confirm"},       {3, "Peering Close"},

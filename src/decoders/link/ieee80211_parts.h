@@ -18,8 +18,14 @@ enum : unsigned {
     fc_order = 0x8000,
 };
 
-inline unsigned fc_type(unsigned fc) { return (fc >> 2) & 3; }
-inline unsigned fc_subtype(unsigned fc) { return (fc >> 4) & 15; }
+inline unsigned fc_type(unsigned fc)
+{
+    return (fc >> 2) & 3;
+}
+inline unsigned fc_subtype(unsigned fc)
+{
+    return (fc >> 4) & 15;
+}
 
 // One management frame body parsed into its fixed fields and the first of
 // each kept element. Zeroed before each frame; lives only for it.

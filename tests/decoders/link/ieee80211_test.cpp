@@ -30,7 +30,8 @@ const std::string ds_channel_6 = " 03 01 06  # DS parameter set, channel 6\n";
 
 const std::string beacon = header("80 00 00 00", bcast, ap, ap) + beacon_fixed + R"(
     11 04                     # capability: ESS, privacy
-)" + ssid_home + basic_rates + ds_channel_6 + R"(
+)" + ssid_home + basic_rates +
+                           ds_channel_6 + R"(
     05 04 00 01 00 00         # TIM: count 0, period 1, bitmap control 0, one bitmap byte
     04 06 01 02 03 00 04 00   # CF parameter set
     dd 04 00 50 f2 02         # vendor element, skipped
@@ -113,20 +114,22 @@ const std::string two_ssids_empty_rates = header("80 00 00 00", bcast, ap, ap) +
     03 05 0b                  # DS set claiming 5 bytes: 3 are taken
     01 02 82 0c               # rates 1* 6: right after the channel
 )";
-const std::string ssid_too_long = header("80 00 00 00", bcast, ap, ap) + beacon_fixed + " 01 00  # ESS\n" +
-                                  basic_rates + R"(
+const std::string ssid_too_long =
+    header("80 00 00 00", bcast, ap, ap) + beacon_fixed + " 01 00  # ESS\n" + basic_rates + R"(
     00 21 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61
           61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61  # SSID of 33 bytes: rejected
 )";
 // An element whose length runs past the body: what came before still prints.
-const std::string element_overrun = header("50 00 00 00", sta, ap, ap) + beacon_fixed + " 10 00  # privacy\n" +
-                                    ssid_home + ds_channel_6 + " dd 09 00 50 f2  # vendor element of 9, 3 left\n";
-const std::string tim_255 = header("80 00 00 00", bcast, ap, ap) + beacon_fixed + " 01 00  # ESS\n" + ssid_home +
-                            " 05 ff 00 01 00  # TIM of length 255: rejected\n";
+const std::string element_overrun = header("50 00 00 00", sta, ap, ap) + beacon_fixed +
+                                    " 10 00  # privacy\n" + ssid_home + ds_channel_6 +
+                                    " dd 09 00 50 f2  # vendor element of 9, 3 left\n";
+const std::string tim_255 = header("80 00 00 00", bcast, ap, ap) + beacon_fixed + " 01 00  # ESS\n" +
+                            ssid_home + " 05 ff 00 01 00  # TIM of length 255: rejected\n";
 // A TIM shorter than its fixed fields still takes 5 bytes.
 const std::string tim_short = header("80 00 00 00", bcast, ap, ap) + beacon_fixed + " 01 00  # ESS\n" +
                               " 05 02 00 01 00  # TIM of length 2\n" + ssid_home;
-const std::string assoc_response_short = header("10 00 3a 01", sta, ap, ap) + " 11 04 00 00  # 4 of 6 fixed bytes\n";
+const std::string assoc_response_short =
+    header("10 00 3a 01", sta, ap, ap) + " 11 04 00 00  # 4 of 6 fixed bytes\n";
 const std::string auth_short = header("b0 00 3a 01", sta, ap, ap) + " 00 00  # 2 bytes\n";
 const std::string probe_response_ssid_cut = header("50 00 3a 01", sta, ap, ap) + beacon_fixed + R"(
     01 00                     # capability
@@ -149,18 +152,19 @@ const std::string control_subtype_3 = "34 00 00 00" + sta + "  # reserved contro
 // --- data frames ---
 
 const std::string llc_snap_ipv4 = " aa aa 03 00 00 00 08 00  # LLC/SNAP, IPv4\n";
-const std::string udp_datagram = ipv4_udp(1234, 53, "00 01 02 03  # payload");
+const std::string udp_datagram = ipv4_udp(1234, 4321, "00 01 02 03  # payload");
 
 // QoS data from a client through the access point.
-const std::string qos_data_to_ds = header("88 01 2c 00", ap, sta, host) + " 00 00  # QoS control\n" +
-                                   llc_snap_ipv4 + udp_datagram;
-const std::string data_from_ds = header("08 02 2c 00", sta, ap, host) + llc_snap_ipv4 + " 45 00";
-const std::string data_wds = header("08 03 2c 00", ap, sta, host) + sta + " # address 4\n" + llc_snap_ipv4;
-const std::string data_adhoc = header("08 00 2c 00", sta, host, ap) + llc_snap_ipv4;
+const std::string qos_data_to_ds =
+    header("88 01 2c 00", ap, sta, host) + " 00 00  # QoS control\n" + llc_snap_ipv4 + udp_datagram;
+const std::string llc_ui = " e0 e0 03  # LLC UI frame between IPX SAPs\n";
+const std::string data_from_ds = header("08 02 2c 00", sta, ap, host) + llc_ui;
+const std::string data_wds = header("08 03 2c 00", ap, sta, host) + sta + " # address 4\n" + llc_ui;
+const std::string data_adhoc = header("08 00 2c 00", sta, host, ap) + llc_ui;
 // Frame control bits, CF subtypes, a frame with no body and a protected one.
 const std::string null_data_pm = header("48 11 3a 01", ap, sta, ap);
 const std::string data_cf_ack_poll = header("38 22 00 00", sta, ap, ap) + " 01 02";
-const std::string data_cf_poll_flags = header("28 bc 00 00", sta, ap, ap) + " 01 02";
+const std::string data_cf_poll_flags = header("28 bc 00 00", sta, ap, ap) + llc_ui;
 const std::string protected_data = header("08 41 2c 00", ap, sta, host) + R"(
     56 34 12 80               # IV 0x123456, key id 2
     de ad be ef               # encrypted
@@ -174,10 +178,10 @@ const std::string mesh_data = header("88 02 2c 00", sta, ap, host) + R"(
     02 00 00 00 00 0a         # A4
     02 00 00 00 00 0b         # A5
     aa aa 03 00 00 00 08 00   # LLC/SNAP
-)";
+)" + udp_datagram;
 // With its upper bits set the byte is no mesh flags byte.
-const std::string mesh_none = header("88 02 2c 00", sta, ap, host) + " 00 00  # QoS control\n" +
-                              " 04 1f 01 02  # not mesh flags\n";
+const std::string mesh_none =
+    header("88 02 2c 00", sta, ap, host) + " 00 00  # QoS control\n" + " 04 1f 01 02  # not mesh flags\n";
 const std::string mesh_cut = header("88 02 2c 00", sta, ap, host) + " 00 00  # QoS control, no more\n";
 
 const std::string reserved_type = "0c 00 00 00" + sta + "  # frame type 3\n";
@@ -185,16 +189,26 @@ const std::string mgmt_subtype_6 = header("60 00 00 00", sta, ap, ap);
 
 fixture_set ieee80211_fixtures({
     {"ieee80211_beacon", DLT_IEEE802_11, "-n", {beacon}, beacon_line},
-    {"ieee80211_beacon_link_header", DLT_IEEE802_11, "-n -e -v", {beacon},
+    {"ieee80211_beacon_link_header",
+     DLT_IEEE802_11,
+     "-n -e -v",
+     {beacon},
      "0us BSSID:00:11:22:33:44:55 DA:ff:ff:ff:ff:ff:ff SA:00:11:22:33:44:55 " + beacon_line},
-    {"ieee80211_probe_exchange", DLT_IEEE802_11, "-n", {probe_request, probe_response},
+    {"ieee80211_probe_exchange",
+     DLT_IEEE802_11,
+     "-n",
+     {probe_request, probe_response},
      "Probe Request (home) [1.0 2.0 5.5 11.0 6.0 9.0 12.0 18.0 Mbit]\n"
      "Probe Response (home) [1.0* 2.0* 5.5* 11.0* Mbit] CH: 6\n"},
-    {"ieee80211_auth_association_sequence", DLT_IEEE802_11, "-n",
-     {auth_request, auth_reply, assoc_request, assoc_response, reassoc_request, reassoc_response, disassociation,
-      deauthentication},
+    {"ieee80211_auth_association_sequence",
+     DLT_IEEE802_11,
+     "-n",
+     {auth_request, auth_reply, assoc_request, assoc_response, reassoc_request, reassoc_response,
+      disassociation, deauthentication},
      auth_sequence_line},
-    {"ieee80211_shared_key_and_codes", DLT_IEEE802_11, "-n",
+    {"ieee80211_shared_key_and_codes",
+     DLT_IEEE802_11,
+     "-n",
      {shared_key_challenge, shared_key_response, shared_key_encrypted, auth_unknown_codes, deauth_reason_46,
       disassoc_reason_45},
      "Authentication (Shared Key)-2 [Challenge Text] \n"
@@ -203,11 +217,16 @@ fixture_set ieee80211_fixtures({
      "Authentication (Reserved)-1: n/a\n"
      "DeAuthentication (00:11:22:33:44:55): Reserved\n"
      "Disassociation: Association denied due to requesting STA not supporting HT features\n"},
-    {"ieee80211_deauth_action_link_header", DLT_IEEE802_11, "-n -e", {deauthentication, action("03 01")},
+    {"ieee80211_deauth_action_link_header",
+     DLT_IEEE802_11,
+     "-n -e",
+     {deauthentication, action("03 01")},
      "BSSID:00:11:22:33:44:55 DA:66:77:88:99:aa:bb SA:00:11:22:33:44:55 DeAuthentication: Deauthenticated "
      "because sending station is leaving (or has left) IBSS or ESS\n"
      "BSSID:00:11:22:33:44:55 DA:00:11:22:33:44:55 SA:66:77:88:99:aa:bb Action: BA ADDBA Response\n"},
-    {"ieee80211_action_categories", DLT_IEEE802_11, "-n",
+    {"ieee80211_action_categories",
+     DLT_IEEE802_11,
+     "-n",
      {action("00 04"), action("03 00"), action("03 09"), action("07 01"), action("0d 0a"), action("0d 0b"),
       action("0e 01"), action("0f 00"), action("0f 05"), action("7f 05"), action("05 02")},
      "Action (66:77:88:99:aa:bb): Spectrum Management Act#4\n"
@@ -221,10 +240,15 @@ fixture_set ieee80211_fixtures({
      "Action (66:77:88:99:aa:bb): SelfprotectAction Group Key Acknowledge\n"
      "Action (66:77:88:99:aa:bb): Vendor Act#5\n"
      "Action (66:77:88:99:aa:bb): Reserved(5) Act#2\n"},
-    {"ieee80211_odd_elements", DLT_IEEE802_11, "-n", {two_ssids_empty_rates, tim_short},
+    {"ieee80211_odd_elements",
+     DLT_IEEE802_11,
+     "-n",
+     {two_ssids_empty_rates, tim_short},
      "Beacon (one) [1.0* 6.0 Mbit] ESS CH: 11\n"
      "Beacon (home) ESS\n"},
-    {"ieee80211_bad_elements", DLT_IEEE802_11, "-n",
+    {"ieee80211_bad_elements",
+     DLT_IEEE802_11,
+     "-n",
      {ssid_too_long, element_overrun, tim_255, assoc_response_short, auth_short, probe_response_ssid_cut},
      "Beacon [1.0* 2.0* 5.5* 11.0* Mbit] ESS[|802.11]\n"
      "Probe Response (home) CH: 6, PRIVACY[|802.11]\n"
@@ -232,7 +256,9 @@ fixture_set ieee80211_fixtures({
      "Assoc Response[|802.11]\n"
      "Authentication[|802.11]\n"
      "Probe Response[|802.11]\n"},
-    {"ieee80211_control_frames", DLT_IEEE802_11, "-n",
+    {"ieee80211_control_frames",
+     DLT_IEEE802_11,
+     "-n",
      {rts, cts, ack, ps_poll, bar, block_ack, cf_end, cf_end_ack, control_wrapper, control_subtype_3},
      "Request-To-Send TA:00:11:22:33:44:55 \n"
      "Clear-To-Send RA:66:77:88:99:aa:bb \n"
@@ -244,7 +270,9 @@ fixture_set ieee80211_fixtures({
      "CF-End+CF-Ack RA:ff:ff:ff:ff:ff:ff \n"
      "Control Wrapper\n"
      "Unknown Ctrl Subtype\n"},
-    {"ieee80211_control_frames_link_header", DLT_IEEE802_11, "-n -e -v",
+    {"ieee80211_control_frames_link_header",
+     DLT_IEEE802_11,
+     "-n -e -v",
      {rts, cts, ps_poll, bar, block_ack, cf_end, control_wrapper},
      "314us RA:66:77:88:99:aa:bb TA:00:11:22:33:44:55 Request-To-Send\n"
      "256us RA:66:77:88:99:aa:bb Clear-To-Send\n"
@@ -254,51 +282,73 @@ fixture_set ieee80211_fixtures({
      "0us RA:ff:ff:ff:ff:ff:ff BSSID:00:11:22:33:44:55 CF-End\n"
      "0us (H) Unknown Ctrl SubtypeControl Wrapper\n"},
     // A block ack and a control wrapper have no header of their own; an RTS has 16 bytes.
-    {"ieee80211_control_header_lengths", DLT_IEEE802_11, "-n -x", {block_ack, control_wrapper, rts + " 01 02"},
-     "BA RA:00:11:22:33:44:55 \n\t0x0000:  9400 0000 0011 2233 4455 6677 8899 aabb\n\t0x0010:  0400 3001 ffff "
+    {"ieee80211_control_header_lengths",
+     DLT_IEEE802_11,
+     "-n -x",
+     {block_ack, control_wrapper, rts + " 01 02"},
+     "BA RA:00:11:22:33:44:55 \n\t0x0000:  9400 0000 0011 2233 4455 6677 8899 aabb\n\t0x0010:  0400 3001 "
+     "ffff "
      "0000 0000 0000\n"
      "Control Wrapper\n\t0x0000:  7400 0000 6677 8899 aabb 0000\n"
      "Request-To-Send TA:00:11:22:33:44:55 \n\t0x0000:  0102\n"},
     // The dump shows what each reported as its header: 0, 16 and 1 (the whole capture).
-    {"ieee80211_cut_control_frames", DLT_IEEE802_11, "-n -v -e -x",
+    {"ieee80211_cut_control_frames",
+     DLT_IEEE802_11,
+     "-n -v -e -x",
      {"94 00 00 00 00 11 22 33  # BA cut in its RA", "b4 00 3a 01 66 77 88 99 aa bb 00 11  # RTS cut",
       "d4  # one byte"},
      "0us BA[|802.11]\n\t0x0000:  9400 0000 0011 2233\n"
      "[|802.11]\n"
      "[|802.11]\n"},
-    // Undecoded payloads show the addresses and the dump.
-    {"ieee80211_qos_data_llc_snap_ipv4", DLT_IEEE802_11, "-n", {qos_data_to_ds},
-     "CF +QoS BSSID:00:11:22:33:44:55 SA:66:77:88:99:aa:bb DA:02:00:00:00:00:01 "
-     "\n\t0x0000:  aaaa 0300 0000 0800 4500 0020 0001 0000  ........E......."
-     "\n\t0x0010:  4011 66ca 0a00 0001 0a00 0002 04d2 0035  @.f............5"
-     "\n\t0x0020:  000c e4c8 0001 0203                      ........\n"},
-    {"ieee80211_data_address_forms", DLT_IEEE802_11, "-n -e", {data_from_ds, data_wds, data_adhoc},
-     "DA:66:77:88:99:aa:bb BSSID:00:11:22:33:44:55 SA:02:00:00:00:00:01 "
-     "\n\t0x0000:  aaaa 0300 0000 0800 4500                 ........E."
-     "\nRA:00:11:22:33:44:55 TA:66:77:88:99:aa:bb DA:02:00:00:00:00:01 SA:66:77:88:99:aa:bb "
-     "\n\t0x0000:  aaaa 0300 0000 0800                      ........"
-     "\nDA:66:77:88:99:aa:bb SA:02:00:00:00:00:01 BSSID:00:11:22:33:44:55 "
-     "\n\t0x0000:  aaaa 0300 0000 0800                      ........\n"},
-    {"ieee80211_data_flags", DLT_IEEE802_11, "-n -v",
+    {"ieee80211_qos_data_llc_snap_ipv4",
+     DLT_IEEE802_11,
+     "-n",
+     {qos_data_to_ds},
+     "CF +QoS IP 10.0.0.1.1234 > 10.0.0.2.4321: UDP, length 4\n"},
+    {"ieee80211_data_address_forms",
+     DLT_IEEE802_11,
+     "-n -e",
+     {data_from_ds, data_wds, data_adhoc},
+     "DA:66:77:88:99:aa:bb BSSID:00:11:22:33:44:55 SA:02:00:00:00:00:01 LLC, dsap IPX (0xe0) Individual, "
+     "ssap IPX (0xe0) Command, ctrl 0x03: Unnumbered, ui, Flags [Command], length 3\n"
+     "RA:00:11:22:33:44:55 TA:66:77:88:99:aa:bb DA:02:00:00:00:00:01 SA:66:77:88:99:aa:bb LLC, dsap IPX "
+     "(0xe0) "
+     "Individual, ssap IPX (0xe0) Command, ctrl 0x03: Unnumbered, ui, Flags [Command], length 3\n"
+     "DA:66:77:88:99:aa:bb SA:02:00:00:00:00:01 BSSID:00:11:22:33:44:55 LLC, dsap IPX (0xe0) Individual, "
+     "ssap IPX (0xe0) Command, ctrl 0x03: Unnumbered, ui, Flags [Command], length 3\n"},
+    // A body too short for LLC: its marker and dump, then the frame's addresses and the dump.
+    // Without -e LLC shows the destination on the left.
+    {"ieee80211_data_flags",
+     DLT_IEEE802_11,
+     "-n -v",
      {null_data_pm, data_cf_ack_poll, data_cf_poll_flags, protected_data, protected_data_cut},
      "Pwr Mgmt 314us \n"
-     "More Data 0us CF Ack/Poll DA:66:77:88:99:aa:bb BSSID:00:11:22:33:44:55 SA:00:11:22:33:44:55 "
+     "More Data 0us CF Ack/Poll [|llc]\n\t0x0000:  0102                                     .."
+     "DA:66:77:88:99:aa:bb BSSID:00:11:22:33:44:55 SA:00:11:22:33:44:55 "
      "\n\t0x0000:  0102                                     ..\n"
-     "More Data More Fragments Pwr Mgmt Retry Strictly Ordered 0us CF Poll DA:66:77:88:99:aa:bb SA:00:11:22:33:44:55 "
-     "BSSID:00:11:22:33:44:55 \n\t0x0000:  0102                                     ..\n"
+     "More Data More Fragments Pwr Mgmt Retry Strictly Ordered 0us CF Poll 66:77:88:99:aa:bb > "
+     "00:11:22:33:44:55 IPX Unnumbered, ui, Flags [Command], length 3\n"
      "WEP Encrypted 44us Data IV:123456 Pad 0 KeyID 2\n"
      "WEP Encrypted 44us [|802.11]\n"},
-    {"ieee80211_mesh_control", DLT_IEEE802_11, "-n -H", {mesh_data, mesh_none, mesh_cut},
+    {"ieee80211_mesh_control",
+     DLT_IEEE802_11,
+     "-n -H",
+     {mesh_data, mesh_none, mesh_cut},
      "MeshData (AE 2 TTL 31 seq 1 A4:02:00:00:00:00:0a A5:02:00:00:00:00:0b) CF +QoS "
-     "DA:66:77:88:99:aa:bb BSSID:00:11:22:33:44:55 SA:02:00:00:00:00:01 "
-     "\n\t0x0000:  aaaa 0300 0000 0800                      ........\n"
-     "CF +QoS DA:66:77:88:99:aa:bb BSSID:00:11:22:33:44:55 SA:02:00:00:00:00:01 "
-     "\n\t0x0000:  041f 0102                                ....\n"
+     "IP 10.0.0.1.1234 > 10.0.0.2.4321: UDP, length 4\n"
+     "CF +QoS 66:77:88:99:aa:bb Unknown SSAP 0x1e > 02:00:00:00:00:01 SNA Supervisory, Receiver Ready, "
+     "rcv seq 1, Flags [Response], length 4\n"
      "[|802.11]\n"},
     // Without -H the mesh flags byte is body.
-    {"ieee80211_mesh_not_asked", DLT_IEEE802_11, "-n", {mesh_cut},
-     "CF +QoS DA:66:77:88:99:aa:bb BSSID:00:11:22:33:44:55 SA:02:00:00:00:00:01 \n"},
-    {"ieee80211_unknown_types", DLT_IEEE802_11, "-n -v", {reserved_type, mgmt_subtype_6, "80  # one byte"},
+    {"ieee80211_mesh_not_asked",
+     DLT_IEEE802_11,
+     "-n",
+     {mesh_cut},
+     "CF +QoS [|llc]DA:66:77:88:99:aa:bb BSSID:00:11:22:33:44:55 SA:02:00:00:00:00:01 \n"},
+    {"ieee80211_unknown_types",
+     DLT_IEEE802_11,
+     "-n -v",
+     {reserved_type, mgmt_subtype_6, "80  # one byte"},
      "unknown IEEE802.11 frame type (3)0us (header) unknown IEEE802.11 frame type (3)unknown 802.11 frame "
      "type (3)\n"
      "0us Unhandled Management subtype(6)\n"
