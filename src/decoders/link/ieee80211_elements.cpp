@@ -334,120 +334,120 @@ bool fixed_fits(const mgmt_frame &f, unsigned fixed)
     return f.length >= fixed && bytes_available(f.body, fixed);
 }
 
-int collect_after(mgmt_elements &e, const mgmt_frame &f, unsigned fixed)
+// Readers of the fixed fields, each from a body whose fixed bytes are captured.
+void read_nothing(mgmt_elements &, const uint8_t *) {}
+void read_assoc_request(mgmt_elements &e, const uint8_t *b)
 {
-    return collect_elements(&e, f.body, fixed, f.length - fixed);
+    e.capability = get_le16(b);
+    e.listen_interval = get_le16(b + 2);
+}
+void read_assoc_response(mgmt_elements &e, const uint8_t *b)
+{
+    e.capability = get_le16(b);
+    e.status_code = get_le16(b + 2);
+    e.aid = get_le16(b + 4);
+}
+void read_reassoc_request(mgmt_elements &e, const uint8_t *b)
+{
+    read_assoc_request(e, b);
+    copy_bytes(e.current_ap, b + 4, sizeof e.current_ap);
+}
+void read_beacon(mgmt_elements &e, const uint8_t *b)
+{
+    copy_bytes(e.timestamp, b, sizeof e.timestamp);
+    e.beacon_interval = get_le16(b + 8);
+    e.capability = get_le16(b + 10);
+}
+void read_reason(mgmt_elements &e, const uint8_t *b)
+{
+    e.reason_code = get_le16(b);
+}
+void read_authentication(mgmt_elements &e, const uint8_t *b)
+{
+    e.auth_alg = get_le16(b);
+    e.auth_trans_seq = get_le16(b + 2);
+    e.status_code = get_le16(b + 4);
 }
 
-int handle_assoc_request(const mgmt_frame &f)
+// Printers of what was read and kept; they print after a failed walk too.
+void print_ssid_and_rates(const mgmt_elements &e, const mgmt_frame &)
 {
-    if (!fixed_fits(f, 4))
-        return 0;
-    mgmt_elements e{};
-    e.capability = get_le16(f.body);
-    e.listen_interval = get_le16(f.body + 2);
-    int ok = collect_after(e, f, 4);
     print_ssid(e);
     print_rates(e);
-    return ok;
 }
-
-int handle_assoc_response(const mgmt_frame &f)
+void print_assoc_response(const mgmt_elements &e, const mgmt_frame &)
 {
-    if (!fixed_fits(f, 6))
-        return 0;
-    mgmt_elements e{};
-    e.capability = get_le16(f.body);
-    e.status_code = get_le16(f.body + 2);
-    e.aid = get_le16(f.body + 4);
-    int ok = collect_after(e, f, 6);
     pg_printf(" AID(%x) :%s: %s", e.aid & 0x3fff, (e.capability & capability_privacy) ? " PRIVACY " : "",
               status_text(e.status_code));
-    return ok;
 }
-
-int handle_reassoc_request(const mgmt_frame &f)
+void print_reassoc_request(const mgmt_elements &e, const mgmt_frame &)
 {
-    if (!fixed_fits(f, 10))
-        return 0;
-    mgmt_elements e{};
-    e.capability = get_le16(f.body);
-    e.listen_interval = get_le16(f.body + 2);
-    copy_bytes(e.current_ap, f.body + 4, sizeof e.current_ap);
-    int ok = collect_after(e, f, 10);
     print_ssid(e);
     pg_printf(" AP : %s", mac_to_name(e.current_ap));
-    return ok;
 }
-
-int handle_probe_request(const mgmt_frame &f)
+void print_probe_response(const mgmt_elements &e, const mgmt_frame &f)
 {
-    mgmt_elements e{};
-    int ok = collect_after(e, f, 0);
-    print_ssid(e);
-    print_rates(e);
-    return ok;
-}
-
-// Probe responses and beacons share their fixed fields; a beacon also says
-// which kind of network sent it.
-int handle_beacon_like(const mgmt_frame &f, bool beacon)
-{
-    if (!fixed_fits(f, 12))
-        return 0;
-    mgmt_elements e{};
-    copy_bytes(e.timestamp, f.body, sizeof e.timestamp);
-    e.beacon_interval = get_le16(f.body + 8);
-    e.capability = get_le16(f.body + 10);
-    int ok = collect_after(e, f, 12);
-    print_ssid(e);
-    print_rates(e);
-    if (beacon)
-        pg_printf(" %s", (e.capability & capability_ess) ? "ESS" : "IBSS");
+    print_ssid_and_rates(e, f);
     print_channel_and_privacy(e);
-    return ok;
 }
-
-int handle_probe_response(const mgmt_frame &f)
+// A beacon also says which kind of network sent it.
+void print_beacon(const mgmt_elements &e, const mgmt_frame &f)
 {
-    return handle_beacon_like(f, false);
+    print_ssid_and_rates(e, f);
+    pg_printf(" %s", (e.capability & capability_ess) ? "ESS" : "IBSS");
+    print_channel_and_privacy(e);
 }
-int handle_beacon(const mgmt_frame &f)
+void print_disassociation(const mgmt_elements &e, const mgmt_frame &)
 {
-    return handle_beacon_like(f, true);
-}
-
-int handle_nothing(const mgmt_frame &)
-{
-    return 1;
-}
-
-int handle_disassociation(const mgmt_frame &f)
-{
-    if (!fixed_fits(f, 2))
-        return 0;
-    mgmt_elements e{};
-    e.reason_code = get_le16(f.body);
-    int ok = collect_after(e, f, 2);
     pg_printf(": %s", reason_text(e.reason_code));
-    return ok;
 }
-
-int handle_deauthentication(const mgmt_frame &f)
+void print_deauthentication(const mgmt_elements &e, const mgmt_frame &f)
 {
-    if (!fixed_fits(f, 2))
-        return 0;
-    mgmt_elements e{};
-    e.reason_code = get_le16(f.body);
-    int ok = collect_after(e, f, 2);
     if (ctx()->print_link_header)
         pg_printf(": %s", reason_text(e.reason_code));
     else
         pg_printf(" (%s): %s", mac_to_name(address2(f)), reason_text(e.reason_code));
+}
+void print_authentication(const mgmt_elements &e, const mgmt_frame &)
+{
+    unsigned seq = e.auth_trans_seq;
+    const char *status = (seq & 1) ? status_text(e.status_code) : "";
+    if (e.auth_alg == 1 && (seq == 2 || seq == 3))
+        pg_printf(" (%s)-%x [Challenge Text] %s", "Shared Key", seq, status);
+    else
+        pg_printf(" (%s)-%x: %s", auth_alg_text(e.auth_alg), seq, status);
+}
+
+struct mgmt_subtype;
+using mgmt_handler = int (*)(const mgmt_subtype &, const mgmt_frame &);
+
+// A subtype's body: fixed fields, then elements, unless its handler says otherwise.
+struct mgmt_subtype {
+    const char *name;  // nullptr: not handled
+    unsigned fixed;
+    void (*read)(mgmt_elements &, const uint8_t *);
+    void (*print)(const mgmt_elements &, const mgmt_frame &);
+    mgmt_handler handle;
+};
+
+// Returns 1 when the body was walked to its end, 0 when cut or rejected.
+int handle_fields_and_elements(const mgmt_subtype &s, const mgmt_frame &f)
+{
+    if (!fixed_fits(f, s.fixed))
+        return 0;
+    mgmt_elements e{};
+    s.read(e, f.body);
+    int ok = collect_elements(&e, f.body, s.fixed, f.length - s.fixed);
+    s.print(e, f);
     return ok;
 }
 
-int handle_authentication(const mgmt_frame &f)
+int handle_nothing(const mgmt_subtype &, const mgmt_frame &)
+{
+    return 1;
+}
+
+int handle_authentication(const mgmt_subtype &s, const mgmt_frame &f)
 {
     if (!bytes_available(f.body, 3))
         return 0;
@@ -456,20 +456,7 @@ int handle_authentication(const mgmt_frame &f)
         pg_printf("Authentication (Shared-Key)-3 ");
         return print_wep_iv(f.body) ? 1 : 0;
     }
-    if (!fixed_fits(f, 6))
-        return 0;
-    mgmt_elements e{};
-    e.auth_alg = get_le16(f.body);
-    e.auth_trans_seq = get_le16(f.body + 2);
-    e.status_code = get_le16(f.body + 4);
-    int ok = collect_after(e, f, 6);
-    unsigned seq = e.auth_trans_seq;
-    const char *status = (seq & 1) ? status_text(e.status_code) : "";
-    if (e.auth_alg == 1 && (seq == 2 || seq == 3))
-        pg_printf(" (%s)-%x [Challenge Text] %s", "Shared Key", seq, status);
-    else
-        pg_printf(" (%s)-%x: %s", auth_alg_text(e.auth_alg), seq, status);
-    return ok;
+    return handle_fields_and_elements(s, f);
 }
 
 // --- action frames -------------------------------------------------------------
@@ -528,7 +515,7 @@ constexpr action_category action_categories[] = {
     {127, "Vendor ", no_action_names},
 };
 
-int handle_action(const mgmt_frame &f)
+int handle_action(const mgmt_subtype &, const mgmt_frame &f)
 {
     if (!fixed_fits(f, 2))
         return 0;
@@ -547,28 +534,25 @@ int handle_action(const mgmt_frame &f)
     return 1;
 }
 
-struct mgmt_subtype {
-    const char *name;
-    int (*handle)(const mgmt_frame &);
-};
-
+constexpr mgmt_handler walk = handle_fields_and_elements;
+constexpr mgmt_subtype unhandled = {nullptr, 0, nullptr, nullptr, nullptr};
 constexpr mgmt_subtype mgmt_subtypes[16] = {
-    {"Assoc Request", handle_assoc_request},
-    {"Assoc Response", handle_assoc_response},
-    {"ReAssoc Request", handle_reassoc_request},
-    {"ReAssoc Response", handle_assoc_response},
-    {"Probe Request", handle_probe_request},
-    {"Probe Response", handle_probe_response},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {"Beacon", handle_beacon},
-    {"ATIM", handle_nothing},
-    {"Disassociation", handle_disassociation},
-    {"Authentication", handle_authentication},
-    {"DeAuthentication", handle_deauthentication},
-    {"Action", handle_action},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
+    {"Assoc Request", 4, read_assoc_request, print_ssid_and_rates, walk},
+    {"Assoc Response", 6, read_assoc_response, print_assoc_response, walk},
+    {"ReAssoc Request", 10, read_reassoc_request, print_reassoc_request, walk},
+    {"ReAssoc Response", 6, read_assoc_response, print_assoc_response, walk},
+    {"Probe Request", 0, read_nothing, print_ssid_and_rates, walk},
+    {"Probe Response", 12, read_beacon, print_probe_response, walk},
+    unhandled,
+    unhandled,
+    {"Beacon", 12, read_beacon, print_beacon, walk},
+    {"ATIM", 0, nullptr, nullptr, handle_nothing},
+    {"Disassociation", 2, read_reason, print_disassociation, walk},
+    {"Authentication", 6, read_authentication, print_authentication, handle_authentication},
+    {"DeAuthentication", 2, read_reason, print_deauthentication, walk},
+    {"Action", 2, nullptr, nullptr, handle_action},
+    unhandled,
+    unhandled,
 };
 
 }  // namespace
@@ -593,6 +577,6 @@ void decode_mgmt_frame(unsigned subtype, const uint8_t *frame, const uint8_t *bo
         return;
     }
     pg_printf("%s", s.name);
-    if (s.handle({frame, body, length}) == 0)
+    if (s.handle(s, {frame, body, length}) == 0)
         print_truncated(ieee80211_tag);
 }
