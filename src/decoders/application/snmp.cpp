@@ -907,10 +907,11 @@ bool print_varbind_list(unsigned pdu, const uint8_t *p, unsigned available)
             pg_printf("=");
         if (next_element(b, &value) < 0)
             return false;
+        // A query's non-null value is reported with the value; the list goes on.
         if (query && value.type != asn1_null) {
             pg_printf("[objVal!=NULL]");
-            print_asn1_element(value);
-            return true;
+            if (print_asn1_element(value) < 0)
+                return false;
         }
         if (!query && print_asn1_element(value) < 0)
             return false;
