@@ -841,7 +841,10 @@ int next_element(asn1_cursor &c, asn1_element *e)
     int n = parse_asn1_element(c.p, c.left, e);
     if (n < 0)
         return -1;
-    c.p += n;
+    // An element whose content is not all captured leaves the cursor at the
+    // capture's end, where the next read reports the cut.
+    const uint8_t *next = advance_within(c.p, unsigned(n));
+    c.p = next != nullptr ? next : ctx()->capture_end;
     c.left -= unsigned(n);
     return n;
 }

@@ -143,7 +143,7 @@ void print_v3_report(const uint8_t *p, unsigned length)
             pg_printf(" [invalid number of groups]");
             return;
         }
-        if (!bytes_available(p + off, 8)) {
+        if (bytes_left(p) < size_t(off) + 8) {
             igmp_truncated();
             return;
         }
