@@ -323,7 +323,7 @@ struct tcp_port_handoff {
 constexpr tcp_port_handoff tcp_port_handoffs[] = {
     {{23}, 1, 0, tcp_telnet<decode_telnet>},
     {{179}, 1, 0, tcp_payload_only<decode_bgp>},
-    {{1723}, 1, 0, nullptr},        // tcp_payload_start<decode_pptp>
+    {{1723}, 1, 0, tcp_payload_start<decode_pptp>},
     {{53, 5353}, 2, 3, tcp_dns},
     {{2049}, 1, 0, tcp_nfs_record<decode_nfs_call_body, decode_nfs_reply_body>},
 };

@@ -313,20 +313,20 @@ struct udp_port_handoff {
 constexpr udp_port_handoff udp_port_handoffs[] = {
     {{53}, 1, false, handoff_dns},
     {{5353}, 1, false, handoff_mdns},
-    {{69}, 1, false, nullptr},                      // udp_payload_only<decode_tftp>
+    {{69}, 1, false, udp_payload_only<decode_tftp>},
     {{67, 68}, 2, false, udp_payload_only<decode_bootp>},
     {{654}, 1, false, udp_with_ipv6_flag<decode_aodv>},
     {{161, 162}, 2, false, udp_payload_only<decode_snmp>},
     {{123}, 1, false, udp_payload_only<decode_ntp>},
-    {{1701}, 1, false, nullptr},                    // udp_payload_only<decode_l2tp>
+    {{1701}, 1, false, udp_payload_only<decode_l2tp>},
     {{vat_port}, 1, true, decode_vat},
     {{521}, 1, false, udp_payload_only<decode_ripng>},
     {{546, 547}, 2, false, udp_payload_only<decode_dhcpv6>},
     {{6696, 6697}, 2, false, udp_payload_only<decode_babel>},
-    {{1645, 1646, 1812, 1813}, 4, false, nullptr},  // udp_payload_only<decode_radius>
+    {{1645, 1646, 1812, 1813}, 4, false, udp_payload_only<decode_radius>},
     {{698}, 1, false, udp_with_ipv6_flag<decode_olsr>},
-    {{5060}, 1, false, nullptr},                    // udp_payload_only<decode_sip>
-    {{514}, 1, false, nullptr},                     // udp_payload_only<decode_syslog>
+    {{5060}, 1, false, udp_payload_only<decode_sip>},
+    {{514}, 1, false, udp_payload_only<decode_syslog>},
 };
 
 // Every row's ports, sorted, each with its row: a datagram's row is the
@@ -426,9 +426,9 @@ constexpr forced_handoff forced_handoffs[] = {
     {forced_type_rtp, true, false, decode_rtp},
     {forced_type_rtcp, false, false, decode_rtcp},
     {forced_type_snmp, true, false, udp_payload_only<decode_snmp>},
-    {forced_type_tftp, true, false, nullptr},    // udp_payload_only<decode_tftp>
+    {forced_type_tftp, true, false, udp_payload_only<decode_tftp>},
     {forced_type_aodv, true, false, udp_with_ipv6_flag<decode_aodv>},
-    {forced_type_radius, true, false, nullptr},  // udp_payload_only<decode_radius>
+    {forced_type_radius, true, false, udp_payload_only<decode_radius>},
 };
 
 void decode_forced(const udp_datagram &u, int32_t type)

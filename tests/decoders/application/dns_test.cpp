@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "decoders/decoders.h"
+#include "fixtures/builders.h"
 #include "fixtures/pcap_tools.h"
 #include "fixtures/registry.h"
 
@@ -22,275 +23,197 @@ namespace {
 // Ethernet, IPv4, UDP and DNS, numeric.
 static fixture_set dns_fixtures({
     {"dns_query_a", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800                      # ethernet, IPv4
-            4500003d00010000401166ad0a0000010a000002            # ipv4, udp
-            04d2003500298a02                                    # udp 1234 > 53
+     {eth_ipv4_udp(1234, 53, R"(
             1234 0100 0001 0000 0000 0000                       # dns: id 4660, query, rd, 1 question
             03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
-          )"},
+          )")},
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+ A? www.example.com. (33)\n"},
     // one response at each verbosity: answers, then owner names, then ns/ar sections, then TTLs
     {"dns_response_v0", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800                      # ethernet, IPv4
-            4500008100010000401166690a0000020a000001            # ipv4, udp
-            003504d2006d62eb                                    # udp 53 > 1234
+     {eth_ipv4_udp(53, 1234, R"(
             1234 8180 0001 0002 0001 0001                       # dns: id 4660, response, rd ra, 1q 2an 1ns 1ar
             03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
             c00c 0005 0001 0000012c 0006 03776562c010           # answer: @12 CNAME IN ttl 300, web + @16
             c02d 0001 0001 00000e10 0004 5db8d822               # answer: @45 A IN ttl 3600 93.184.216.34
             c010 0002 0001 00015180 0006 036e7331c010           # authority: @16 NS IN ttl 86400, ns1 + @16
             c04f 0001 0001 00015180 0004 c0000235               # additional: @79 A IN ttl 86400 192.0.2.53
-          )"},
+          )", {.src = "10.0.0.2", .dst = "10.0.0.1"})},
      "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 2/1/1 CNAME web.example.com., A 93.184.216.34 (101)\n"},
     {"dns_response_v1", DLT_EN10MB, "-n -v",
-     {R"(
-            000102030405 060708090a0b 0800                      # ethernet, IPv4
-            4500008100010000401166690a0000020a000001            # ipv4, udp
-            003504d2006d62eb                                    # udp 53 > 1234
+     {eth_ipv4_udp(53, 1234, R"(
             1234 8180 0001 0002 0001 0001                       # dns: id 4660, response, rd ra, 1q 2an 1ns 1ar
             03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
             c00c 0005 0001 0000012c 0006 03776562c010           # answer: @12 CNAME IN ttl 300, web + @16
             c02d 0001 0001 00000e10 0004 5db8d822               # answer: @45 A IN ttl 3600 93.184.216.34
             c010 0002 0001 00015180 0006 036e7331c010           # authority: @16 NS IN ttl 86400, ns1 + @16
             c04f 0001 0001 00015180 0004 c0000235               # additional: @79 A IN ttl 86400 192.0.2.53
-          )"},
+          )", {.src = "10.0.0.2", .dst = "10.0.0.1"})},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 129)\n"
      "    10.0.0.2.53 > 10.0.0.1.1234: 4660 2/1/1 www.example.com. CNAME web.example.com., web.example.com. A 93.184.216.34 (101)\n"},
     {"dns_response_v2", DLT_EN10MB, "-n -vv",
-     {R"(
-            000102030405 060708090a0b 0800                      # ethernet, IPv4
-            4500008100010000401166690a0000020a000001            # ipv4, udp
-            003504d2006d62eb                                    # udp 53 > 1234
+     {eth_ipv4_udp(53, 1234, R"(
             1234 8180 0001 0002 0001 0001                       # dns: id 4660, response, rd ra, 1q 2an 1ns 1ar
             03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
             c00c 0005 0001 0000012c 0006 03776562c010           # answer: @12 CNAME IN ttl 300, web + @16
             c02d 0001 0001 00000e10 0004 5db8d822               # answer: @45 A IN ttl 3600 93.184.216.34
             c010 0002 0001 00015180 0006 036e7331c010           # authority: @16 NS IN ttl 86400, ns1 + @16
             c04f 0001 0001 00015180 0004 c0000235               # additional: @79 A IN ttl 86400 192.0.2.53
-          )"},
+          )", {.src = "10.0.0.2", .dst = "10.0.0.1"})},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 129)\n"
      "    10.0.0.2.53 > 10.0.0.1.1234: [udp sum ok] 4660 q: A? www.example.com. 2/1/1 www.example.com. CNAME web.example.com., web.example.com. A 93.184.216.34 ns: example.com. NS ns1.example.com. ar: ns1.example.com. A 192.0.2.53 (101)\n"},
     {"dns_response_v3", DLT_EN10MB, "-n -vvv",
-     {R"(
-            000102030405 060708090a0b 0800                      # ethernet, IPv4
-            4500008100010000401166690a0000020a000001            # ipv4, udp
-            003504d2006d62eb                                    # udp 53 > 1234
+     {eth_ipv4_udp(53, 1234, R"(
             1234 8180 0001 0002 0001 0001                       # dns: id 4660, response, rd ra, 1q 2an 1ns 1ar
             03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
             c00c 0005 0001 0000012c 0006 03776562c010           # answer: @12 CNAME IN ttl 300, web + @16
             c02d 0001 0001 00000e10 0004 5db8d822               # answer: @45 A IN ttl 3600 93.184.216.34
             c010 0002 0001 00015180 0006 036e7331c010           # authority: @16 NS IN ttl 86400, ns1 + @16
             c04f 0001 0001 00015180 0004 c0000235               # additional: @79 A IN ttl 86400 192.0.2.53
-          )"},
+          )", {.src = "10.0.0.2", .dst = "10.0.0.1"})},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 129)\n"
      "    10.0.0.2.53 > 10.0.0.1.1234: [udp sum ok] 4660 q: A? www.example.com. 2/1/1 www.example.com. [5m] CNAME web.example.com., web.example.com. [1h] A 93.184.216.34 ns: example.com. [1d] NS ns1.example.com. ar: ns1.example.com. [1d] A 192.0.2.53 (101)\n"},
     // every header flag, the count notes of queries and inverse queries, two questions
     {"dns_header_flags", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002800010000401166c20a0000010a000002  # ipv4, udp
-            04d2003500142e65                          # udp 1234 > 53
+     {eth_ipv4_udp(1234, 53, R"(
             1234 a623 0000 0000 0000 0000             # dns: response, notify, aa tc, no ra, ad, NXDomain, no records
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002800010000401166c20a0000010a000002  # ipv4, udp
-            04d200350014cef8                          # udp 1234 > 53
+          )"),
+      eth_ipv4_udp(1234, 53, R"(
             1234 0590 0000 0000 0000 0000             # dns: query, rd aa, ra cd, no questions
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002f00010000401166bb0a0000010a000002  # ipv4, udp
-            04d20035001bdb4a                          # udp 1234 > 53
+          )"),
+      eth_ipv4_udp(1234, 53, R"(
             0002 0800 0001 0000 0000 0000             # dns: inverse query, 1 question, no answer
             01 61 00 0001 0001                        # question a. A IN
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500003600010000401166b40a0000010a000002  # ipv4, udp
-            04d200350022ff99                          # udp 1234 > 53
+          )"),
+      eth_ipv4_udp(1234, 53, R"(
             0003 8180 0002 0000 0000 0000             # dns: response, 2 questions
             01 61 00 0001 0001                        # question a. A IN
             01 62 00 001c 0003                        # question b. AAAA CHAOS
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500005b000100004011668f0a0000010a000002  # ipv4, udp
-            04d200350047fa09                          # udp 1234 > 53
+          )"),
+      eth_ipv4_udp(1234, 53, R"(
             0004 0000 0001 0001 0001 0001             # dns: query, 1q 1an 1ns 1ar
             01 61 00 00ff 00ff                        # question a. ANY ANY
             c00c 0001 0001 00000000 0004 01020304     # answer: @12 A 1.2.3.4
             00 0002 0001 00000000 0002 c00c           # authority: . NS @12
             00 0001 0001 00000000 0004 05060708       # additional: . A 5.6.7.8
-          )"},
+          )")},
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660 notify NXDomain*-|$ [0q] 0/0/0 (12)\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+% [b2&3=0x590] [0q] (12)\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 2 inv_q [1q] [0a] A? a. (19)\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 3 [2q], 0/0/0 (26)\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 4 [1a] [1n] [1au] ANY ANY? a. (63)\n"},
     {"dns_header_flags_vv", DLT_EN10MB, "-n -vv -K",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500003600010000401166b40a0000010a000002  # ipv4, udp
-            04d200350022ff99                          # udp 1234 > 53
+     {eth_ipv4_udp(1234, 53, R"(
             0003 8180 0002 0000 0000 0000             # dns: response, 2 questions
             01 61 00 0001 0001                        # question a. A IN
             01 62 00 001c 0003                        # question b. AAAA CHAOS
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500005b000100004011668f0a0000010a000002  # ipv4, udp
-            04d200350047fa09                          # udp 1234 > 53
+          )"),
+      eth_ipv4_udp(1234, 53, R"(
             0004 0000 0001 0001 0001 0001             # dns: query, 1q 1an 1ns 1ar
             01 61 00 00ff 00ff                        # question a. ANY ANY
             c00c 0001 0001 00000000 0004 01020304     # answer: @12 A 1.2.3.4
             00 0002 0001 00000000 0002 c00c           # authority: . NS @12
             00 0001 0001 00000000 0004 05060708       # additional: . A 5.6.7.8
-          )"},
+          )")},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 54)\n"
      "    10.0.0.1.1234 > 10.0.0.2.53: 3 [2q] q: A? a., q: AAAA CHAOS? b. 0/0/0 (26)\n"
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 91)\n"
      "    10.0.0.1.1234 > 10.0.0.2.53: 4 [1a] [1n] [1au] ANY ANY? a. a. A 1.2.3.4 ns: . NS a. ar: . A 5.6.7.8 (63)\n"},
     // a pointer to itself, one past the message, and a label looping through a pointer
     {"dns_bad_pointers", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002e00010000401166bc0a0000010a000002  # ipv4, udp
-            04d20035001a136d                          # udp 1234 > 53
+     {eth_ipv4_udp(1234, 53, R"(
             1234 0100 0001 0000 0000 0000             # dns: query, 1 question
             c00c 0001 0001                            # question: pointer to itself, A IN
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002e00010000401166bc0a0000010a000002  # ipv4, udp
-            04d20035001a127a                          # udp 1234 > 53
+          )"),
+      eth_ipv4_udp(1234, 53, R"(
             1234 0100 0001 0000 0000 0000             # dns: query, 1 question
             c0ff 0001 0001                            # question: pointer past the message, A IN
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500003000010000401166ba0a0000010a000002  # ipv4, udp
-            04d20035001c1208                          # udp 1234 > 53
+          )"),
+      eth_ipv4_udp(1234, 53, R"(
             1234 0100 0001 0000 0000 0000             # dns: query, 1 question
             0161 c00c 0001 0001                       # question: a + pointer back to it
-          )"},
+          )")},
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+ A? <LOOP>[|domain]\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+ A? [|domain]\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+ A? a.a.a.a.a.a.a.<LOOP>[|domain]\n"},
     // data past the capture, a missing record, a string running past the data
     {"dns_truncated_records", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800             # ethernet, IPv4
-            4500003900010000401166b10a0000020a000001   # ipv4, udp
-            003504d200253980                           # udp 53 > 1234
+     {eth_ipv4_udp(53, 1234, R"(
             1234 8180 0000 0001 0000 0000              # dns: response, 1 answer
             01 61 00 0001 0001 00000000 0010 01020304  # answer: a. A, rdlength 16 but 4 bytes follow
-          )",
-      R"(
-            000102030405 060708090a0b 0800             # ethernet, IPv4
-            4500003900010000401166b10a0000020a000001   # ipv4, udp
-            003504d20025457f                           # udp 53 > 1234
+          )", {.src = "10.0.0.2", .dst = "10.0.0.1"}),
+      eth_ipv4_udp(53, 1234, R"(
             1234 8180 0000 0002 0000 0000              # dns: response, 2 answers
             01 61 00 0001 0001 00000000 0004 01020304  # answer: a. A 1.2.3.4; the second is missing
-          )",
-      R"(
-            000102030405 060708090a0b 0800             # ethernet, IPv4
-            4500003900010000401166b10a0000020a000001   # ipv4, udp
-            003504d20025781c                           # udp 53 > 1234
+          )", {.src = "10.0.0.2", .dst = "10.0.0.1"}),
+      eth_ipv4_udp(53, 1234, R"(
             1234 8180 0000 0001 0000 0000              # dns: response, 1 answer
             01 61 00 0010 0001 00000000 0004 05616263  # answer: a. TXT, string length 5 runs past the data
-          )"},
+          )", {.src = "10.0.0.2", .dst = "10.0.0.1"})},
      "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 1/0/0 A[|domain]\n"
      "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 2/0/0 A 1.2.3.4[|domain]\n"
      "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 1/0/0 TXT \"abc[|domain]\n"},
     // below -vv questions are only skipped: a capture ending in the last
     // question's type and class ends the section, and the next one decides
     {"dns_skipped_question_cut", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002f00010000401166bb0a0000020a000001  # ipv4, udp
-            003504d2001b4f98                          # udp 53 > 1234
+     {eth_ipv4_udp(53, 1234, R"(
             1234 8180 0001 0000 0000 0000             # dns: response, 1 question, no answers
             01 61 00 0001                             # question a. A, class cut off
-          )"},
+          )", {.src = "10.0.0.2", .dst = "10.0.0.1", .total_length = 47},
+              {.length = 27, .checksum = 0x4f98})},
      "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 0/0/0 (19)\n", 2},
     {"dns_skipped_question_cut_answers_left", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500003f00010000401166ab0a0000020a000001  # ipv4, udp
-            003504d2002b36b3                          # udp 53 > 1234
+     {eth_ipv4_udp(53, 1234, R"(
             1234 8180 0001 0001 0000 0000             # dns: response, 1 question, 1 answer
             01 61 00 0001                             # question a. A, class and the answer cut off
-          )"},
+          )", {.src = "10.0.0.2", .dst = "10.0.0.1", .total_length = 63},
+              {.length = 43, .checksum = 0x36b3})},
      "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 1/0/0[|domain]\n", 18},
     {"dns_skipped_question_pointer_cut", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002e00010000401166bc0a0000020a000001  # ipv4, udp
-            003504d2001a92ec                          # udp 53 > 1234
+     {eth_ipv4_udp(53, 1234, R"(
             1234 8180 0001 0000 0000 0000             # dns: response, 1 question, no answers
             c0                                        # question: pointer cut after its first byte
-          )"},
+          )", {.src = "10.0.0.2", .dst = "10.0.0.1", .total_length = 46},
+              {.length = 26, .checksum = 0x92ec})},
      "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 0/0/0 (18)\n", 5},
     // QU/QM and cache flush over 5353; the same question over 53 keeps the class bit
     {"dns_mdns", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800                        # ethernet, IPv4
-            4500004b0001000040118fa50a000001e00000fb              # ipv4, udp
-            14e914e900378a27                                      # udp 5353 > 5353
+     {eth_ipv4_udp(5353, 5353, R"(
             0000 0000 0002 0000 0000 0000                         # mdns: query, 2 questions
             05 5f68747470 04 5f746370 05 6c6f63616c 00 000c 8001  # question _http._tcp.local. PTR, unicast response (QU)
             01 62 05 6c6f63616c 00 0001 0001                      # question b.local. A (QM)
-          )",
-      R"(
-            000102030405 060708090a0b 0800                           # ethernet, IPv4
-            4500004e0001000040118fa20a000001e00000fb                 # ipv4, udp
-            14e914e9003a03d5                                         # udp 5353 > 5353
+          )", {.dst = "224.0.0.251"}),
+      eth_ipv4_udp(5353, 5353, R"(
             0000 8400 0000 0002 0000 0000                            # mdns: response, aa, 2 answers
             01 62 05 6c6f63616c 00 0001 8001 00000078 0004 0a000009  # answer b.local. A, cache flush, 10.0.0.9
             c00c 0010 8003 00000078 0003 02 6869                     # answer @12 TXT CHAOS, cache flush, "hi"
-          )",
-      R"(
-            000102030405 060708090a0b 0800                        # ethernet, IPv4
-            4500004b000100004011669f0a0000010a000002              # ipv4, udp
-            04d20035003785ec                                      # udp 1234 > 53
+          )", {.dst = "224.0.0.251"}),
+      eth_ipv4_udp(1234, 53, R"(
             0000 0000 0002 0000 0000 0000                         # mdns: query, 2 questions
             05 5f68747470 04 5f746370 05 6c6f63616c 00 000c 8001  # question _http._tcp.local. PTR, unicast response (QU)
             01 62 05 6c6f63616c 00 0001 0001                      # question b.local. A (QM)
-          )"},
+          )")},
      "IP 10.0.0.1.5353 > 224.0.0.251.5353: 0 [2q] PTR (QU)? _http._tcp.local. A (QM)? b.local. (47)\n"
      "IP 10.0.0.1.5353 > 224.0.0.251.5353: 0*- [0q] 2/0/0 (Cache flush) A 10.0.0.9, CHAOS (Cache flush) TXT \"hi\" (50)\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 0 [2q] PTR (Class 32769)? _http._tcp.local. A? b.local. (47)\n"},
     // OPT prints no class and never a TTL, only the payload size and DO
     {"dns_edns", DLT_EN10MB, "-n -vvv",
-     {R"(
-            000102030405 060708090a0b 0800                      # ethernet, IPv4
-            4500004800010000401166a20a0000010a000002            # ipv4, udp
-            04d200350034f9c1                                    # udp 1234 > 53
+     {eth_ipv4_udp(1234, 53, R"(
             1234 0100 0001 0000 0000 0001                       # dns: query, rd, 1 question, 1 additional
             03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
             00 0029 1000 00008000 0000                          # additional: . OPT, UDP size 4096, DO
-          )",
-      R"(
-            000102030405 060708090a0b 0800                      # ethernet, IPv4
-            4500004800010000401166a20a0000010a000002            # ipv4, udp
-            04d20035003487c2                                    # udp 1234 > 53
+          )"),
+      eth_ipv4_udp(1234, 53, R"(
             1234 0100 0001 0000 0000 0001                       # dns: query, rd, 1 question, 1 additional
             03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
             00 0029 0200 00000000 0000                          # additional: . OPT, UDP size 512
-          )"},
+          )")},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 72)\n"
      "    10.0.0.1.1234 > 10.0.0.2.53: [udp sum ok] 4660+ [1au] A? www.example.com. ar: . OPT UDPsize=4096 OK (44)\n"
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 72)\n"
      "    10.0.0.1.1234 > 10.0.0.2.53: [udp sum ok] 4660+ [1au] A? www.example.com. ar: . OPT UDPsize=512 (44)\n"},
     // every record type with data, unknown types and classes
     {"dns_record_types", DLT_EN10MB, "-n -v",
-     {R"(
-            000102030405 060708090a0b 0800                                                           # ethernet, IPv4
-            45000190000100004011655a0a0000020a000001                                                 # ipv4, udp
-            003504d2017c20dc                                                                         # udp 53 > 1234
+     {eth_ipv4_udp(53, 1234, R"(
             1234 8180 0000 0013 0000 0000                                                            # dns: response, 19 answers
             0178 00 0002 0001 00000000 0004 0179c00c                                                 # x. NS y.x.
             c00c 0005 0001 00000000 0002 c00c                                                        # CNAME x.
@@ -311,18 +234,15 @@ static fixture_set dns_fixtures({
             c00c 0001 0007 00000000 0004 01020304                                                    # A in class 7
             c00c 0063 0004 00000000 0000                                                             # SPF HS
             c00c 0029 0200 00000000 0000                                                             # OPT, UDP size 512
-          )"},
+          )", {.src = "10.0.0.2", .dst = "10.0.0.1"})},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 400)\n"
      "    10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 19/0/0 x. NS y.x., x. CNAME x., x. PTR p.x., x. DNAME x., x. SOA x. h.x. 1 2 3 4 5, x. MX m.x. 10, x. TXT \"hi\" \"a^?\", x. AAAA 2001:db8::1, x. SRV x.:80 1 2, x. A6 64 ::1 x., x. A6 0 2001:db8::2, x. A6 200(bad plen), x. UNSPECAab^?, x. ANY TSIG x. fudge=300 maclen=2 origid=4660 error=0 otherlen=0, x. Type999, x. CHAOS HINFO, x. (Class 7) A 1.2.3.4, x. HS SPF, x. OPT UDPsize=512 (372)\n"},
     {"dns_record_types_v0", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800                                                           # ethernet, IPv4
-            4500006e000100004011667c0a0000020a000001                                                 # ipv4, udp
-            003504d2005acf53                                                                         # udp 53 > 1234
+     {eth_ipv4_udp(53, 1234, R"(
             1234 8180 0000 0013 0000 0000                                                            # dns: response, 19 answers
             c00c 0006 0001 00000000 001a c00c 0168c00c 00000001 00000002 00000003 00000004 00000005  # SOA x. h.x. 1 2 3 4 5
             c00c 00fa 00ff 00000000 0014 c00c 000000000001 012c 0002 abcd 1234 0000 0000             # TSIG ANY: x., time 1, fudge 300, mac 2 bytes, origid 4660
-          )"},
+          )", {.src = "10.0.0.2", .dst = "10.0.0.1"})},
      "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 [0q] 19/0/0 SOA, ANY TSIG[|domain]\n"},
 
 });
@@ -408,22 +328,16 @@ TEST(DnsName, SkipsWithoutPrintingOrFollowingPointers)
 // clear. Only the DNS part is compared: the TCP line before it is TCP's own.
 TEST(DnsOverTcp, SkipsTheLengthPrefixAndIsNeverMulticast)
 {
-    const char *to_53 = R"(
-            000102030405 060708090a0b 0800                      # ethernet, IPv4
-            4500004b00010000400666aa0a0000010a000002            # ipv4, tcp
-            9c400035000000010000000050080200a08f0000            # tcp 40000 > 53 [P]
+    const std::string to_53 = eth_ipv4_tcp(40000, 53, R"(
             0021                                                # tcp dns length prefix: 33
             1234 0100 0001 0000 0000 0000                       # dns: id 4660, query, rd, 1 question
             03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
-          )";
-    const char *to_5353 = R"(
-            000102030405 060708090a0b 0800                      # ethernet, IPv4
-            4500004b00010000400666aa0a0000010a000002            # ipv4, tcp
-            9c4014e90000000100000000500802008b5b0000            # tcp 40000 > 5353 [P]
+          )", {.seq = 1, .flags = 0x08, .window = 512});
+    const std::string to_5353 = eth_ipv4_tcp(40000, 5353, R"(
             0021                                                # tcp dns length prefix: 33
             1234 0100 0001 0000 0000 0000                       # dns: id 4660, query, rd, 1 question
             03 777777 07 6578616d706c65 03 636f6d 00 0001 8001  # question www.example.com. A, class top bit set
-          )";
+          )", {.seq = 1, .flags = 0x08, .window = 512});
     std::string out = decode_packets(DLT_EN10MB, "-n", {parse_hex(to_53), parse_hex(to_5353)});
     size_t first = out.find('\n');
     ASSERT_NE(first, std::string::npos);

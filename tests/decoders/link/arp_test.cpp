@@ -1,163 +1,166 @@
 // ARP, RARP, inverse ARP and ATM ARP, carried in Ethernet frames.
 #include <pcap/pcap.h>
 
+#include "fixtures/builders.h"
 #include "fixtures/registry.h"
 
 namespace {
-const char *const broadcast_arp = "ff ff ff ff ff ff  00 11 22 33 44 55  08 06  # Ethernet, ARP\n";
-const char *const broadcast_rarp = "ff ff ff ff ff ff  00 11 22 33 44 55  80 35  # Ethernet, RARP\n";
+// Broadcast by 00:11:22:33:44:55 unless noted.
+const ether_fields broadcast{.dst = "ff:ff:ff:ff:ff:ff", .src = "00:11:22:33:44:55"};
+const ether_fields to_station{.dst = "00:11:22:33:44:55", .src = "66:77:88:99:aa:bb"};
 
-const std::string arp_request = std::string(broadcast_arp) + R"(
+std::string arp(const std::string &message_hex, const ether_fields &f = broadcast) { return ether(0x0806, message_hex, f); }
+std::string rarp(const std::string &message_hex, const ether_fields &f = broadcast) { return ether(0x8035, message_hex, f); }
+
+const std::string arp_request = arp(R"(
     0001 0800 06 04 0001          # Ethernet/IPv4, request
     00 11 22 33 44 55  0a 00 00 02  # sender 00:11:22:33:44:55 10.0.0.2
     00 00 00 00 00 00  0a 00 00 01  # target unknown, 10.0.0.1
     00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  # Ethernet padding
-)";
-const std::string arp_gratuitous = std::string(broadcast_arp) + R"(
+)");
+const std::string arp_gratuitous = arp(R"(
     0001 0800 06 04 0001          # Ethernet/IPv4, request
     00 11 22 33 44 55  0a 00 00 02  # sender
     00 11 22 33 44 55  0a 00 00 02  # target: the sender itself
-)";
-const std::string arp_reply = R"(
-    00 11 22 33 44 55  66 77 88 99 aa bb  08 06  # Ethernet, ARP
+)");
+const std::string arp_reply = arp(R"(
     0001 0800 06 04 0002          # Ethernet/IPv4, reply
     66 77 88 99 aa bb  0a 00 00 01  # sender 66:77:88:99:aa:bb 10.0.0.1
     00 11 22 33 44 55  0a 00 00 02  # target
-)";
-const std::string arp_token_ring = std::string(broadcast_arp) + R"(
+)", to_station);
+const std::string arp_token_ring = arp(R"(
     0006 0800 06 04 0001          # token ring/IPv4, request
     00 11 22 33 44 55  0a 00 00 02  # sender
     00 00 00 00 00 00  0a 00 00 01  # target
-)";
+)");
 
-const std::string rarp_request = std::string(broadcast_rarp) + R"(
+const std::string rarp_request = rarp(R"(
     0001 0800 06 04 0003          # Ethernet/IPv4, reverse request
     00 11 22 33 44 55  00 00 00 00  # sender, no address yet
     00 11 22 33 44 55  00 00 00 00  # target: the same station
-)";
-const std::string rarp_reply = R"(
-    00 11 22 33 44 55  66 77 88 99 aa bb  80 35  # Ethernet, RARP
+)");
+const std::string rarp_reply = rarp(R"(
     0001 0800 06 04 0004          # Ethernet/IPv4, reverse reply
     66 77 88 99 aa bb  0a 00 00 01  # sender: the server
     00 11 22 33 44 55  0a 00 00 05  # target: the address handed out
-)";
+)", to_station);
 
 // Frame relay hardware addresses are 2-byte DLCIs.
-const std::string inarp_request = std::string(broadcast_arp) + R"(
+const std::string inarp_request = arp(R"(
     000f 0800 02 04 0008          # frame relay/IPv4, inverse request
     00 64  0a 00 00 01            # sender DLCI 100, 10.0.0.1
     00 c8  00 00 00 00            # target DLCI 200, address wanted
-)";
-const std::string inarp_reply = std::string(broadcast_arp) + R"(
+)");
+const std::string inarp_reply = arp(R"(
     000f 0800 02 04 0009          # frame relay/IPv4, inverse reply
     00 c8  0a 00 00 02            # sender DLCI 200, 10.0.0.2
     00 64  0a 00 00 01            # target DLCI 100, 10.0.0.1
-)";
+)");
 
-const std::string arp_ipv6 = std::string(broadcast_arp) + R"(
+const std::string arp_ipv6 = arp(R"(
     0001 86dd 06 10 0001          # Ethernet/IPv6, request
     00 11 22 33 44 55                                # sender hardware
     20 01 0d b8 00 00 00 00 00 00 00 00 00 00 00 02  # sender 2001:db8::2
     00 00 00 00 00 00                                # target hardware
     20 01 0d b9 00 00 00 00 00 00 00 00 00 00 00 01  # target 2001:db9::1
-)";
-const std::string arp_unknown_types = std::string(broadcast_arp) + R"(
+)");
+const std::string arp_unknown_types = arp(R"(
     0099 1234 06 04 0001          # unknown hardware and protocol
     00 11 22 33 44 55  0a 00 00 02  # sender
     00 00 00 00 00 00  0a 00 00 01  # target
-)";
-const std::string arp_no_hardware_address = std::string(broadcast_arp) + R"(
+)");
+const std::string arp_no_hardware_address = arp(R"(
     0001 0800 00 04 0002          # Ethernet/IPv4 with HLN 0, reply
     0a 00 00 01  0a 00 00 02      # sender and target protocol addresses
-)";
+)");
 
 // Protocol addresses shorter than 4 bytes, the target one last in the frame.
-const std::string arp_short_request = std::string(broadcast_arp) + R"(
+const std::string arp_short_request = arp(R"(
     0001 0800 06 02 0001          # Ethernet/IPv4 with PLN 2, request
     00 11 22 33 44 55  0a 02      # sender
     00 00 00 00 00 00  0a 01      # target
-)";
-const std::string arp_empty_reply = std::string(broadcast_arp) + R"(
+)");
+const std::string arp_empty_reply = arp(R"(
     0001 0800 06 00 0002          # Ethernet/IPv4 with PLN 0, reply
     00 11 22 33 44 55             # sender hardware
     66 77 88 99 aa bb             # target hardware
-)";
+)");
 
-const std::string arp_op5 = std::string(broadcast_arp) + R"(
+const std::string arp_op5 = arp(R"(
     0001 0800 06 04 0005          # Ethernet/IPv4, operation 5
     00 11 22 33 44 55  0a 00 00 02  # sender
     00 00 00 00 00 00  0a 00 00 01  # target
-)";
-const std::string arp_nack = std::string(broadcast_arp) + R"(
+)");
+const std::string arp_nack = arp(R"(
     0001 0800 06 04 000a          # Ethernet/IPv4, NACK
     00 11 22 33 44 55  0a 00 00 02  # sender
     00 00 00 00 00 00  0a 00 00 01  # target
-)";
+)");
 // Cut by the capture inside the target protocol address.
-const std::string arp_cut_addresses = std::string(broadcast_arp) + R"(
+const std::string arp_cut_addresses = arp(R"(
     0001 0800 06 04 0001          # Ethernet/IPv4, request
     00 11 22 33 44 55  0a 00 00 02  # sender
     00 00 00 00 00 00  0a 00      # target, cut
-)";
+)");
 
 // ATM ARP: number and subaddress lengths in the low 6 bits of their bytes.
-const std::string atmarp_request = std::string(broadcast_arp) + R"(
+const std::string atmarp_request = arp(R"(
     0013 0800 44 02 0001          # ATM/IPv4, E.164 number of 4, subaddress of 2, request
     04 04 00 04                   # SPL 4, target number 4, no subaddress, TPL 4
     47 00 00 01  aa bb  0a 00 00 02  # sender number, subaddress, address
     47 00 00 02  0a 00 00 01      # target number, address
-)";
-const std::string atmarp_request_no_target = std::string(broadcast_arp) + R"(
+)");
+const std::string atmarp_request_no_target = arp(R"(
     0013 0800 04 02 0001          # ATM/IPv4, request
     04 00 00 04                   # SPL 4, no target number, TPL 4
     47 00 00 01  aa bb  0a 00 00 02  # sender number, subaddress, address
     0a 00 00 01                   # target address
-)";
-const std::string atmarp_reply = std::string(broadcast_arp) + R"(
+)");
+const std::string atmarp_reply = arp(R"(
     0013 0800 04 02 0002          # ATM/IPv4, reply
     04 04 00 04                   # SPL 4, target number 4, TPL 4
     47 00 00 01  aa bb  0a 00 00 02  # sender
     47 00 00 02  0a 00 00 01      # target
-)";
-const std::string atmarp_inverse_request = std::string(broadcast_arp) + R"(
+)");
+const std::string atmarp_inverse_request = arp(R"(
     0013 0800 04 02 0008          # ATM/IPv4, inverse request
     04 00 00 04                   # no target number
     47 00 00 01  aa bb  0a 00 00 02  # sender
     00 00 00 00                   # target address wanted
-)";
-const std::string atmarp_inverse_reply = std::string(broadcast_arp) + R"(
+)");
+const std::string atmarp_inverse_reply = arp(R"(
     0013 0800 04 02 0009          # ATM/IPv4, inverse reply
     04 04 00 04                   # SPL 4, target number 4, TPL 4
     47 00 00 01  aa bb  0a 00 00 02  # sender
     47 00 00 02  0a 00 00 01      # target
-)";
-const std::string atmarp_nack = std::string(broadcast_arp) + R"(
+)");
+const std::string atmarp_nack = arp(R"(
     0013 0800 04 02 000a          # ATM/IPv4, NACK
     04 04 00 04                   # SPL 4, target number 4, TPL 4
     47 00 00 01  aa bb  0a 00 00 02  # sender
     47 00 00 02  0a 00 00 01      # target
-)";
-const std::string atmarp_reverse_reply = std::string(broadcast_arp) + R"(
+)");
+const std::string atmarp_reverse_reply = arp(R"(
     0013 0800 04 00 0004          # ATM/IPv4, reverse reply: not an ATM operation
     04 00 00 04                   # SPL 4, no target number, TPL 4
     47 00 00 01  0a 00 00 02      # sender
     0a 00 00 01                   # target
-)";
-const std::string atmarp_short_target = std::string(broadcast_arp) + R"(
+)");
+const std::string atmarp_short_target = arp(R"(
     0013 0800 04 00 0001          # ATM/IPv4, request
     04 00 00 00                   # SPL 4, no target number, TPL 0
     47 00 00 01  0a 00 00 02      # sender
-)";
-const std::string atmarp_cut_header = std::string(broadcast_arp) + R"(
+)");
+const std::string atmarp_cut_header = arp(R"(
     0013 0800 04 02 0001  04 04   # ATM/IPv4 header, cut after 10 bytes
-)";
+)");
 
-const std::string atmarp_inverse_request_subaddress = std::string(broadcast_arp) + R"(
+const std::string atmarp_inverse_request_subaddress = arp(R"(
     0013 0800 04 02 0008          # ATM/IPv4, inverse request
     04 04 02 04                   # SPL 4, target number 4, subaddress 2, TPL 4
     47 00 00 01  aa bb  0a 00 00 02  # sender
     47 00 00 02  cc dd  00 00 00 00  # target number and subaddress, address wanted
-)";
+)");
 
 const std::string arp_request_line = "ARP, Request who-has 10.0.0.1 tell 10.0.0.2, length 46\n";
 const std::string arp_gratuitous_line =

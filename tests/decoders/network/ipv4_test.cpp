@@ -12,18 +12,31 @@
 #include <thread>
 
 #include "decoders/decoders.h"
+#include "fixtures/builders.h"
 #include "fixtures/pcap_tools.h"
 #include "fixtures/registry.h"
 #include "framework/checksum.h"
 
 namespace {
-#define ETHER "001122334455 66778899aabb 0800  # ethernet\n"
-#define PAYLOAD "0102030405060708                  # 8 bytes of payload\n"
-// 10.0.0.1 > 10.0.0.2, id 1, DF, ttl 64, proto 253, total length 28.
-#define BASE_HEADER "4500 001c 0001 4000 40fd 25e2 0a000001 0a000002  # ipv4\n"
+// 66:77:88:99:aa:bb > 00:11:22:33:44:55.
+std::string frame(const std::string &datagram_hex)
+{
+    return ether(0x0800, datagram_hex, {.dst = "00:11:22:33:44:55", .src = "66:77:88:99:aa:bb"});
+}
+
+constexpr uint16_t df = 0x4000;
+const std::string payload = "0102030405060708  # 8 bytes of payload\n";
+
+// 10.0.0.1 > 10.0.0.2, protocol 253, 8 bytes of payload; by default id 1, DF,
+// ttl 64, total length 28.
+std::string proto253(const ipv4_fields &f = {.frag = df}) { return ipv4(253, payload, f); }
+const std::string base_datagram = proto253();
+// The header alone, still saying 28 bytes.
+const std::string base_header = first_bytes(base_datagram, 20);
+
+const std::string later_fragment = proto253({.id = 7, .frag = 0x2003});  // MF, offset 24
 
 const std::string pair_line = "10.0.0.1 > 10.0.0.2:  ip-proto-253 8";
-
 // The -v summary of a DF datagram of protocol 253 with id 1 and ttl 64.
 std::string summary(unsigned length, const std::string &options = "", const std::string &extra = "")
 {
@@ -40,17 +53,15 @@ std::string verbose_options(unsigned length, const std::string &options)
 }
 
 static fixture_set ipv4_fixtures({
-    {"ipv4_plain", DLT_EN10MB, "-n", {ETHER BASE_HEADER PAYLOAD}, "IP " + pair_line + "\n"},
-    {"ipv4_link_header_drops_prefix", DLT_EN10MB, "-n -e -v", {ETHER BASE_HEADER PAYLOAD},
+    {"ipv4_plain", DLT_EN10MB, "-n", {frame(base_datagram)}, "IP " + pair_line + "\n"},
+    {"ipv4_link_header_drops_prefix", DLT_EN10MB, "-n -e -v", {frame(base_datagram)},
      "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype IPv4 (0x0800), length 42: " + summary(28) +
          pair_line + "\n"},
     // Summary fields: ttl 0 hides the ttl group, the ECN bits, the flag names.
     {"ipv4_summary_fields", DLT_EN10MB, "-n -v",
-     {ETHER "4500 001c 0001 0000 00fd a5e2 0a000001 0a000002  # ttl 0, no flags\n" PAYLOAD,
-      ETHER "4501 001c 0001 4000 40fd 25e1 0a000001 0a000002  # tos 0x01\n" PAYLOAD,
-      ETHER "4512 001c 0001 4000 40fd 25d0 0a000001 0a000002  # tos 0x12\n" PAYLOAD,
-      ETHER "45c3 001c 0001 4000 40fd 251f 0a000001 0a000002  # tos 0xc3\n" PAYLOAD,
-      ETHER "4500 001c 0001 8000 40fd e5e1 0a000001 0a000002  # reserved flag\n" PAYLOAD},
+     {frame(proto253({.ttl = 0})), frame(proto253({.tos = 0x01, .frag = df})),
+      frame(proto253({.tos = 0x12, .frag = df})), frame(proto253({.tos = 0xc3, .frag = df})),
+      frame(proto253({.frag = 0x8000}))},  // the reserved flag
      "IP (tos 0x0, id 1, offset 0, flags [none], proto unknown (253), length 28)\n    " + pair_line + "\n" +
          "IP (tos 0x1,ECT(1), ttl 64, id 1, offset 0, flags [DF], proto unknown (253), length 28)\n    " +
          pair_line + "\n" +
@@ -62,103 +73,91 @@ static fixture_set ipv4_fixtures({
          pair_line + "\n"},
     // Header checksum: silent when right, the suggested value when wrong, nothing with -K.
     {"ipv4_checksum_bad", DLT_EN10MB, "-n -v",
-     {ETHER "4500 001c 0001 4000 40fd 1234 0a000001 0a000002  # wrong checksum\n" PAYLOAD},
+     {frame(proto253({.frag = df, .checksum = 0x1234}))},
      "IP " + summary(28, "", ", bad cksum 1234 (->25e2)!") + pair_line + "\n"},
     {"ipv4_checksum_bad_K", DLT_EN10MB, "-n -v -K",
-     {ETHER "4500 001c 0001 4000 40fd 1234 0a000001 0a000002  # wrong checksum\n" PAYLOAD},
+     {frame(proto253({.frag = df, .checksum = 0x1234}))},
      "IP " + summary(28) + pair_line + "\n"},
     // Later fragments show only the pair and the protocol; -qq hides even that.
     {"ipv4_later_fragment", DLT_EN10MB, "-n",
-     {ETHER "4500 001c 0007 2003 40fd 45d9 0a000001 0a000002  # MF, offset 24\n" PAYLOAD},
+     {frame(later_fragment)},
      "IP 10.0.0.1 > 10.0.0.2: ip-proto-253\n"},
     {"ipv4_later_fragment_v", DLT_EN10MB, "-n -v",
-     {ETHER "4500 001c 0007 2003 40fd 45d9 0a000001 0a000002  # MF, offset 24\n" PAYLOAD},
+     {frame(later_fragment)},
      "IP (tos 0x0, ttl 64, id 7, offset 24, flags [+], proto unknown (253), length 28)\n"
      "    10.0.0.1 > 10.0.0.2: ip-proto-253\n"},
     {"ipv4_later_fragment_qq", DLT_EN10MB, "-n -qq",
-     {ETHER "4500 001c 0007 2003 40fd 45d9 0a000001 0a000002  # MF, offset 24\n" PAYLOAD}, "IP \n"},
+     {frame(later_fragment)}, "IP \n"},
     {"ipv4_later_fragment_v_qq", DLT_EN10MB, "-n -v -qq",
-     {ETHER "4500 001c 0007 2003 40fd 45d9 0a000001 0a000002  # MF, offset 24\n" PAYLOAD},
+     {frame(later_fragment)},
      "IP (tos 0x0, ttl 64, id 7, offset 24, flags [+], proto unknown (253), length 28)\n    \n"},
     {"ipv4_first_fragment", DLT_EN10MB, "-n -v",
-     {ETHER "4500 001c 0007 2000 40fd 45dc 0a000001 0a000002  # MF, offset 0\n" PAYLOAD},
+     {frame(proto253({.id = 7, .frag = 0x2000}))},
      "IP (tos 0x0, ttl 64, id 7, offset 0, flags [+], proto unknown (253), length 28)\n    " + pair_line +
          "\n"},
     // Stopping checks and the missing-bytes warning.
     {"ipv4_bad_hlen", DLT_EN10MB, "-n -v",
-     {ETHER "4400 001c 0001 4000 40fd 26e2 0a000001 0a000002  # IHL 4\n" PAYLOAD}, "IP bad-hlen 16\n"},
+     {frame(proto253({.frag = df, .ihl = 4}))}, "IP bad-hlen 16\n"},
     {"ipv4_bad_len", DLT_EN10MB, "-n -v",
-     {ETHER "4500 0010 0001 4000 40fd 25ee 0a000001 0a000002  # total length 16\n" PAYLOAD},
+     {frame(proto253({.frag = df, .total_length = 16}))},
      "IP bad-len 16\n"},
     {"ipv4_bytes_missing", DLT_EN10MB, "-n",
-     {ETHER "4500 0028 0001 4000 40fd 25d6 0a000001 0a000002  # total length 40\n" PAYLOAD},
+     {frame(proto253({.frag = df, .total_length = 40}))},
      "IP truncated-ip - 12 bytes missing! 10.0.0.1 > 10.0.0.2:  ip-proto-253 20\n"},
-    {"ipv4_header_cut", DLT_EN10MB, "-n", {ETHER "4500 001c 0001 4000 40fd 25e2 0a00"}, "IP [|ip]\n"},
+    {"ipv4_header_cut", DLT_EN10MB, "-n", {frame(first_bytes(base_header, 14))}, "IP [|ip]\n"},
     {"ipv4_wrong_version", DLT_EN10MB, "-n",
-     {ETHER "6000 001c 0001 4000 40fd 25e2 0a000001 0a000002  # version 6\n" PAYLOAD,
-      ETHER "5500 001c 0001 4000 40fd 25e2 0a000001 0a000002  # version 5\n" PAYLOAD},
+     {frame(proto253({.frag = df, .version = 6, .ihl = 0})), frame(proto253({.frag = df, .version = 5}))},  // no -v: the checksum is not read
      "IP6 , wrong link-layer encapsulationbad-hlen 0\nIP5 " + pair_line + "\n"},
     // Payload dispatch.
     {"ipv4_rsvp", DLT_EN10MB, "-n",
-     {ETHER "4500 001c 0001 4000 402e 26b1 0a000001 0a000002  # proto 46\n" PAYLOAD},
+     {frame(ipv4(46, payload, {.frag = df}))},
      "IP 10.0.0.1 > 10.0.0.2: RSVP, length 8\n"},
     {"ipv4_rsvp_v", DLT_EN10MB, "-n -v",
-     {ETHER "4500 001c 0001 4000 402e 26b1 0a000001 0a000002  # proto 46\n" PAYLOAD},
+     {frame(ipv4(46, payload, {.frag = df}))},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [DF], proto RSVP (46), length 28)\n"
      "    10.0.0.1 > 10.0.0.2: RSVP, length 8\n"},
     {"ipv4_proto_77", DLT_EN10MB, "-n",
-     {ETHER "4500 001c 0001 4000 404d 2692 0a000001 0a000002  # proto 77\n" PAYLOAD},
+     {frame(ipv4(77, payload, {.frag = df}))},
      "IP 10.0.0.1 > 10.0.0.2:  nd 8\n"},
     {"ipv4_in_ipv4", DLT_EN10MB, "-n",
-     {ETHER "4500 0030 0001 4000 4004 26c7 0a000001 0a000002  # outer, proto 4\n"
-            "4500 001c 0001 4000 40fd 25de 0a000003 0a000004  # inner\n" PAYLOAD},
+     {frame(ipv4(4, proto253({.src = "10.0.0.3", .dst = "10.0.0.4", .frag = df}), {.frag = df}))},
      "IP 10.0.0.1 > 10.0.0.2: IP 10.0.0.3 > 10.0.0.4:  ip-proto-253 8 (ipip-proto-4)\n"},
     {"ipv4_in_ipv4_v", DLT_EN10MB, "-n -v",
-     {ETHER "4500 0030 0001 4000 4004 26c7 0a000001 0a000002  # outer, proto 4\n"
-            "4500 001c 0001 4000 40fd 25de 0a000003 0a000004  # inner\n" PAYLOAD},
+     {frame(ipv4(4, proto253({.src = "10.0.0.3", .dst = "10.0.0.4", .frag = df}), {.frag = df}))},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [DF], proto IPIP (4), length 48)\n"
      "    10.0.0.1 > 10.0.0.2: IP " + summary(28) + "10.0.0.3 > 10.0.0.4:  ip-proto-253 8\n"},
     // The outer datagram ends 12 bytes into the inner header; the Ethernet
     // padding that would complete it must stay invisible.
     {"ipv4_padding_hidden", DLT_EN10MB, "-n",
-     {ETHER "4500 0020 0001 4000 4004 26d7 0a000001 0a000002  # outer, proto 4, length 32\n"
-            "4500 001c 0001 4000 40fd 25de                    # start of an inner header\n"
-            "0a000003 0a000004 010203040506                   # link padding\n"},
+     {frame(ipv4(4,
+                 ipv4(253, "010203040506  # link padding",
+                      {.src = "10.0.0.3", .dst = "10.0.0.4", .frag = df, .total_length = 28}),
+                 {.frag = df, .total_length = 32}))},
      "IP 10.0.0.1 > 10.0.0.2: IP [|ip] (ipip-proto-4)\n"},
     {"ipv4_padding_not_dumped", DLT_EN10MB, "-n -v",
-     {ETHER BASE_HEADER PAYLOAD "00000000 00000000 00000000 0000  # link padding\n"},
+     {frame(base_datagram + "00000000 00000000 00000000 0000  # link padding\n")},
      "IP " + summary(28) + pair_line + "\n"},
     // Options.
     {"ipv4_options_nop_eol", DLT_EN10MB, "-n -v",
-     {ETHER "4600 0020 0001 4000 40fd 22dc 0a000001 0a000002 01010101  # four NOPs\n" PAYLOAD,
-      ETHER "4600 0020 0001 4000 40fd 24de 0a000001 0a000002 00000000  # EOL, padding\n" PAYLOAD},
+     {frame(proto253({.frag = df, .options_hex = "01010101  # four NOPs"})),
+      frame(proto253({.frag = df, .options_hex = "00000000  # EOL, padding"}))},
      verbose_options(32, "NOP,NOP,NOP,NOP") + verbose_options(32, "EOL")},
     {"ipv4_options_routes", DLT_EN10MB, "-n -v",
-     {ETHER "4800 0028 0001 4000 40fd 1209 0a000001 0a000002  # ipv4\n"
-            "070b08 c0000201 00000000 00                      # RR, one of two filled, EOL\n" PAYLOAD,
-      ETHER "4800 0028 0001 4000 40fd 130b 0a000001 0a000002  # ipv4\n"
-            "070805 c0000201 00 010101 00                     # RR length 8, pointer 5\n" PAYLOAD,
-      ETHER "4600 0020 0001 4000 40fd 1cdc 0a000001 0a000002  # ipv4\n"
-            "0702 01 00                                       # RR length 2, NOP, EOL\n" PAYLOAD,
-      ETHER "4700 0024 0001 4000 40fd 9710 0a000001 0a000002  # ipv4\n"
-            "830704 c0000205 00                               # LSRR, EOL\n" PAYLOAD,
-      ETHER "4700 0024 0001 4000 40fd 9110 0a000001 0a000002  # ipv4\n"
-            "890704 c0000205 00                               # SSRR, EOL\n" PAYLOAD},
+     {frame(proto253({.frag = df, .options_hex = "070b08 c0000201 00000000 00  # RR, one of two filled, EOL"})),
+      frame(proto253({.frag = df, .options_hex = "070805 c0000201 00 010101 00  # RR length 8, pointer 5"})),
+      frame(proto253({.frag = df, .options_hex = "0702 01 00  # RR length 2, NOP, EOL"})),
+      frame(proto253({.frag = df, .options_hex = "830704 c0000205 00  # LSRR, EOL"})),
+      frame(proto253({.frag = df, .options_hex = "890704 c0000205 00  # SSRR, EOL"}))},
      verbose_options(40, "RR 192.0.2.1, 0.0.0.0,EOL") +
          verbose_options(40, "RR [bad length 8] [bad ptr 5] 192.0.2.1,,NOP,NOP,NOP,EOL") +
          verbose_options(32, "RR [bad length 2],NOP,EOL") + verbose_options(36, "LSRR 192.0.2.5,EOL") +
          verbose_options(36, "SSRR 192.0.2.5,EOL")},
     {"ipv4_options_timestamp", DLT_EN10MB, "-n -v",
-     {ETHER "4800 0028 0001 4000 40fd d1e1 0a000001 0a000002  # ipv4\n"
-            "440c0900 000003e8 00000000                       # TSONLY, pointer at 2nd\n" PAYLOAD,
-      ETHER "4800 0028 0001 4000 40fd fc16 0a000001 0a000002  # ipv4\n"
-            "440c0d21 c0000209 00001388                       # TS+ADDR full, 2 overflows\n" PAYLOAD,
-      ETHER "4700 0024 0001 4000 40fd dacc 0a000001 0a000002  # ipv4\n"
-            "44080505 00000000                                # flag 5, length 8\n" PAYLOAD,
-      ETHER "4600 0020 0001 4000 40fd e0da 0a000001 0a000002  # ipv4\n"
-            "4403 00 00                                       # length 3, EOL\n" PAYLOAD,
-      ETHER "4700 0024 0001 4000 40fd dcd1 0a000001 0a000002  # ipv4\n"
-            "44080300 ffffffff                                # pointer 3, time -1\n" PAYLOAD},
+     {frame(proto253({.frag = df, .options_hex = "440c0900 000003e8 00000000  # TSONLY, pointer at 2nd"})),
+      frame(proto253({.frag = df, .options_hex = "440c0d21 c0000209 00001388  # TS+ADDR full, 2 overflows"})),
+      frame(proto253({.frag = df, .options_hex = "44080505 00000000  # flag 5, length 8"})),
+      frame(proto253({.frag = df, .options_hex = "4403 00 00  # length 3, EOL"})),
+      frame(proto253({.frag = df, .options_hex = "44080300 ffffffff  # pointer 3, time -1"}))},
      verbose_options(40, "timestamp TS{TSONLY 1000@ ^ 0@}") +
          verbose_options(40, "timestamp TS{TS+ADDR 5000@192.0.2.9 ^  [2 hops not recorded]} ") +
          verbose_options(36, "timestamp TS{[bad length 8][bad ts type 5]}") +
@@ -166,33 +165,31 @@ static fixture_set ipv4_fixtures({
          verbose_options(36, "timestamp TS{[bad ptr 3]TSONLY -1@}")},
     // The prespecified forms; a pointer between two 8-byte entries is bad.
     {"ipv4_options_timestamp_prespec", DLT_EN10MB, "-n -v",
-     {ETHER "4800 0028 0001 4000 40fd 0435 0a000001 0a000002  # ipv4\n"
-            "440c0503 c0000209 00001388                       # PRESPEC, pointer at the entry\n" PAYLOAD,
-      ETHER "4800 0028 0001 4000 40fd 0036 0a000001 0a000002  # ipv4\n"
-            "440c0902 c0000209 00001388                       # PRESPEC2.0, pointer 9\n" PAYLOAD},
+     {frame(proto253({.frag = df, .options_hex = "440c0503 c0000209 00001388  # PRESPEC, pointer at the entry"})),
+      frame(proto253({.frag = df, .options_hex = "440c0902 c0000209 00001388  # PRESPEC2.0, pointer 9"}))},
      verbose_options(40, "timestamp TS{PRESPEC ^ 5000@192.0.2.9}") +
          verbose_options(40, "timestamp TS{[bad ptr 9]PRESPEC2.0 5000@192.0.2.9}")},
     {"ipv4_options_other", DLT_EN10MB, "-n -v",
-     {ETHER "4800 0028 0001 4000 40fd 66c8 0a000001 0a000002  # ipv4\n"
-            "94040000 94040001 940300 00                      # RA 0, RA 1, RA length 3\n" PAYLOAD,
-      ETHER "4800 0028 0001 4000 40fd b5cb 0a000001 0a000002  # ipv4\n"
-            "1902 5206 00000000 0101 0101                     # unknown 25, traceroute\n" PAYLOAD},
+     {frame(proto253({.frag = df, .options_hex = "94040000 94040001 940300 00  # RA 0, RA 1, RA length 3"})),
+      frame(proto253({.frag = df, .options_hex = "1902 5206 00000000 0101 0101  # unknown 25, traceroute"}))},
      verbose_options(40, "RA,RA value 1,RA [bad length 3],EOL") +
          verbose_options(40, "unknown 25,traceroute,NOP,NOP,NOP,NOP")},
     // A bad option length ends the list, not the packet.
     {"ipv4_options_bad_length", DLT_EN10MB, "-n -v",
-     {ETHER "4600 0020 0001 4000 40fd a2dc 0a000001 0a000002 8201 0000  # length 1\n" PAYLOAD,
-      ETHER "4600 0020 0001 4000 40fd a2d1 0a000001 0a000002 820c 0000  # length 12 of 4\n" PAYLOAD},
+     {frame(proto253({.frag = df, .options_hex = "8201 0000  # length 1"})),
+      frame(proto253({.frag = df, .options_hex = "820c 0000  # length 12 of 4"}))},
      verbose_options(32, "security [bad length 1]") + verbose_options(32, "security [bad length 12]")},
     // Capture ends inside the options: the list stops and no checksum is tried.
     {"ipv4_options_cut", DLT_EN10MB, "-n -v",
-     {ETHER "4700 0024 0001 4000 40fd ffff 0a000001 0a000002  # ipv4, bad checksum\n"
-            "0707                                             # RR, cut\n"},
+     {frame(ipv4(253, "", {.frag = df, .options_hex = "0707  # RR, cut", .total_length = 36, .ihl = 7,
+                           .checksum = 0xffff}))},
      "IP " + summary(36, "RR[|ip]") + pair_line + "\n", 14},
     // Capture ends before the next code byte, or before a length byte.
     {"ipv4_options_cut_at_code", DLT_EN10MB, "-n -v",
-     {ETHER "4600 0020 0001 4000 40fd ffff 0a000001 0a000002 0101  # two of four NOPs\n",
-      ETHER "4600 0020 0001 4000 40fd ffff 0a000001 0a000002 0107  # NOP, RR without its length\n"},
+     {frame(ipv4(253, "", {.frag = df, .options_hex = "0101  # two of four NOPs", .total_length = 32, .ihl = 6,
+                           .checksum = 0xffff})),
+      frame(ipv4(253, "", {.frag = df, .options_hex = "0107  # NOP, RR without its length", .total_length = 32,
+                           .ihl = 6, .checksum = 0xffff}))},
      "IP " + summary(32, "NOP,NOP,[|ip]") + pair_line + "\nIP " + summary(32, "NOP,RR[|ip]") + pair_line + "\n",
      10},
 });
@@ -211,7 +208,7 @@ print_options *direct(const std::vector<uint8_t> &bytes)
 
 TEST(Ipv4Direct, WireLengthBelowHeader)
 {
-    auto d = parse_hex(BASE_HEADER PAYLOAD);
+    auto d = parse_hex(base_datagram);
     decode_ipv4(direct(d), d.data(), 19);
     EXPECT_EQ(direct_output, "IP truncated-ip 19");
     decode_ipv4(direct(d), d.data(), 0);
@@ -220,7 +217,7 @@ TEST(Ipv4Direct, WireLengthBelowHeader)
 
 TEST(Ipv4Direct, NothingCaptured)
 {
-    auto d = parse_hex(BASE_HEADER);
+    auto d = parse_hex(base_header);
     print_options *o = direct(d);
     o->capture_end = d.data();
     decode_ipv4(o, d.data(), 28);
@@ -229,7 +226,7 @@ TEST(Ipv4Direct, NothingCaptured)
 
 TEST(IpByVersion, PicksTheDecoderByNibble)
 {
-    auto d = parse_hex(BASE_HEADER PAYLOAD);
+    auto d = parse_hex(base_datagram);
     decode_ip_by_version(direct(d), d.data(), 3);
     EXPECT_EQ(direct_output, "truncated-ip 3");
     decode_ip_by_version(direct(d), d.data(), 28);
@@ -358,11 +355,11 @@ namespace {
 TEST(Ipv4Nesting, DeepNestingStaysBounded)
 {
     const unsigned depth = 65535 / 20 + 10;
-    std::vector<uint8_t> frame = parse_hex("001122334455 66778899aabb 0800");
-    const uint8_t h[20] = {0x45, 0, 0xff, 0xff, 0, 0, 0, 0, 64, 4, 0, 0, 10, 0, 0, 1, 10, 0, 0, 2};
+    const std::string level = ipv4(4, "", {.id = 0, .total_length = 65535, .checksum = 0});
+    std::string datagrams;
     for (unsigned i = 0; i < depth; ++i)
-        frame.insert(frame.end(), h, h + 20);
-    std::string out = decode_packets(DLT_EN10MB, "-n", {frame});
+        datagrams += level;
+    std::string out = decode_packets(DLT_EN10MB, "-n", {parse_hex(frame(datagrams))});
     size_t levels = 0;
     for (size_t at = 0; (at = out.find("10.0.0.1 > 10.0.0.2: ", at)) != std::string::npos; ++at)
         ++levels;

@@ -6,81 +6,58 @@
 #include <sstream>
 
 #include "decoders/transport/tcp_conversations.h"
-#include "fixtures/pcap_tools.h"
+#include "fixtures/builders.h"
 #include "fixtures/registry.h"
 
 namespace {
 // A connection from 10.0.0.1.40000 to 10.0.0.2.80.
 // client SYN with options
 const std::string client_syn =
-    R"(
-      000102030405 060708090a0b 0800  # ethernet
-      4500 0034 0001 0000 4006 66c1 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-      9c40 0050 000003e8 00000000 8002 ffff ba96 0000  # tcp 40000 > 80 [S] seq 1000 ack 0 off 8
-      02 04 05 b4 01 01 04 02 01 03 03 07  # options
-    )";
+    eth_ipv4_tcp(40000, 80, "",
+        {.flags = 0x02, .window = 65535, .options_hex = "02 04 05 b4 01 01 04 02 01 03 03 07"});
 // the server answers
 const std::string server_syn_ack =
-    R"(
-      000102030405 060708090a0b 0800  # ethernet
-      4500 002c 0001 0000 4006 66c9 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
-      0050 9c40 00001388 000003e9 6012 ffff d012 0000  # tcp 80 > 40000 [S.] seq 5000 ack 1001 off 6
-      02 04 05 b4  # options
-    )";
+    eth_ipv4_tcp(80, 40000, "",
+        {.seq = 5000, .ack = 1001, .flags = 0x12, .window = 65535, .options_hex = "02 04 05 b4"},
+        {.src = "10.0.0.2", .dst = "10.0.0.1"});
 // the client completes the handshake
 const std::string client_ack =
-    R"(
-      000102030405 060708090a0b 0800  # ethernet
-      4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-      9c40 0050 000003e9 00001389 5010 0200 e5cf 0000  # tcp 40000 > 80 [.] seq 1001 ack 5001 off 5
-    )";
+    eth_ipv4_tcp(40000, 80, "", {.seq = 1001, .ack = 5001, .flags = 0x10, .window = 512});
 // 5 bytes from the client
 const std::string client_data =
-    R"(
-      000102030405 060708090a0b 0800  # ethernet
-      4500 002d 0001 0000 4006 66c8 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-      9c40 0050 000003e9 00001389 5018 0200 a1f0 0000  # tcp 40000 > 80 [P.] seq 1001 ack 5001 off 5
+    eth_ipv4_tcp(40000, 80, R"(
       68656c6c6f  # payload
-    )";
+    )", {.seq = 1001, .ack = 5001, .window = 512});
 // 3 bytes back
 const std::string server_data =
-    R"(
-      000102030405 060708090a0b 0800  # ethernet
-      4500 002b 0001 0000 4006 66ca 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
-      0050 9c40 00001389 000003ee 5018 0200 215d 0000  # tcp 80 > 40000 [P.] seq 5001 ack 1006 off 5
+    eth_ipv4_tcp(80, 40000, R"(
       616263  # payload
-    )";
+    )", {.seq = 5001, .ack = 1006, .window = 512}, {.src = "10.0.0.2", .dst = "10.0.0.1"});
 // the client closes
 const std::string client_fin =
-    R"(
-      000102030405 060708090a0b 0800  # ethernet
-      4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-      9c40 0050 000003ee 0000138c 5011 0200 e5c6 0000  # tcp 40000 > 80 [F.] seq 1006 ack 5004 off 5
-    )";
+    eth_ipv4_tcp(40000, 80, "", {.seq = 1006, .ack = 5004, .flags = 0x11, .window = 512});
 // client_data with a wrong checksum
 const std::string client_data_bad_cksum =
-    R"(
-      000102030405 060708090a0b 0800  # ethernet
-      4500 002d 0001 0000 4006 66c8 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-      9c40 0050 000003e9 00001389 5018 0200 b0e1 0000  # tcp 40000 > 80 [P.] seq 1001 ack 5001 off 5
+    eth_ipv4_tcp(40000, 80, R"(
       68656c6c6f  # payload
-    )";
+    )", {.seq = 1001, .ack = 5001, .window = 512, .checksum = 0xb0e1});
 // the server reports a block of client data
 const std::string server_sack =
-    R"(
-      000102030405 060708090a0b 0800  # ethernet
-      4500 0034 0001 0000 4006 66c1 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
-      0050 9c40 00001389 000003e9 8010 0200 a7c8 0000  # tcp 80 > 40000 [.] seq 5001 ack 1001 off 8
-      01 01 05 0a 00 00 03 f3 00 00 03 fd  # options
-    )";
+    eth_ipv4_tcp(80, 40000, "",
+        {.seq = 5001, .ack = 1001, .flags = 0x10, .window = 512,
+         .options_hex = "01 01 05 0a 00 00 03 f3 00 00 03 fd"},
+        {.src = "10.0.0.2", .dst = "10.0.0.1"});
 // the client reports two blocks of server data
 const std::string client_sack =
-    R"(
-      000102030405 060708090a0b 0800  # ethernet
-      4500 003c 0001 0000 4006 66b9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-      9c40 0050 000003e9 00001389 a010 0200 3d9c 0000  # tcp 40000 > 80 [.] seq 1001 ack 5001 off 10
-      01 01 05 12 00 00 13 ed 00 00 14 51 00 00 14 b5 00 00 15 19  # options
-    )";
+    eth_ipv4_tcp(40000, 80, "",
+        {.seq = 1001, .ack = 5001, .flags = 0x10, .window = 512,
+         .options_hex = "01 01 05 12 00 00 13 ed 00 00 14 51 00 00 14 b5 00 00 15 19"});
+
+// A SYN from 10.0.0.1.40000 to port 80, seq 1, window 512, with these options.
+std::string syn_with_options(const std::string &options_hex)
+{
+    return eth_ipv4_tcp(40000, 80, "", {.seq = 1, .flags = 0x02, .window = 512, .options_hex = options_hex});
+}
 
 static fixture_set tcp_fixtures({
     // The first ACK-bearing segment prints absolute numbers, later ones relative.
@@ -118,27 +95,13 @@ static fixture_set tcp_fixtures({
       client_syn,
       server_syn_ack,
       client_ack,
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000aae60 00000000 5002 0200 4ee5 0000  # tcp 40000 > 80 [S] seq 700000 ack 0 off 5
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
-        0050 9c40 000dbba0 000aae61 5012 0200 9326 0000  # tcp 80 > 40000 [S.] seq 900000 ack 700001 off 5
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000aae61 000dbba1 5010 0200 9327 0000  # tcp 40000 > 80 [.] seq 700001 ack 900001 off 5
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002a 0001 0000 4006 66cb 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000aae61 000dbba1 5018 0200 1aa4 0000  # tcp 40000 > 80 [P.] seq 700001 ack 900001 off 5
+      eth_ipv4_tcp(40000, 80, "", {.seq = 700000, .flags = 0x02, .window = 512}),
+      eth_ipv4_tcp(80, 40000, "", {.seq = 900000, .ack = 700001, .flags = 0x12, .window = 512},
+          {.src = "10.0.0.2", .dst = "10.0.0.1"}),
+      eth_ipv4_tcp(40000, 80, "", {.seq = 700001, .ack = 900001, .flags = 0x10, .window = 512}),
+      eth_ipv4_tcp(40000, 80, R"(
         7879  # payload
-      )"},
+      )", {.seq = 700001, .ack = 900001, .window = 512})},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1000, win 65535, options [mss 1460,nop,nop,sackOK,nop,wscale 7], length 0\n"
      "IP 10.0.0.2.80 > 10.0.0.1.40000: Flags [S.], seq 5000, ack 1001, win 65535, options [mss 1460], length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [.], ack 1, win 512, length 0\n"
@@ -168,90 +131,21 @@ static fixture_set tcp_fixtures({
     // A TS whose length says 8 still reads 8 data bytes, the next option's 2 among them.
     {"tcp_option_cases", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002c 0001 0000 4006 66c9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 6002 0200 e347 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 6
-        03 03 07 00  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002c 0001 0000 4006 66c9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 6002 0200 ec4a 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 6
-        01 00 00 00  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0034 0001 0000 4006 66c1 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 8002 0200 c434 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 8
-        01 01 08 0a 00 00 00 01 00 00 00 02  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0034 0001 0000 4006 66c1 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 8002 0200 c42e 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 8
-        08 08 00 00 00 05 00 00 00 07 01 00  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0048 0001 0000 4006 66ad 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 d002 0200 4b00 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 13
-        06 06 00 00 00 01 07 06 00 00 00 02 0b 06 00 00 00 03 0c 06 00 00 00 04 0d 06 00 00 00 05 01 01  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 003c 0001 0000 4006 66b9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 a002 0200 60e7 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 10
-        13 12 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 01 01  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0030 0001 0000 4006 66c5 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 7002 0200 04c9 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 7
-        14 06 07 aa bb cc 01 01  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0030 0001 0000 4006 66c5 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 7002 0200 a3ad 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 7
-        1c 04 01 2d 1c 04 00 64  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0044 0001 0000 4006 66b1 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 c002 0200 dc2b 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 12
-        fe 04 f9 89 fe 0c f9 89 01 02 03 04 05 06 07 08 fe 05 f9 89 aa 01 fe 06 12 34 00 00  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0034 0001 0000 4006 66c1 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 8002 0200 e935 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 8
-        1e 04 00 01 63 02 63 03 ff 01 01 00  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002c 0001 0000 4006 66c9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 6002 0200 e947 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 6
-        04 03 00 00  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002c 0001 0000 4006 66c9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 6002 0200 e593 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 6
-        02 03 05 b4  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0034 0001 0000 4006 66c1 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 8002 0200 c833 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 8
-        05 0b 00 00 00 01 00 00 00 02 00 01  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002c 0001 0000 4006 66c9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 6002 0200 ea36 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 6
-        01 14 02 00  # options
-      )"},
+      syn_with_options("03 03 07 00"),
+      syn_with_options("01 00 00 00"),
+      syn_with_options("01 01 08 0a 00 00 00 01 00 00 00 02"),
+      syn_with_options("08 08 00 00 00 05 00 00 00 07 01 00"),
+      syn_with_options("06 06 00 00 00 01  07 06 00 00 00 02  0b 06 00 00 00 03  0c 06 00 00 00 04"
+                       "0d 06 00 00 00 05  01 01"),
+      syn_with_options("13 12 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 01 01"),
+      syn_with_options("14 06 07 aa bb cc 01 01"),
+      syn_with_options("1c 04 01 2d 1c 04 00 64"),
+      syn_with_options("fe 04 f9 89 fe 0c f9 89 01 02 03 04 05 06 07 08 fe 05 f9 89 aa 01 fe 06 12 34 00 00"),
+      syn_with_options("1e 04 00 01 63 02 63 03 ff 01 01 00"),
+      syn_with_options("04 03 00 00"),
+      syn_with_options("02 03 05 b4"),
+      syn_with_options("05 0b 00 00 00 01 00 00 00 02 00 01"),
+      syn_with_options("01 14 02 00")},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [wscale 7,eol], length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [nop,eol], length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [nop,nop,TS val 1 ecr 2], length 0\n"
@@ -269,36 +163,11 @@ static fixture_set tcp_fixtures({
     // A bad option ends the segment; after a comma the list gets a closing ">".
     {"tcp_bad_options", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002c 0001 0000 4006 66c9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 6002 0200 ea49 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 6
-        03 01 00 00  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002c 0001 0000 4006 66c9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 6002 0200 eb47 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 6
-        01 03 01 00  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002c 0001 0000 4006 66c9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 6002 0200 ea41 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 6
-        01 01 02 08  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002c 0001 0000 4006 66c9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 6002 0200 f645 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 6
-        fe 03 f9 00  # options
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002c 0001 0000 4006 66c9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 6002 0200 d847 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 6
-        01 01 14 02  # options
-      )"},
+      syn_with_options("03 01 00 00"),
+      syn_with_options("01 03 01 00"),
+      syn_with_options("01 01 02 08"),
+      syn_with_options("fe 03 f9 00"),
+      syn_with_options("01 01 14 02")},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [[bad opt]\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [nop,[bad opt]>\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [nop,nop,[bad opt]>\n"
@@ -307,122 +176,87 @@ static fixture_set tcp_fixtures({
     // Captures that end inside the option list.
     {"tcp_options_cut_after_comma", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0038 0001 0000 4006 66bd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+      eth_ipv4(6, R"(
         9c40 0050 00000001 00000000 9002 0200 ac78 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 9
         020405b40101080a0000  # options (capture ends)
-      )"},
+      )", {.total_length = 56})},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [mss 1460,nop,nop,TS[|tcp]>\n",
      6},
     {"tcp_options_cut_in_first", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002c 0001 0000 4006 66c9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+      eth_ipv4(6, R"(
         9c40 0050 00000001 00000000 6002 0200 e592 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 6
         020405  # options (capture ends)
-      )"},
+      )", {.total_length = 44})},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [mss[|tcp]\n",
      1},
     // An experiment option checks all it reads before printing its "-".
     {"tcp_options_cut_in_cookie", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0034 0001 0000 4006 66c1 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+      eth_ipv4(6, R"(
         9c40 0050 00000001 00000000 8002 0200 0000 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 8
         01 01 fe 08 f9 89 01 02  # options (capture ends)
-      )"},
+      )", {.total_length = 52})},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [nop,nop,exp[|tcp]>\n",
      4},
     // Captures that end inside the fixed header.
     {"tcp_ports_not_captured", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+      eth_ipv4(6, R"(
         9c4000  # tcp 40000 > 80 [S] seq 1 ack 0 off 5 (capture ends)
-      )"},
+      )", {.total_length = 40})},
      "IP 10.0.0.1 > 10.0.0.2: [|tcp]\n",
      17},
     {"tcp_offset_not_captured", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+      eth_ipv4(6, R"(
         9c4000500000000100000000  # tcp 40000 > 80 [S] seq 1 ack 0 off 5 (capture ends)
-      )"},
+      )", {.total_length = 40})},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: [|tcp]\n",
      8},
     {"tcp_fixed_header_cut", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+      eth_ipv4(6, R"(
         9c400050000000010000000050020200fd4e00  # tcp 40000 > 80 [S] seq 1 ack 0 off 5 (capture ends)
-      )"},
+      )", {.total_length = 40})},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: [|tcp]\n",
      1},
     {"tcp_header_lengths", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+      eth_ipv4(6, R"(
         9c40 0050 00000001 00000000 4002 0200 0d4f 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 4
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+      )"),
+      eth_ipv4(6, R"(
         9c40 0050 00000001 00000000 f002 0200 5d4e 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 15
-      )"},
+      )")},
      "IP 10.0.0.1.40000 > 10.0.0.2.80:  tcp 4 [bad hdr length 16 - too short, < 20]\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S] [bad hdr length 60 - too long, > 20]\n"},
     {"tcp_quiet", DLT_EN10MB, "-n -q",
      {
       client_data,
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
+      eth_ipv4(6, R"(
         9c40 0050 00000001 00000000 f002 0200 5d4e 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 15
-      )"},
+      )")},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: tcp 5\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: tcp -40 [bad hdr length 60 - too long, > 20]\n"},
     {"tcp_flags_and_urgent", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 5000 0200 fd50 0000  # tcp 40000 > 80 [none] seq 1 ack 0 off 5
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 50c2 0200 fc8e 0000  # tcp 40000 > 80 [SEW] seq 1 ack 0 off 5
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0029 0001 0000 4006 66cc 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 5028 0200 dc20 0007  # tcp 40000 > 80 [PU] seq 1 ack 0 off 5
+      eth_ipv4_tcp(40000, 80, "", {.seq = 1, .flags = 0x00, .window = 512}),
+      eth_ipv4_tcp(40000, 80, "", {.seq = 1, .flags = 0xc2, .window = 512}),
+      eth_ipv4_tcp(40000, 80, R"(
         21  # payload
-      )"},
+      )", {.seq = 1, .flags = 0x28, .window = 512, .urgent = 7})},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [none], win 512, length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [SEW], seq 1, win 512, length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [PU], seq 1:2, win 512, urg 7, length 1\n"},
     {"tcp_short_dns_and_telnet", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002a 0001 0000 4006 66cb 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0035 00000001 00000000 5008 0200 fd60 0000  # tcp 40000 > 53 [P] seq 1 ack 0 off 5
+      eth_ipv4_tcp(40000, 53, R"(
         0001  # payload
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002b 0001 0000 4006 66ca 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0017 00000001 00000000 5008 0200 e580 0000  # tcp 40000 > 23 [P] seq 1 ack 0 off 5
+      )", {.seq = 1, .flags = 0x08, .window = 512}),
+      eth_ipv4_tcp(40000, 23, R"(
         fffd18  # payload
-      )"},
+      )", {.seq = 1, .flags = 0x08, .window = 512})},
      "IP 10.0.0.1.40000 > 10.0.0.2.53: Flags [P], seq 1:3, win 512, length 2\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.23: Flags [P], seq 1:4, win 512, length 3\n"},
     // The second segment repeats the first with a wrong sum; a fragment is not verified.
@@ -430,12 +264,9 @@ static fixture_set tcp_fixtures({
      {
       client_data,
       client_data_bad_cksum,
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002c 0001 2000 4006 46c9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 5008 0200 247a 0000  # tcp 40000 > 80 [P] seq 1 ack 0 off 5
+      eth_ipv4_tcp(40000, 80, R"(
         66726167  # payload
-      )"},
+      )", {.seq = 1, .flags = 0x08, .window = 512, .checksum = 0x247a}, {.frag = 0x2000})},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto TCP (6), length 45)\n    10.0.0.1.40000 > 10.0.0.2.80: Flags [P.], cksum 0xa1f0 (correct), seq 1001:1006, ack 5001, win 512, length 5\n"
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto TCP (6), length 45)\n    10.0.0.1.40000 > 10.0.0.2.80: Flags [P.], cksum 0xb0e1 (incorrect -> 0xa1f0), seq 0:5, ack 1, win 512, length 5\n"
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [+], proto TCP (6), length 44)\n    10.0.0.1.40000 > 10.0.0.2.80: Flags [P], seq 1:5, win 512, length 4\n"},
@@ -445,50 +276,31 @@ static fixture_set tcp_fixtures({
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto TCP (6), length 45)\n    10.0.0.1.40000 > 10.0.0.2.80: Flags [P.], seq 1001:1006, ack 5001, win 512, length 5\n"},
     {"tcp_reset_data", DLT_EN10MB, "-n -v",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0050 0001 0000 4006 66a5 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000007 00000000 5004 0000 e6f2 0000  # tcp 40000 > 80 [R] seq 7 ack 0 off 5
+      eth_ipv4_tcp(40000, 80, R"(
         6162636465666768696a6b6c6d6e6f707172737475767778797a3031323334353637383941424344  # payload
-      )"},
+      )", {.seq = 7, .flags = 0x04, .window = 0})},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto TCP (6), length 80)\n    10.0.0.1.40000 > 10.0.0.2.80: Flags [R], cksum 0xe6f2 (correct), seq 7:47, win 0, length 40 [RST+ abcdefghijklmnopqrstuvwxyz0123]\n"},
     {"tcp_reset_data_cut", DLT_EN10MB, "-n -v",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0032 0001 0000 4006 66c3 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000007 00000000 5004 0000 049e 0000  # tcp 40000 > 80 [R] seq 7 ack 0 off 5
+      eth_ipv4_tcp(40000, 80, R"(
         610163646566  # payload (capture ends)
-      )"},
+      )", {.seq = 7, .flags = 0x04, .window = 0, .checksum = 0x049e}, {.total_length = 50})},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto TCP (6), length 50)\n    10.0.0.1.40000 > 10.0.0.2.80: Flags [R], seq 7:17, win 0, length 10 [!RST a\\0x01cdef]\n",
      4},
     {"tcp_pure_ack_very_verbose", DLT_EN10MB, "-n -vv",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0034 0001 0000 4006 66c1 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 000003e9 00001389 8010 0200 acb5 0000  # tcp 40000 > 80 [.] seq 1001 ack 5001 off 8
-        01 01 08 0a 00 00 00 01 00 00 00 02  # options
-      )"},
+      eth_ipv4_tcp(40000, 80, "",
+          {.seq = 1001, .ack = 5001, .flags = 0x10, .window = 512,
+           .options_hex = "01 01 08 0a 00 00 00 01 00 00 00 02"})},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto TCP (6), length 52)\n    10.0.0.1.40000 > 10.0.0.2.80: Flags [.], cksum 0xacb5 (correct), seq 1001, ack 5001, win 512, options [nop,nop,TS val 1 ecr 2], length 0\n"},
     {"tcp_equal_ports", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
-        1388 1388 0000012c 00000065 5012 0200 712f 0000  # tcp 5000 > 5000 [S.] seq 300 ack 101 off 5
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0028 0001 0000 4006 66cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        1388 1388 00000065 0000012d 5010 0200 7130 0000  # tcp 5000 > 5000 [.] seq 101 ack 301 off 5
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 002a 0001 0000 4006 66cb 0a000002 0a000001  # ipv4 10.0.0.2 > 10.0.0.1
-        1388 1388 0000012d 00000065 5018 0200 0fc4 0000  # tcp 5000 > 5000 [P.] seq 301 ack 101 off 5
+      eth_ipv4_tcp(5000, 5000, "", {.seq = 300, .ack = 101, .flags = 0x12, .window = 512},
+          {.src = "10.0.0.2", .dst = "10.0.0.1"}),
+      eth_ipv4_tcp(5000, 5000, "", {.seq = 101, .ack = 301, .flags = 0x10, .window = 512}),
+      eth_ipv4_tcp(5000, 5000, R"(
         6162  # payload
-      )"},
+      )", {.seq = 301, .ack = 101, .window = 512}, {.src = "10.0.0.2", .dst = "10.0.0.1"})},
      "IP 10.0.0.2.5000 > 10.0.0.1.5000: Flags [S.], seq 300, ack 101, win 512, length 0\n"
      "IP 10.0.0.1.5000 > 10.0.0.2.5000: Flags [.], ack 1, win 512, length 0\n"
      "IP 10.0.0.2.5000 > 10.0.0.1.5000: Flags [P.], seq 1:3, ack 1, win 512, length 2\n"},
@@ -496,96 +308,68 @@ static fixture_set tcp_fixtures({
     // is: its addresses print, as UDP prints them.
     {"tcp_ipv4_header_claiming_version_6", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        6500 0028 0001 0000 4006 46cd 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0050 00000001 00000000 5002 0200 fd4e 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 5
-      )"},
+      eth_ipv4_tcp(40000, 80, "", {.seq = 1, .flags = 0x02, .window = 512}, {.version = 6})},
      "IP6 , wrong link-layer encapsulation10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, length 0\n"},
     {"tcp_ipv4_header_claiming_version_6_cut", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        6500 003c 0001 0000 4006 46b9 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c400050000000010000  # tcp 40000 > 80 [S] seq 1 ack 0 off 5 (capture ends)
-      )"},
+      eth_ipv4(6, R"(
+        9c40 0050 00000001 0000  # tcp 40000 > 80, seq 1 (capture ends)
+      )", {.total_length = 60, .version = 6})},
      "IP6 , wrong link-layer encapsulation10.0.0.1.40000 > 10.0.0.2.80: [|tcp]\n",
      30},
     // The 2-byte length before the DNS message is skipped; telnet's port wins over 53.
     {"tcp_dns_hand_off", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0047 0001 0000 4006 66ae 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        9c40 0035 00000001 00000000 5008 0200 1b86 0000  # tcp 40000 > 53 [P] seq 1 ack 0 off 5
+      eth_ipv4_tcp(40000, 53, R"(
         001d123401000001000000000000076578616d706c6503636f6d0000010001  # payload
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0047 0001 0000 4006 66ae 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        14e9 9c40 00000001 00000000 5008 0200 06d2 0000  # tcp 5353 > 40000 [P] seq 1 ack 0 off 5
+      )", {.seq = 1, .flags = 0x08, .window = 512}),
+      eth_ipv4_tcp(5353, 40000, R"(
         001d123401000001000000000000076578616d706c6503636f6d0000010001  # payload
-      )",
-      R"(
-        000102030405 060708090a0b 0800  # ethernet
-        4500 0047 0001 0000 4006 66ae 0a000001 0a000002  # ipv4 10.0.0.1 > 10.0.0.2
-        0017 0035 00000001 00000000 5008 0200 b7af 0000  # tcp 23 > 53 [P] seq 1 ack 0 off 5
+      )", {.seq = 1, .flags = 0x08, .window = 512}),
+      eth_ipv4_tcp(23, 53, R"(
         001d123401000001000000000000076578616d706c6503636f6d0000010001  # payload
-      )"},
+      )", {.seq = 1, .flags = 0x08, .window = 512})},
      "IP 10.0.0.1.40000 > 10.0.0.2.53: Flags [P], seq 1:32, win 512, length 31 4660+ A? example.com. (29)\n"
      "IP 10.0.0.1.5353 > 10.0.0.2.40000: Flags [P], seq 1:32, win 512, length 31 4660+ A? example.com. (29)\n"
      "IP 10.0.0.1.23 > 10.0.0.2.53: Flags [P], seq 1:32, win 512, length 31\n"},
     // Over IPv6: its own conversation table and the IPv6 pseudo-header.
     {"tcp_ipv6", DLT_EN10MB, "-n -v",
      {
-      R"(
-        000102030405 060708090a0b 86dd  # ethernet
-        60000000 0014 06 40 20010db8000000000000000000000002 20010db8000000000000000000000001  # ipv6
-        0050 9c40 00000014 0000000b 5012 0200 b5ae 0000  # tcp 80 > 40000 [S.] seq 20 ack 11 off 5
-      )",
-      R"(
-        000102030405 060708090a0b 86dd  # ethernet
-        60000000 0019 06 40 20010db8000000000000000000000001 20010db8000000000000000000000002  # ipv6
-        9c40 0050 0000000b 00000015 5018 0200 71d0 0000  # tcp 40000 > 80 [P.] seq 11 ack 21 off 5
+      eth_ipv6_tcp(80, 40000, "", {.seq = 20, .ack = 11, .flags = 0x12, .window = 512},
+          {.src = "2001:db8::2", .dst = "2001:db8::1"}),
+      eth_ipv6_tcp(40000, 80, R"(
         68656c6c6f  # payload
-      )",
-      R"(
-        000102030405 060708090a0b 86dd  # ethernet
-        60000000 0019 06 40 20010db8000000000000000000000001 20010db8000000000000000000000002  # ipv6
-        9c40 0050 0000000b 00000015 5018 0200 60c1 0000  # tcp 40000 > 80 [P.] seq 11 ack 21 off 5
+      )", {.seq = 11, .ack = 21, .window = 512}),
+      eth_ipv6_tcp(40000, 80, R"(
         68656c6c6f  # payload
-      )"},
+      )", {.seq = 11, .ack = 21, .window = 512, .checksum = 0x60c1})},
      "IP6 (hlim 64, next-header TCP (6) payload length: 20) 2001:db8::2.80 > 2001:db8::1.40000: Flags [S.], cksum 0xb5ae (correct), seq 20, ack 11, win 512, length 0\n"
      "IP6 (hlim 64, next-header TCP (6) payload length: 25) 2001:db8::1.40000 > 2001:db8::2.80: Flags [P.], cksum 0x71d0 (correct), seq 1:6, ack 1, win 512, length 5\n"
      "IP6 (hlim 64, next-header TCP (6) payload length: 25) 2001:db8::1.40000 > 2001:db8::2.80: Flags [P.], cksum 0x60c1 (incorrect -> 0x71d0), seq 1:6, ack 1, win 512, length 5\n"},
     // With an extension header first, the address line has only the ports.
     {"tcp_ipv6_after_extension_header", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 86dd  # ethernet
-        60000000 001c 00 40 20010db8000000000000000000000001 20010db8000000000000000000000002 0600010400000000  # ipv6
+      eth_ipv6(0, R"(
+        0600010400000000                                  # hop-by-hop options, next header tcp
         9c40 0050 00000001 00000000 5002 0200 b5dc 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 5
-      )"},
+      )")},
      "IP6 2001:db8::1 > 2001:db8::2: HBH 40000 > 80: Flags [S], seq 1, win 512, length 0\n"},
     {"tcp_ipv6_ports_not_captured", DLT_EN10MB, "-n",
      {
-      R"(
-        000102030405 060708090a0b 86dd  # ethernet
-        60000000 0014 06 40 20010db8000000000000000000000001 20010db8000000000000000000000002  # ipv6
+      eth_ipv6(6, R"(
         9c40  # tcp 40000 > 80 [S] seq 1 ack 0 off 5 (capture ends)
-      )"},
+      )", {.payload_length = 20})},
      "IP6 2001:db8::1 > 2001:db8::2: [|tcp]\n",
      18},
 });
 
-std::vector<uint8_t> tcp_frame(const std::vector<uint8_t> &src, const std::vector<uint8_t> &dst, uint16_t sport,
-                               uint16_t dport, uint32_t seq, uint32_t ack, uint8_t flags)
+// The checksum is left 0: the plain decode does not read it.
+std::vector<uint8_t> tcp_frame(const std::string &src, const std::string &dst, uint16_t sport, uint16_t dport,
+                               uint32_t seq, uint32_t ack, uint8_t flags)
 {
-    std::vector<uint8_t> seg = {uint8_t(sport >> 8), uint8_t(sport), uint8_t(dport >> 8), uint8_t(dport),
-                                uint8_t(seq >> 24), uint8_t(seq >> 16), uint8_t(seq >> 8), uint8_t(seq),
-                                uint8_t(ack >> 24), uint8_t(ack >> 16), uint8_t(ack >> 8), uint8_t(ack),
-                                0x50, flags, 0x02, 0x00, 0, 0, 0, 0};
-    return ether_frame(0x0800, ipv4_packet(6, seg, src, dst));
+    return parse_hex(eth_ipv4_tcp(sport, dport, "",
+                                  {.seq = seq, .ack = ack, .flags = flags, .window = 512, .checksum = 0},
+                                  {.src = src, .dst = dst, .frag = 0x4000}));
 }
 
 // Enough conversations to make the tables grow several times, many of them
@@ -594,8 +378,10 @@ std::vector<uint8_t> tcp_frame(const std::vector<uint8_t> &src, const std::vecto
 TEST(Tcp, ManyConversationsKeepTheirOwnBases)
 {
     constexpr unsigned n = 5000;
-    const std::vector<uint8_t> server = {192, 168, 0, 1};
-    auto client = [](unsigned i) { return std::vector<uint8_t>{10, uint8_t(i >> 8), uint8_t(i), 1}; };
+    const std::string server = "192.168.0.1";
+    auto client = [](unsigned i) {
+        return "10." + std::to_string(i >> 8 & 255) + "." + std::to_string(i & 255) + ".1";
+    };
     auto client_port = [](unsigned i) { return uint16_t(40000 + i % 8); };
     std::vector<std::vector<uint8_t>> packets;
     for (unsigned i = 0; i < n; ++i)
@@ -618,9 +404,9 @@ TEST(Tcp, FullConversationTableDropsTheLeastRecentlySeen)
         ~restore_limit() { tcp_limit_conversations(0); }
     } restore;
     tcp_limit_conversations(2);
-    const std::vector<uint8_t> server = {192, 168, 0, 1};
-    auto from = [&](uint8_t host, uint32_t ack) {
-        return tcp_frame({10, 0, 0, host}, server, 40000, 80, 1, ack, 0x10);
+    const std::string server = "192.168.0.1";
+    auto from = [&](unsigned host, uint32_t ack) {
+        return tcp_frame("10.0.0." + std::to_string(host), server, 40000, 80, 1, ack, 0x10);
     };
     // A, B, A again, then C: B is the one not seen for longest.
     std::vector<std::vector<uint8_t>> packets = {from(1, 1000), from(2, 2000), from(1, 1005), from(3, 3000),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
+#include "fixtures/builders.h"
 #include "fixtures/registry.h"
 
 namespace {
@@ -8,83 +9,52 @@ namespace {
 // host byte order; the texts below are those of a little-endian machine.
 static fixture_set udp_fixtures({
     {"udp_plain", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000010000401166ca0a0000010a000002  # ipv4, udp
-            04d210e1000c3883                          # udp 1234 > 4321
+     {eth_ipv4_udp(1234, 4321, R"(
             deadbeef                                  # payload
-          )"},
+          )")},
      "IP 10.0.0.1.1234 > 10.0.0.2.4321: UDP, length 4\n"},
     // the summary prints the UDP length field; DNS gets what the IP length leaves
     {"udp_ip_shorter_than_udp_length", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000010000401166ca0a0000010a000002  # ipv4, udp, total length 32
-            04d210e1001c3873                          # udp 1234 > 4321
+     {eth_ipv4_udp(1234, 4321, R"(
             deadbeef                                  # payload
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002f00010000401166bb0a0000010a000002  # ipv4, udp, total length 47
-            04d20035002bd008                          # udp 1234 > 53
+          )", {}, {.length = 28, .checksum = 0x3873}),
+      eth_ipv4_udp(1234, 53, R"(
             1234 0100 0001 0000 0000 0000             # dns: query, rd, 1 question
             01 61 00 0001 0001                        # question a. A IN
-          )"},
+          )", {}, {.length = 43, .checksum = 0xd008})},
      "IP 10.0.0.1.1234 > 10.0.0.2.4321: UDP, length 20\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+ A? a. (19)\n"},
     // an IP length below 8 and a UDP length below 8
     {"udp_bad_lengths", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500001a00010000401166d00a0000010a000002  # ipv4, udp, total length 26
+     {eth_ipv4(17, R"(
             04d2 10e1 0006                            # udp 1234 > 4321, 6 bytes in the datagram
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500001c00010000401166ce0a0000010a000002  # ipv4, udp, total length 28
-            04d2 10e1 0004 0000                       # udp 1234 > 4321, length 4
-          )"},
+          )"),
+      eth_ipv4_udp(1234, 4321, "", {}, {.length = 4, .zero_checksum = true})},
      "IP 10.0.0.1.1234 > 10.0.0.2.4321: truncated-udp 6\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.4321: truncated-udplength 4\n"},
     {"udp_ports_cut", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500001c00010000401166ce0a0000010a000002  # ipv4, udp, total length 28
+     {eth_ipv4(17, R"(
             04d2                                      # udp: the capture ends inside the ports
-          )"},
+          )", {.total_length = 28})},
      "IP 10.0.0.1 > 10.0.0.2: [|udp]\n", 6},
     {"udp_header_cut", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500001c00010000401166ce0a0000010a000002  # ipv4, udp, total length 28
+     {eth_ipv4(17, R"(
             04d2 10e1 0008                            # udp: the capture ends before the checksum
-          )"},
+          )", {.total_length = 28})},
      "IP 10.0.0.1.1234 > 10.0.0.2.4321: [|udp]\n", 2},
     {"udp_checksum_ipv4_vv", DLT_EN10MB, "-n -vv",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000010000401166ca0a0000010a000002  # ipv4, udp
-            04d210e1000c3883                          # udp 1234 > 4321
+     {eth_ipv4_udp(1234, 4321, R"(
             deadbeef                                  # payload
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000010000401166ca0a0000010a000002  # ipv4, udp
-            04d210e1000c1234                          # udp 1234 > 4321
+          )"),
+      eth_ipv4_udp(1234, 4321, R"(
             deadbeef                                  # payload
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000010000401166ca0a0000010a000002  # ipv4, udp
-            04d210e1000c0000                          # udp 1234 > 4321
+          )", {}, {.checksum = 0x1234}),
+      eth_ipv4_udp(1234, 4321, R"(
             deadbeef                                  # payload
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000012000401146ca0a0000010a000002  # ipv4, udp, first fragment (MF)
-            04d210e1000c1234                          # udp 1234 > 4321
+          )", {}, {.zero_checksum = true}),
+      eth_ipv4_udp(1234, 4321, R"(
             deadbeef                                  # payload
-          )"},
+          )", {.frag = 0x2000}, {.checksum = 0x1234})},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 32)\n"
      "    10.0.0.1.1234 > 10.0.0.2.4321: [udp sum ok] UDP, length 4\n"
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 32)\n"
@@ -94,152 +64,98 @@ static fixture_set udp_fixtures({
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [+], proto UDP (17), length 32)\n"
      "    10.0.0.1.1234 > 10.0.0.2.4321: UDP, length 4\n"},
     {"udp_checksum_ipv4_v", DLT_EN10MB, "-n -v",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000010000401166ca0a0000010a000002  # ipv4, udp
-            04d210e1000c1234                          # udp 1234 > 4321
+     {eth_ipv4_udp(1234, 4321, R"(
             deadbeef                                  # payload
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000010000401166ca0a0000010a000002  # ipv4, udp
-            04d210e1000c0000                          # udp 1234 > 4321
+          )", {}, {.checksum = 0x1234}),
+      eth_ipv4_udp(1234, 4321, R"(
             deadbeef                                  # payload
-          )"},
+          )", {}, {.zero_checksum = true})},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 32)\n"
      "    10.0.0.1.1234 > 10.0.0.2.4321: UDP, length 4\n"
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 32)\n"
      "    10.0.0.1.1234 > 10.0.0.2.4321: UDP, length 4\n"},
     {"udp_checksum_ipv4_K", DLT_EN10MB, "-n -vv -K",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000010000401166ca0a0000010a000002  # ipv4, udp
-            04d210e1000c1234                          # udp 1234 > 4321
+     {eth_ipv4_udp(1234, 4321, R"(
             deadbeef                                  # payload
-          )"},
+          )", {}, {.checksum = 0x1234})},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 32)\n"
      "    10.0.0.1.1234 > 10.0.0.2.4321: UDP, length 4\n"},
     {"udp_quiet", DLT_EN10MB, "-n -q",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002f00010000401166bb0a0000010a000002  # ipv4, udp
-            04d20035001bd018                          # udp 1234 > 53
+     {eth_ipv4_udp(1234, 53, R"(
             1234 0100 0001 0000 0000 0000             # dns: query, rd, 1 question
             01 61 00 0001 0001                        # question a. A IN
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002c00010000401166be0a0000010a000002  # ipv4, udp
-            03200801001859f3                          # udp 800 > 2049
+          )"),
+      eth_ipv4_udp(800, 2049, R"(
             00000001 00000000 00000002 000186a3       # rpc: xid 1, call, rpc version 2, program 100003
-          )"},
+          )")},
      "IP 10.0.0.1.1234 > 10.0.0.2.53: UDP, length 19\n"
      "IP 10.0.0.1.800 > 10.0.0.2.2049: UDP, length 16\n"},
     // a call to 2049 is NFS (cut short here); ports whose decoder is not built
     // yet take the plain summary; a reply to 2049 and a datagram from 3456 are
     // neither NFS nor vat
     {"udp_undecoded_ports", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002c00010000401166be0a0000010a000002  # ipv4, udp
-            03200801001859f3                          # udp 800 > 2049
+     {eth_ipv4_udp(800, 2049, R"(
             00000001 00000000 00000002 000186a3       # rpc: xid 1, call, rpc version 2, program 100003
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002c00010000401166be0a0000010a000002  # ipv4, udp
-            032008010018e098                          # udp 800 > 2049
+          )"),
+      eth_ipv4_udp(800, 2049, R"(
             00000001 00000001 00000000 00000000       # rpc: xid 1, reply (to the NFS port)
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000010000401166ca0a0000010a000002  # ipv4, udp
-            007b007b000c4d40                          # udp 123 > 123
+          )"),
+      eth_ipv4_udp(123, 123, R"(
             deadbeef                                  # payload
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000010000401166ca0a0000010a000002  # ipv4, udp
-            0d8010e1000c2fd5                          # udp 3456 > 4321
+          )"),
+      eth_ipv4_udp(3456, 4321, R"(
             deadbeef                                  # payload
-          )"},
+          )")},
      "IP 10.0.0.1.1 > 10.0.0.2.2049: 16 [|nfs]\n"
      "IP 10.0.0.1.800 > 10.0.0.2.2049: UDP, length 16\n"
      "IP 10.0.0.1.123 > 10.0.0.2.123: NTPv3, Reserved, length 4\n"  // NTP is built now
      "IP 10.0.0.1.3456 > 10.0.0.2.4321: UDP, length 4\n"},
     // vat and vt only to port 3456; a payload too short to read is marked
     {"udp_vat", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002800010000401166c20a0000010a000002  # ipv4, udp
-            04d20d800014d37d                          # udp 1234 > 3456
+     {eth_ipv4_udp(1234, 3456, R"(
             0205 0007 000003e8                        # vat: host-order 0x0502 (no vt bits); W0 0x02050007, W1 1000
             00000000                                  # audio
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000010000401166ca0a0000010a000002  # ipv4, udp
-            04d20d80000cb87d                          # udp 1234 > 3456
+          )"),
+      eth_ipv4_udp(1234, 3456, R"(
             2104 0000                                 # vt: host-order 0x0421
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500001d00010000401166cd0a0000010a000002  # ipv4, udp
-            04d20d800009d487                          # udp 1234 > 3456
+          )"),
+      eth_ipv4_udp(1234, 3456, R"(
             05                                        # one byte
-          )"},
+          )")},
      "IP 10.0.0.1.1234 > 10.0.0.2.3456: udp/vat 4 c7 1000 f5 s2\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.3456: udp/vt 4 33 / 1\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.3456: [|vat]\n"},
     {"udp_forced_vat", DLT_EN10MB, "-n -T vat",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002800010000401166c20a0000010a000002  # ipv4, udp
-            04d210e10014d01c                          # udp 1234 > 4321
+     {eth_ipv4_udp(1234, 4321, R"(
             0205 0007 000003e8                        # vat: host-order 0x0502 (no vt bits); W0 0x02050007, W1 1000
             00000000                                  # audio
-          )"},
+          )")},
      "IP 10.0.0.1.1234 > 10.0.0.2.4321: udp/vat 4 c7 1000 f5 s2\n"},
     // v2 with extension and marker, a bad extension, payload type 31, v1 with options, a bad option
     {"udp_forced_rtp", DLT_EN10MB, "-n -v -T rtp",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500003400010000401166b60a0000010a000002  # ipv4, udp
-            04d210e1002069c9                          # udp 1234 > 4321
+     {eth_ipv4_udp(1234, 4321, R"(
             90e0002a 00001000 11223344                # rtp v2: ext, marker, pt 96, seq 42, ts 4096, ssrc
             0100 0001 00000000                        # extension: host-order length 1 (+1 words)
             cafebabe                                  # media
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002c00010000401166be0a0000010a000002  # ipv4, udp
-            04d210e10018f196                          # udp 1234 > 4321
+          )"),
+      eth_ipv4_udp(1234, 4321, R"(
             90e0002a 00001000 11223344                # rtp v2: ext, marker, pt 96
             ff00 0000                                 # extension: host-order length 255
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002c00010000401166be0a0000010a000002  # ipv4, udp
-            04d210e1001821d1                          # udp 1234 > 4321
+          )"),
+      eth_ipv4_udp(1234, 4321, R"(
             801f0001 00000002 00000003                # rtp v2: pt 31, seq 1, ts 2, ssrc 3
             0000 3412                                 # h.261 header, host-order 0x1234
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500003000010000401166ba0a0000010a000002  # ipv4, udp
-            04d210e1001c8f90                          # udp 1234 > 4321
+          )"),
+      eth_ipv4_udp(1234, 4321, R"(
             40850007 00000064                         # rtp v1: option bit, pt 5, seq 7, ts 100
             01000100                                  # option: host-order length 1, more follow
             02000180                                  # option: host-order length 1, last
             00000000                                  # media
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002800010000401166c20a0000010a000002  # ipv4, udp
-            04d210e100149420                          # udp 1234 > 4321
+          )"),
+      eth_ipv4_udp(1234, 4321, R"(
             40850007 00000064                         # rtp v1: option bit, pt 5, seq 7, ts 100
             01000000                                  # option: host-order length 0
-          )"},
+          )")},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 52)\n"
      "    10.0.0.1.1234 > 10.0.0.2.4321: udp/rtp 12 c96 +* 42 4096 287454020\n"
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 44)\n"
@@ -251,19 +167,13 @@ static fixture_set udp_fixtures({
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 40)\n"
      "    10.0.0.1.1234 > 10.0.0.2.4321: udp/rtpv1 4 c5 + 7 100 16777216 !opt\n"},
     {"udp_forced_rtp_cut", DLT_EN10MB, "-n -T rtp",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000010000401166ca0a0000010a000002  # ipv4, udp
-            04d210e1000c4516                          # udp 1234 > 4321
+     {eth_ipv4_udp(1234, 4321, R"(
             90e0002a                                  # rtp: only one word
-          )"},
+          )")},
      "IP 10.0.0.1.1234 > 10.0.0.2.4321: [|rtp]\n"},
     // sender report, receiver report with two blocks, sdes, bye and an unknown type on one line
     {"udp_forced_rtcp", DLT_EN10MB, "-n -T rtcp",
-     {R"(
-            000102030405 060708090a0b 0800                         # ethernet, IPv4
-            450000a800010000401166420a0000010a000002               # ipv4, udp
-            138c138d0094ba60                                       # udp 5004 > 5005
+     {eth_ipv4_udp(5004, 5005, R"(
             81c8 000c 01020304                                     # rtcp sr: 1 block, 13 words, ssrc 16909060
             00000010 80000000 00000064 00000005 00000320           # ntp 16.5, rtp ts 100, 5 packets, 800 octets
             0a0b0c0d 01000003 000003e8 00000007 00020000 00008000  # block: ssrc, lost 3, seq 1000, jitter 7, lsr 2.0, dlsr 0.5
@@ -273,20 +183,14 @@ static fixture_set udp_fixtures({
             81ca 0002 05060708 01026869                            # rtcp sdes
             81cb 0001 05060708                                     # rtcp bye
             80cc 0002 05060708 61626364                            # rtcp app (204)
-          )",
-      R"(
-            000102030405 060708090a0b 0800                 # ethernet, IPv4
-            4500003000010000401166ba0a0000010a000002       # ipv4, udp
-            138c138d001cbe4b                               # udp 5004 > 5005
+          )"),
+      eth_ipv4_udp(5004, 5005, R"(
             81c8 000c 01020304 00000010 80000000 00000064  # rtcp sr cut after the rtp time stamp
-          )"},
+          )")},
      "IP 10.0.0.1.5004 > 10.0.0.2.5005:  sr @16.50 100 5p 800b 3l 1000s 7j @2.00+0.50 rr c2 0l 2s 3j @1.00+0.00 5l 6s 7j @0.00+3.00 sdes 12 bye 8 type-0xcc 12\n"
      "IP 10.0.0.1.5004 > 10.0.0.2.5005:  sr [|rtcp]\n"},
     {"udp_forced_rtcp_v", DLT_EN10MB, "-n -v -T rtcp",
-     {R"(
-            000102030405 060708090a0b 0800                         # ethernet, IPv4
-            450000a800010000401166420a0000010a000002               # ipv4, udp
-            138c138d0094ba60                                       # udp 5004 > 5005
+     {eth_ipv4_udp(5004, 5005, R"(
             81c8 000c 01020304                                     # rtcp sr: 1 block, 13 words, ssrc 16909060
             00000010 80000000 00000064 00000005 00000320           # ntp 16.5, rtp ts 100, 5 packets, 800 octets
             0a0b0c0d 01000003 000003e8 00000007 00020000 00008000  # block: ssrc, lost 3, seq 1000, jitter 7, lsr 2.0, dlsr 0.5
@@ -296,101 +200,69 @@ static fixture_set udp_fixtures({
             81ca 0002 05060708 01026869                            # rtcp sdes
             81cb 0001 05060708                                     # rtcp bye
             80cc 0002 05060708 61626364                            # rtcp app (204)
-          )"},
+          )")},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 168)\n"
      "    10.0.0.1.5004 > 10.0.0.2.5005:  sr 16909060 @16.50 100 5p 800b 168496141 3l 1000s 7j @2.00+0.50 rr 84281096 c2 1 0l 2s 3j @1.00+0.00 4 5l 6s 7j @0.00+3.00 sdes 12 84281096 bye 8 84281096 type-0xcc 12\n"},
     // -T types without a decoder: nothing, or the address line only
     {"udp_forced_wb", DLT_EN10MB, "-n -T wb",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000010000401166ca0a0000010a000002  # ipv4, udp
-            04d210e1000c3883                          # udp 1234 > 4321
+     {eth_ipv4_udp(1234, 4321, R"(
             deadbeef                                  # payload
-          )"},
+          )")},
      "IP \n"},
     {"udp_forced_cnfp", DLT_EN10MB, "-n -T cnfp",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000010000401166ca0a0000010a000002  # ipv4, udp
-            04d210e1000c3883                          # udp 1234 > 4321
+     {eth_ipv4_udp(1234, 4321, R"(
             deadbeef                                  # payload
-          )"},
+          )")},
      "IP \n"},
     {"udp_forced_snmp", DLT_EN10MB, "-n -T snmp",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000010000401166ca0a0000010a000002  # ipv4, udp
-            04d210e1000c3883                          # udp 1234 > 4321
+     {eth_ipv4_udp(1234, 4321, R"(
             deadbeef                                  # payload: not a message
-          )"},
+          )")},
      "IP 10.0.0.1.1234 > 10.0.0.2.4321:  [asnlen? 2<45]\n"},
     // a call goes to the port-mapper form (cut short before the procedure); a
     // direction word that is not captured is marked
     {"udp_forced_rpc", DLT_EN10MB, "-n -T rpc",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002c00010000401166be0a0000010a000002  # ipv4, udp
-            04d210e100184f61                          # udp 1234 > 4321
+     {eth_ipv4_udp(1234, 4321, R"(
             00000001 00000000 00000002 000186a3       # rpc: xid 1, call, rpc version 2, program 100003
-          )",
-      R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            4500002000010000401166ca0a0000010a000002  # ipv4, udp
-            04d210e1000c3883                          # udp 1234 > 4321
+          )"),
+      eth_ipv4_udp(1234, 4321, R"(
             deadbeef                                  # payload
-          )"},
+          )")},
      "IP 10.0.0.1.0x1 > 10.0.0.2.0x6f: 16 [|rpc]\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.4321: [|rpc]\n"},
 
     // over IPv6 the verdict comes at -v already, and a zero field is just wrong
     {"udp_checksum_ipv6", DLT_EN10MB, "-n -v",
-     {R"(
-            000102030405 060708090a0b 86dd                                                    # ethernet, IPv6
-            60000000000c114020010db800000000000000000000000120010db8000000000000000000000002  # ipv6, udp
-            04d210e1000cf110                                                                  # udp 1234 > 4321
+     {eth_ipv6_udp(1234, 4321, R"(
             deadbeef                                                                          # payload
-          )",
-      R"(
-            000102030405 060708090a0b 86dd                                                    # ethernet, IPv6
-            60000000000c114020010db800000000000000000000000120010db8000000000000000000000002  # ipv6, udp
-            04d210e1000c1234                                                                  # udp 1234 > 4321
+          )"),
+      eth_ipv6_udp(1234, 4321, R"(
             deadbeef                                                                          # payload
-          )",
-      R"(
-            000102030405 060708090a0b 86dd                                                    # ethernet, IPv6
-            60000000000c114020010db800000000000000000000000120010db8000000000000000000000002  # ipv6, udp
-            04d210e1000c0000                                                                  # udp 1234 > 4321
+          )", {}, {.checksum = 0x1234}),
+      eth_ipv6_udp(1234, 4321, R"(
             deadbeef                                                                          # payload
-          )"},
+          )", {}, {.zero_checksum = true})},
      "IP6 (hlim 64, next-header UDP (17) payload length: 12) 2001:db8::1.1234 > 2001:db8::2.4321: [udp sum ok] UDP, length 4\n"
      "IP6 (hlim 64, next-header UDP (17) payload length: 12) 2001:db8::1.1234 > 2001:db8::2.4321: [bad udp cksum 0x1234 -> 0xf110!] UDP, length 4\n"
      "IP6 (hlim 64, next-header UDP (17) payload length: 12) 2001:db8::1.1234 > 2001:db8::2.4321: [bad udp cksum 0x0000 -> 0xf110!] UDP, length 4\n"},
     {"udp_checksum_ipv6_vv", DLT_EN10MB, "-n -vv",
-     {R"(
-            000102030405 060708090a0b 86dd                                                    # ethernet, IPv6
-            60000000000c114020010db800000000000000000000000120010db8000000000000000000000002  # ipv6, udp
-            04d210e1000cf110                                                                  # udp 1234 > 4321
+     {eth_ipv6_udp(1234, 4321, R"(
             deadbeef                                                                          # payload
-          )"},
+          )")},
      "IP6 (hlim 64, next-header UDP (17) payload length: 12) 2001:db8::1.1234 > 2001:db8::2.4321: [udp sum ok] UDP, length 4\n"},
     // with a header between, the IPv6 header's next header is not UDP: ports only
     {"udp_ipv6_extension_headers", DLT_EN10MB, "-n",
-     {R"(
-            000102030405 060708090a0b 86dd                                                    # ethernet, IPv6
-            600000000014004020010db800000000000000000000000120010db8000000000000000000000002  # ipv6, hop-by-hop
+     {eth_ipv6(0, R"(
             1100010400000000                                                                  # hop-by-hop options, next header udp
             04d210e1000cf110                                                                  # udp 1234 > 4321
             deadbeef                                                                          # payload
-          )"},
+          )")},
      "IP6 2001:db8::1 > 2001:db8::2: HBH 1234 > 4321: UDP, length 4\n"},
     // read as the IPv4 header it was decoded as: no IPv6 fields past its 20 bytes
     {"udp_ipv4_header_claiming_version_6", DLT_EN10MB, "-n -vv",
-     {R"(
-            000102030405 060708090a0b 0800            # ethernet, IPv4
-            6500002000010000401146ca0a0000010a000002  # ipv4 header with version 6, udp
-            04d210e1000c3883                          # udp 1234 > 4321
+     {eth_ipv4_udp(1234, 4321, R"(
             deadbeef                                  # payload
-          )"},
+          )", {.version = 6})},
      "IP6 , wrong link-layer encapsulation(tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 32)\n"
      "    10.0.0.1.1234 > 10.0.0.2.4321: [udp sum ok] UDP, length 4\n"},
 });
