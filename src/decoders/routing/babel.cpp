@@ -183,8 +183,8 @@ bool print_update(const uint8_t *m, unsigned len, previous_prefixes &prev)
     }
     unsigned interval = get_u16(m + 6);
     pg_printf("%s%s%s %s metric %u seqno %u interval %s", prefix_flag_text(flags), id_flag_text(flags),
-              unknown_flag_text(flags), babel_format_prefix(prefix, ae == 1 ? plen + 96 : plen), get_u16(m + 10), get_u16(m + 8),
-              interval == 0xffff ? "infinity" : babel_format_interval(interval));
+              unknown_flag_text(flags), babel_format_prefix(prefix, ae == 1 ? plen + 96 : plen), get_u16(m + 10),
+              get_u16(m + 8), interval == 0xffff ? "infinity" : babel_format_interval(interval));
     if (flags & 0x80)
         memcpy(ae == 1 ? prev.v4 : prev.v6, prefix, sizeof prefix);
     print_sub_tlvs(m + 12 + used, len - 10 - unsigned(used));
