@@ -298,18 +298,31 @@ char *put_digits(char *at, unsigned value, int width)
 const char *format_time_of_day(int32_t seconds, uint32_t usec)
 {
     static char buf[16];
-    // The common case, under 100 hours, by hand: it runs once per packet.
+    static int32_t seconds_in_buf = -1;  // whose "HH:MM:SS." buf holds
+    // The common case, under 100 hours, by hand: it runs once per packet, and
+    // packets of the same second share the part before the fraction.
     if (seconds >= 0 && seconds < 360000 && usec < 1000000) {
-        char *at = put_digits(buf, unsigned(seconds) / 3600, 2);
-        *at++ = ':';
-        at = put_digits(at, unsigned(seconds) % 3600 / 60, 2);
-        *at++ = ':';
-        at = put_digits(at, unsigned(seconds) % 60, 2);
-        *at++ = '.';
-        at = put_digits(at, usec, 6);
-        *at = '\0';
+        if (seconds != seconds_in_buf) {
+            char *at = put_digits(buf, unsigned(seconds) / 3600, 2);
+            *at++ = ':';
+            at = put_digits(at, unsigned(seconds) % 3600 / 60, 2);
+            *at++ = ':';
+            at = put_digits(at, unsigned(seconds) % 60, 2);
+            *at = '.';
+            seconds_in_buf = seconds;
+        }
+        static constexpr char pairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        unsigned hi = usec / 10000, mid = usec / 100 % 100, lo = usec % 100;
+        memcpy(buf + 9, pairs + 2 * hi, 2);
+        memcpy(buf + 11, pairs + 2 * mid, 2);
+        memcpy(buf + 13, pairs + 2 * lo, 2);
+        buf[15] = '\0';
         return buf;
     }
+    seconds_in_buf = -1;
     snprintf(buf, sizeof buf, "%02d:%02d:%02d.%06u", seconds / 3600, (seconds % 3600) / 60,
              seconds % 60, usec);
     return buf;

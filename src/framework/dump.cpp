@@ -1,63 +1,151 @@
-#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "framework/context.h"
 
+// Dumps are built a line at a time from tables into one block of text that
+// goes out in a single call when full, never a formatting call per byte or
+// per line.
 namespace {
-constexpr int hex_column_width = 40;
+constexpr unsigned hex_column_width = 40;
+constexpr unsigned bytes_per_line = 16;
+
+struct byte_tables {
+    char hex[256][2];
+    char shown[256];  // the ASCII column: graphic characters, else '.'
+};
+
+constexpr byte_tables make_tables()
+{
+    byte_tables t{};
+    constexpr char digits[] = "0123456789abcdef";
+    for (unsigned b = 0; b < 256; ++b) {
+        t.hex[b][0] = digits[b >> 4];
+        t.hex[b][1] = digits[b & 15];
+        t.shown[b] = b >= 0x21 && b <= 0x7e ? char(b) : '.';
+    }
+    return t;
+}
+constexpr byte_tables tables = make_tables();
+
+class dump_text {
+public:
+    explicit dump_text(const char *prefix) : prefix_(prefix), prefix_length_(strlen(prefix))
+    {
+        if (prefix_length_ <= sizeof short_prefix_)
+            memcpy(short_prefix_, prefix, prefix_length_);
+    }
+    ~dump_text() { flush(); }
+
+    // One line: prefix, offset, then the hex (padded to the column when an
+    // ASCII column follows) and the ASCII.
+    void line(unsigned offset, const uint8_t *bp, unsigned n, bool with_ascii)
+    {
+        size_t longest = sizeof short_prefix_ + prefix_length_ + 2 + 8 + 2 + hex_column_width + 2 + bytes_per_line;
+        if (longest > room())
+            flush();
+        if (longest > room()) {  // a prefix too long for the block goes on its own
+            pg_printf("%s", prefix_);
+        } else {
+            if (prefix_length_ <= sizeof short_prefix_)
+                memcpy(at(), short_prefix_, sizeof short_prefix_);  // one fixed-size move
+            else
+                memcpy(at(), prefix_, prefix_length_);
+            used_ += prefix_length_;
+        }
+        put_offset(offset);
+        char *p = at();
+        char *hex_start = p;
+        if (n == bytes_per_line) {
+            put_pairs(p, bp, bytes_per_line / 2);  // a constant count: unrolled
+            p += bytes_per_line / 2 * 5;
+        } else {
+            put_pairs(p, bp, n / 2);
+            p += n / 2 * 5;
+        }
+        if (n & 1) {
+            p[0] = ' ';
+            memcpy(p + 1, tables.hex[bp[n - 1]], 2);
+            p += 3;
+        }
+        if (with_ascii) {
+            size_t hex_length = size_t(p - hex_start);
+            if (hex_length < hex_column_width) {
+                memset(p, ' ', hex_column_width - hex_length);
+                p += hex_column_width - hex_length;
+            }
+            p[0] = p[1] = ' ';
+            p += 2;
+            for (unsigned i = 0; i < n; ++i)
+                *p++ = tables.shown[bp[i]];
+        }
+        used_ += size_t(p - at());
+    }
+
+    void flush()
+    {
+        if (used_ > 0)
+            pg_printf("%.*s", int(used_), block_);
+        used_ = 0;
+    }
+
+private:
+    static void put_pairs(char *p, const uint8_t *bp, unsigned pairs)
+    {
+        for (unsigned i = 0; i < pairs; ++i, p += 5, bp += 2) {
+            p[0] = ' ';
+            memcpy(p + 1, tables.hex[bp[0]], 2);
+            memcpy(p + 3, tables.hex[bp[1]], 2);
+        }
+    }
+
+    char *at() { return block_ + used_; }
+    size_t room() const { return sizeof block_ - used_; }
+
+    // "0x%04x: "
+    void put_offset(unsigned offset)
+    {
+        char *p = at();
+        p[0] = '0';
+        p[1] = 'x';
+        unsigned digits = 4;
+        if (offset < 0x10000) {
+            memcpy(p + 2, tables.hex[offset >> 8], 2);
+            memcpy(p + 4, tables.hex[offset & 0xff], 2);
+        } else {
+            while (digits < 8 && (offset >> (digits * 4)) != 0)
+                ++digits;
+            for (unsigned i = 0; i < digits; ++i)
+                p[2 + i] = "0123456789abcdef"[(offset >> ((digits - 1 - i) * 4)) & 15];
+        }
+        p[2 + digits] = ':';
+        p[3 + digits] = ' ';
+        used_ += 4 + digits;
+    }
+
+    const char *prefix_;
+    size_t prefix_length_;
+    char short_prefix_[16] = {};
+    size_t used_ = 0;
+    // Small enough for stdout_printf's own buffer where stdout's is nearly full.
+    char block_[1024];
+};
+
+void dump_lines(const char *prefix, const uint8_t *bp, unsigned length, unsigned offset, bool with_ascii)
+{
+    dump_text out(prefix);
+    for (unsigned done = 0; done < length; done += bytes_per_line, offset += bytes_per_line) {
+        unsigned n = length - done < bytes_per_line ? length - done : bytes_per_line;
+        out.line(offset, bp + done, n, with_ascii);
+    }
+}
 
 bool is_graphic(uint8_t c) { return c >= 0x21 && c <= 0x7e; }
-
-void flush_hex_ascii_line(const char *prefix, unsigned offset, const char *hex, const char *ascii)
-{
-    pg_printf("%s0x%04x: %-*s  %s", prefix, offset, hex_column_width, hex, ascii);
-}
-}  // namespace
-
-namespace {
-// Appends " xx" for each byte without going through printf.
-unsigned append_hex_byte(char *dst, unsigned at, uint8_t b)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    dst[at] = digits[b >> 4];
-    dst[at + 1] = digits[b & 0x0f];
-    return at + 2;
-}
 }  // namespace
 
 void print_hex_ascii_at(const char *prefix, const uint8_t *bp, unsigned length, unsigned offset)
 {
-    char hex[hex_column_width + 1];
-    char ascii[16 + 1];
-    unsigned hexlen = 0, asciilen = 0;
-    unsigned pairs = length / 2;
-    for (unsigned i = 0; i < pairs; ++i) {
-        uint8_t a = bp[0], b = bp[1];
-        bp += 2;
-        hex[hexlen++] = ' ';
-        hexlen = append_hex_byte(hex, hexlen, a);
-        hexlen = append_hex_byte(hex, hexlen, b);
-        hex[hexlen] = '\0';
-        ascii[asciilen++] = is_graphic(a) ? char(a) : '.';
-        ascii[asciilen++] = is_graphic(b) ? char(b) : '.';
-        ascii[asciilen] = '\0';
-        if (i % 8 == 7) {
-            flush_hex_ascii_line(prefix, offset, hex, ascii);
-            offset += 16;
-            hexlen = asciilen = 0;
-            hex[0] = ascii[0] = '\0';
-        }
-    }
-    if (length & 1) {
-        uint8_t a = bp[0];
-        hex[hexlen++] = ' ';
-        hexlen = append_hex_byte(hex, hexlen, a);
-        hex[hexlen] = '\0';
-        ascii[asciilen++] = is_graphic(a) ? char(a) : '.';
-        ascii[asciilen] = '\0';
-    }
-    if (hexlen > 0)
-        flush_hex_ascii_line(prefix, offset, hex, ascii);
+    dump_lines(prefix, bp, length, offset, true);
 }
 
 void print_hex_ascii(const char *prefix, const uint8_t *bp, unsigned length)
@@ -65,32 +153,9 @@ void print_hex_ascii(const char *prefix, const uint8_t *bp, unsigned length)
     print_hex_ascii_at(prefix, bp, length, 0);
 }
 
-// Each line's pairs are collected and printed with the line's offset.
 void print_hex_at(const char *prefix, const uint8_t *bp, unsigned length, unsigned offset)
 {
-    char pairs[8 * 5 + 1];
-    unsigned used = 0;
-    auto flush = [&]() {
-        pairs[used] = '\0';
-        pg_printf("%s0x%04x: %s", prefix, offset, pairs);
-        offset += 16;
-        used = 0;
-    };
-    unsigned npairs = length / 2;
-    for (unsigned i = 0; i < npairs; ++i) {
-        pairs[used++] = ' ';
-        used = append_hex_byte(pairs, used, bp[0]);
-        used = append_hex_byte(pairs, used, bp[1]);
-        bp += 2;
-        if (i % 8 == 7)
-            flush();
-    }
-    if (length & 1) {
-        pairs[used++] = ' ';
-        used = append_hex_byte(pairs, used, bp[0]);
-    }
-    if (used > 0)
-        flush();
+    dump_lines(prefix, bp, length, offset, false);
 }
 
 void print_hex(const char *prefix, const uint8_t *bp, unsigned length)

@@ -32,10 +32,10 @@ constexpr plain_printer_row plain_printers[] = {
     {DLT_RAW, decode_raw_link},
     {DLT_PPP_ETHER, decode_pppoe_link},
     {DLT_LINUX_SLL, decode_sll_link},
-    {DLT_IEEE802_11, nullptr},            // decode_ieee80211_link
-    {DLT_PRISM_HEADER, nullptr},          // decode_prism_link
-    {DLT_IEEE802_11_RADIO, nullptr},      // decode_radiotap_link
-    {DLT_IEEE802_11_RADIO_AVS, nullptr},  // decode_avs_link
+    {DLT_IEEE802_11, decode_ieee80211_link},
+    {DLT_PRISM_HEADER, decode_prism_link},
+    {DLT_IEEE802_11_RADIO, decode_radiotap_link},
+    {DLT_IEEE802_11_RADIO_AVS, decode_avs_link},
 };
 
 bool find_printer(int link_type, print_info *info)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <numeric>
+#include <string>
 
 #include "fixtures/registry.h"
 #include "framework/context.h"
@@ -62,6 +65,56 @@ TEST_F(Dumps, Layouts)
                   }),
                   c.hex)
             << c.name;
+    }
+}
+
+// The dump lines as the C library formats them, one call per line.
+std::string library_dump(const char *prefix, const std::vector<uint8_t> &bytes, unsigned offset, bool ascii)
+{
+    std::string out;
+    for (size_t at = 0; at < bytes.size(); at += 16, offset += 16) {
+        std::string hex, shown;
+        for (size_t i = at; i < bytes.size() && i < at + 16; ++i) {
+            char pair[4];
+            snprintf(pair, sizeof pair, "%s%02x", (i - at) % 2 == 0 ? " " : "", bytes[i]);
+            hex += pair;
+            shown += bytes[i] >= 0x21 && bytes[i] <= 0x7e ? char(bytes[i]) : '.';
+        }
+        std::vector<char> line(strlen(prefix) + 100);
+        if (ascii)
+            snprintf(line.data(), line.size(), "%s0x%04x: %-*s  %s", prefix, offset, 40, hex.c_str(), shown.c_str());
+        else
+            snprintf(line.data(), line.size(), "%s0x%04x: %s", prefix, offset, hex.c_str());
+        out += line.data();
+    }
+    return out;
+}
+
+// Dumps longer than one output block, offsets that grow a digit mid-dump and
+// prefixes of every size the emitter treats apart.
+TEST_F(Dumps, LongDumpsMatchTheLibrary)
+{
+    const std::string long_prefix(2000, 'p');
+    const struct {
+        const char *prefix;
+        size_t length;
+        unsigned offset;
+    } cases[] = {
+        {"\n\t", 1514, 0},     {"\n\t", 4099, 0xff00},   {"", 333, 0},
+        {"\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t", 700, 8}, {"\n\t  seventeen bytes", 701, 0xfffffff0u},
+        {long_prefix.c_str(), 65, 0},
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8_t> bytes(c.length);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 37 + 11);
+        for (bool ascii : {true, false}) {
+            std::string got = captured_output_of([&] {
+                (ascii ? print_hex_ascii_at : print_hex_at)(c.prefix, bytes.data(), unsigned(bytes.size()), c.offset);
+            });
+            EXPECT_EQ(got, library_dump(c.prefix, bytes, c.offset, ascii))
+                << strlen(c.prefix) << "-byte prefix, " << c.length << " bytes at " << c.offset << (ascii ? " -X" : " -x");
+        }
     }
 }
 

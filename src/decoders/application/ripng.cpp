@@ -36,12 +36,19 @@ void print_entries(const uint8_t *p, unsigned area, bool response)
     }
 }
 
-void print_count(const char *word, unsigned n, unsigned length)
+// The count, with the length when the entries do not fill the message.
+void print_count(bool response, unsigned n, unsigned length)
 {
-    if (n * ripng_entry_len != length - ripng_header_len)
-        pg_printf(" ripng-%s %d[%u]:", word, int(n), length);
-    else
-        pg_printf(" ripng-%s %d:", word, int(n));
+    if (n * ripng_entry_len != length - ripng_header_len) {
+        if (response)
+            pg_printf(" ripng-resp %d[%u]:", int(n), length);
+        else
+            pg_printf(" ripng-req %d[%u]:", int(n), length);
+    } else if (response) {
+        pg_printf(" ripng-resp %d:", int(n));
+    } else {
+        pg_printf(" ripng-req %d:", int(n));
+    }
 }
 }  // namespace
 
@@ -57,11 +64,11 @@ void decode_ripng(const uint8_t *p, unsigned length)
         if (n == 1 && area >= ripng_entry_len && is_dump_request(p + ripng_header_len)) {
             pg_printf(" ripng-req dump");
         } else {
-            print_count("req", n, length);
+            print_count(false, n, length);
             print_entries(p, area, false);
         }
     } else if (command == 2) {
-        print_count("resp", n, length);
+        print_count(true, n, length);
         print_entries(p, area, true);
         if (area % ripng_entry_len != 0)
             print_truncated("ripng");

@@ -841,7 +841,10 @@ int next_element(asn1_cursor &c, asn1_element *e)
     int n = parse_asn1_element(c.p, c.left, e);
     if (n < 0)
         return -1;
-    c.p += n;
+    // An element whose content is not all captured leaves the cursor at the
+    // capture's end, where the next read reports the cut.
+    const uint8_t *next = advance_within(c.p, unsigned(n));
+    c.p = next != nullptr ? next : ctx()->capture_end;
     c.left -= unsigned(n);
     return n;
 }
@@ -907,10 +910,11 @@ bool print_varbind_list(unsigned pdu, const uint8_t *p, unsigned available)
             pg_printf("=");
         if (next_element(b, &value) < 0)
             return false;
+        // A query's non-null value is reported with the value; the list goes on.
         if (query && value.type != asn1_null) {
             pg_printf("[objVal!=NULL]");
-            print_asn1_element(value);
-            return true;
+            if (print_asn1_element(value) < 0)
+                return false;
         }
         if (!query && print_asn1_element(value) < 0)
             return false;

@@ -143,7 +143,7 @@ void print_v3_report(const uint8_t *p, unsigned length)
             pg_printf(" [invalid number of groups]");
             return;
         }
-        if (!bytes_available(p + off, 8)) {
+        if (bytes_left(p) < size_t(off) + 8) {
             igmp_truncated();
             return;
         }
@@ -196,9 +196,11 @@ bool print_group_message(const uint8_t *p, const char *format)
     return print_address(format, p + 4);
 }
 
+// A message too short to hold its checksum field gets no verdict: there is
+// no field value to show.
 void print_checksum(const uint8_t *p, unsigned length)
 {
-    if (ctx()->verbose == 0 || !bytes_available(p, length))
+    if (ctx()->verbose == 0 || length < 4 || !bytes_available(p, length))
         return;
     checksum_range r = {p, int32_t(length)};
     if (internet_checksum(&r, 1) != 0)

@@ -127,12 +127,10 @@ int babel_read_prefix(unsigned ae, int n, unsigned omitted, const uint8_t *v, co
     return int(used);
 }
 
-const char *flag_texts(unsigned flags, char *buf, size_t size)
-{
-    snprintf(buf, size, "%s%s%s", flags & 0x80 ? "/prefix" : "", flags & 0x40 ? "/id" : "",
-             flags & 0x3f ? "/unknown" : "");
-    return buf;
-}
+// The three texts of an update's flags.
+const char *prefix_flag_text(unsigned flags) { return flags & 0x80 ? "/prefix" : ""; }
+const char *id_flag_text(unsigned flags) { return flags & 0x40 ? "/id" : ""; }
+const char *unknown_flag_text(unsigned flags) { return flags & 0x3f ? "/unknown" : ""; }
 
 void print_sub_tlvs(const uint8_t *p, unsigned left)
 {
@@ -184,10 +182,9 @@ bool print_update(const uint8_t *m, unsigned len, previous_prefixes &prev)
         return false;
     }
     unsigned interval = get_u16(m + 6);
-    char flag_buf[32];
-    pg_printf("%s %s metric %u seqno %u interval %s", flag_texts(flags, flag_buf, sizeof flag_buf),
-              babel_format_prefix(prefix, ae == 1 ? plen + 96 : plen), get_u16(m + 10), get_u16(m + 8),
-              interval == 0xffff ? "infinity" : babel_format_interval(interval));
+    pg_printf("%s%s%s %s metric %u seqno %u interval %s", prefix_flag_text(flags), id_flag_text(flags),
+              unknown_flag_text(flags), babel_format_prefix(prefix, ae == 1 ? plen + 96 : plen), get_u16(m + 10),
+              get_u16(m + 8), interval == 0xffff ? "infinity" : babel_format_interval(interval));
     if (flags & 0x80)
         memcpy(ae == 1 ? prev.v4 : prev.v6, prefix, sizeof prefix);
     print_sub_tlvs(m + 12 + used, len - 10 - unsigned(used));
@@ -265,8 +262,8 @@ void print_word(unsigned type, const uint8_t *m, unsigned len)
         pg_printf("/truncated");
         return;
     }
-    char flag_buf[32];
-    pg_printf("%s", flag_texts(get_u8(m + 3), flag_buf, sizeof flag_buf));
+    unsigned flags = get_u8(m + 3);
+    pg_printf("%s%s%s", prefix_flag_text(flags), id_flag_text(flags), unknown_flag_text(flags));
 }
 }  // namespace
 

@@ -105,7 +105,15 @@ bool print_hello(const uint8_t *b, unsigned s, const olsr_family &f, bool lq)
             return true;
         print_neighbors(block + 4, z - 4, f, lq);
         s -= z;
-        block += z;
+        // A block that runs past the capture leaves nothing further to read.
+        const uint8_t *next = advance_within(block, z);
+        if (next == nullptr) {
+            if (s < 4)
+                return true;
+            olsr_truncated();
+            return false;
+        }
+        block = next;
     }
     return true;
 }

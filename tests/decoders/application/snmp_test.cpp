@@ -126,6 +126,12 @@ static fixture_set snmp_fixtures({
                   30 0c 06 08 2b06010201010100  80 00      # noSuchObject
       )"),
       eth_ipv4_udp(1024, 161, R"(
+        30 35  02 01 01  04 06 7075626c6963
+          a0 28 02 01 06 02 01 00 02 01 00
+            30 1d 30 0d 06 08 2b06010201010100  02 01 03   # a query with a value
+                  30 0c 06 08 2b06010201010500  05 00      # the next binding
+      )"),
+      eth_ipv4_udp(1024, 161, R"(
         30 32  02 01 01  04 06 7075626c6963
           a3 25 02 01 07 02 01 00 02 01 00
             30 1a 30 0e 06 06 2b0601036301  42 04 00000100 # experimental 99.1, Gauge 256
@@ -139,6 +145,7 @@ static fixture_set snmp_fixtures({
      "IP 10.0.0.1.1024 > 10.0.0.2.161:  GetResponse(26)  system.sysDescr.0=[P/U/Boolean]_01\n"
      "IP 10.0.0.1.1024 > 10.0.0.2.161:  GetResponse(39)  system.sysDescr.0=[BE_ANY!?] "
      "system.sysDescr.0=[noSuchObject]\n"
+     "IP 10.0.0.1.1024 > 10.0.0.2.161:  GetRequest(40)  system.sysDescr.0[objVal!=NULL]3 system.sysName.0\n"
      "IP 10.0.0.1.1024 > 10.0.0.2.161:  SetRequest(37)  X:99.1=256 .2.999.5=5\n"},
     // Lengths that pass the available bytes, and cut elements.
     {"snmp_lengths_and_cuts", DLT_EN10MB, "",

@@ -84,6 +84,11 @@ static fixture_set igmp_fixtures({
      "IP 10.0.0.1 > 224.0.0.1: mtrace 4660: 10.0.0.9 to 10.0.0.1 reply-to 224.0.0.2 with-ttl 64\n"
      "IP 10.0.0.1 > 224.0.0.1: mresp 4660: 10.0.0.9 to 10.0.0.1 reply-to 10.0.0.5\n"
      "IP 10.0.0.1 > 224.0.0.1: [|igmp]\n"},
+    // A message shorter than its checksum field: no verdict, and no read of a
+    // field the datagram does not hold.
+    {"igmp_shorter_than_checksum", DLT_EN10MB, "-n -v", {igmp("99 00 00   # 3 bytes")},
+     "IP (tos 0x0, ttl 1, id 1, offset 0, flags [none], proto IGMP (2), length 23)\n"
+     "    10.0.0.1 > 224.0.0.1: igmp-153\n"},
     {"igmp_quiet", DLT_EN10MB, "-n -q", {igmp("16 00 0000 e0000106")}, "IP 10.0.0.1 > 224.0.0.1: igmp\n"},
 });
 }  // namespace

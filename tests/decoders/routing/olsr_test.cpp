@@ -86,6 +86,20 @@ static fixture_set olsr_fixtures({
      "\t  vtime 6.000s, msg-seq 0x0001, length 60\n"
      "\t  Advertised networks (total 1)\n"
      "\t    #0: 2001:db8:1::/64\n"},
+    // Each name entry takes its 4-byte header, the address and the padded name.
+    {"olsr_nameservice_entries", DLT_EN10MB, "-n -v",
+     {olsr4(R"(
+        82 86 002c 0a000001 ff 01 0009  0001 0002        # name service, 2 entries
+        0001 0005 0a000001 686f737431 000000             # "host1", 3 bytes of padding
+        0002 0002 0a000002 6162 0000                     # "ab", 2 bytes of padding
+      )")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 76)\n"
+     "    10.0.0.1.698 > 255.255.255.255.698: OLSRv4, seq 0x0042, length 48\n"
+     "\tNameservice Message (0x82), originator 10.0.0.1, ttl 255, hop 1\n"
+     "\t  vtime 6.000s, msg-seq 0x0009, length 44\n"
+     "\t  Version 1, Entries 2\n"
+     "\t    #0: type 0x0001, length 5, address 10.0.0.1, name \"host1\"\n"
+     "\t    #1: type 0x0002, length 2, address 10.0.0.2, name \"ab\"\n"},
     {"olsr_short", DLT_EN10MB, "-n", {eth_ipv4_udp(698, 698, "0004 00")}, "IP 10.0.0.1.698 > 10.0.0.2.698: [|olsr]\n"},
 });
 }  // namespace

@@ -1,0 +1,436 @@
+// Radio capture headers in front of 802.11 frames: radiotap (127), Prism
+// (119) and AVS (163, and 119 when the first word says so).
+#include <pcap/pcap.h>
+
+#include "decoders/decoders.h"
+#include "decoders/link/ieee80211_parts.h"
+
+namespace {
+
+constexpr unsigned radiotap_fixed_len = 8;
+constexpr unsigned prism_header_len = 144;
+constexpr unsigned avs_fixed_len = 8;
+constexpr uint32_t avs_version_1 = 0x80211001;
+constexpr uint32_t avs_version_2 = 0x80211002;
+
+// Radiotap flags kept for the 802.11 call.
+enum : unsigned {
+    radiotap_flag_fcs = 0x10,
+    radiotap_flag_data_pad = 0x20,
+};
+
+// HT data rates in Mb/s by MCS index, bandwidth (20, 40 MHz) and guard
+// interval (long, short).
+constexpr float ht_rate_table[77][2][2] = {
+    {{6.5f, 7.2f}, {13.5f, 15.0f}},        // 0
+    {{13.0f, 14.4f}, {27.0f, 30.0f}},      // 1
+    {{19.5f, 21.7f}, {40.5f, 45.0f}},      // 2
+    {{26.0f, 28.9f}, {54.0f, 60.0f}},      // 3
+    {{39.0f, 43.3f}, {81.0f, 90.0f}},      // 4
+    {{52.0f, 57.8f}, {108.0f, 120.0f}},    // 5
+    {{58.5f, 65.0f}, {121.5f, 135.0f}},    // 6
+    {{65.0f, 72.2f}, {135.0f, 150.0f}},    // 7
+    {{13.0f, 14.4f}, {27.0f, 30.0f}},      // 8
+    {{26.0f, 28.9f}, {54.0f, 60.0f}},      // 9
+    {{39.0f, 43.3f}, {81.0f, 90.0f}},      // 10
+    {{52.0f, 57.8f}, {108.0f, 120.0f}},    // 11
+    {{78.0f, 86.7f}, {162.0f, 180.0f}},    // 12
+    {{104.0f, 115.6f}, {216.0f, 240.0f}},  // 13
+    {{117.0f, 130.0f}, {243.0f, 270.0f}},  // 14
+    {{130.0f, 144.4f}, {270.0f, 300.0f}},  // 15
+    {{19.5f, 21.7f}, {40.5f, 45.0f}},      // 16
+    {{39.0f, 43.3f}, {81.0f, 90.0f}},      // 17
+    {{58.5f, 65.0f}, {121.5f, 135.0f}},    // 18
+    {{78.0f, 86.7f}, {162.0f, 180.0f}},    // 19
+    {{117.0f, 130.0f}, {243.0f, 270.0f}},  // 20
+    {{156.0f, 173.3f}, {324.0f, 360.0f}},  // 21
+    {{175.5f, 195.0f}, {364.5f, 405.0f}},  // 22
+    {{195.0f, 216.7f}, {405.0f, 450.0f}},  // 23
+    {{26.0f, 28.9f}, {54.0f, 60.0f}},      // 24
+    {{52.0f, 57.8f}, {108.0f, 120.0f}},    // 25
+    {{78.0f, 86.7f}, {162.0f, 180.0f}},    // 26
+    {{104.0f, 115.6f}, {216.0f, 240.0f}},  // 27
+    {{156.0f, 173.3f}, {324.0f, 360.0f}},  // 28
+    {{208.0f, 231.1f}, {432.0f, 480.0f}},  // 29
+    {{234.0f, 260.0f}, {486.0f, 540.0f}},  // 30
+    {{260.0f, 288.9f}, {540.0f, 600.0f}},  // 31
+    {{0.0f, 0.0f}, {6.0f, 6.7f}},          // 32
+    {{39.0f, 43.3f}, {81.0f, 90.0f}},      // 33
+    {{52.0f, 57.8f}, {108.0f, 120.0f}},    // 34
+    {{65.0f, 72.2f}, {135.0f, 150.0f}},    // 35
+    {{58.5f, 65.0f}, {121.5f, 135.0f}},    // 36
+    {{78.0f, 86.7f}, {162.0f, 180.0f}},    // 37
+    {{97.5f, 108.3f}, {202.5f, 225.0f}},   // 38
+    {{52.0f, 57.8f}, {108.0f, 120.0f}},    // 39
+    {{65.0f, 72.2f}, {135.0f, 150.0f}},    // 40
+    {{65.0f, 72.2f}, {135.0f, 150.0f}},    // 41
+    {{78.0f, 86.7f}, {162.0f, 180.0f}},    // 42
+    {{91.0f, 101.1f}, {189.0f, 210.0f}},   // 43
+    {{91.0f, 101.1f}, {189.0f, 210.0f}},   // 44
+    {{104.0f, 115.6f}, {216.0f, 240.0f}},  // 45
+    {{78.0f, 86.7f}, {162.0f, 180.0f}},    // 46
+    {{97.5f, 108.3f}, {202.5f, 225.0f}},   // 47
+    {{97.5f, 108.3f}, {202.5f, 225.0f}},   // 48
+    {{117.0f, 130.0f}, {243.0f, 270.0f}},  // 49
+    {{136.5f, 151.7f}, {283.5f, 315.0f}},  // 50
+    {{136.5f, 151.7f}, {283.5f, 315.0f}},  // 51
+    {{156.0f, 173.3f}, {324.0f, 360.0f}},  // 52
+    {{65.0f, 72.2f}, {135.0f, 150.0f}},    // 53
+    {{78.0f, 86.7f}, {162.0f, 180.0f}},    // 54
+    {{91.0f, 101.1f}, {189.0f, 210.0f}},   // 55
+    {{78.0f, 86.7f}, {162.0f, 180.0f}},    // 56
+    {{91.0f, 101.1f}, {189.0f, 210.0f}},   // 57
+    {{104.0f, 115.6f}, {216.0f, 240.0f}},  // 58
+    {{117.0f, 130.0f}, {243.0f, 270.0f}},  // 59
+    {{104.0f, 115.6f}, {216.0f, 240.0f}},  // 60
+    {{117.0f, 130.0f}, {243.0f, 270.0f}},  // 61
+    {{130.0f, 144.4f}, {270.0f, 300.0f}},  // 62
+    {{130.0f, 144.4f}, {270.0f, 300.0f}},  // 63
+    {{143.0f, 158.9f}, {297.0f, 330.0f}},  // 64
+    {{97.5f, 108.3f}, {202.5f, 225.0f}},   // 65
+    {{117.0f, 130.0f}, {243.0f, 270.0f}},  // 66
+    {{136.5f, 151.7f}, {283.5f, 315.0f}},  // 67
+    {{117.0f, 130.0f}, {243.0f, 270.0f}},  // 68
+    {{136.5f, 151.7f}, {283.5f, 315.0f}},  // 69
+    {{156.0f, 173.3f}, {324.0f, 360.0f}},  // 70
+    {{175.5f, 195.0f}, {364.5f, 405.0f}},  // 71
+    {{156.0f, 173.3f}, {324.0f, 360.0f}},  // 72
+    {{175.5f, 195.0f}, {364.5f, 405.0f}},  // 73
+    {{195.0f, 216.7f}, {405.0f, 450.0f}},  // 74
+    {{195.0f, 216.7f}, {405.0f, 450.0f}},  // 75
+    {{214.5f, 238.3f}, {445.5f, 495.0f}},  // 76
+};
+
+constexpr const char *ht_bandwidth_names[] = {"20 MHz", "40 MHz", "20 MHz (L)", "20 MHz (U)"};
+
+// A reader over the radiotap header: no read reaches past start + length,
+// which the caller has checked is captured.
+struct radiotap_cursor {
+    const uint8_t *start;
+    unsigned next;    // offset of the next unread byte
+    unsigned length;  // the header length
+
+    bool skip(unsigned n)
+    {
+        if (uint64_t(next) + n > length)
+            return false;
+        next += n;
+        return true;
+    }
+    // The offset at or after next aligned to n, with n bytes there inside the
+    // header; next does not move.
+    bool reserve(unsigned n, unsigned *at) const
+    {
+        unsigned p = (next + n - 1) / n * n;
+        if (uint64_t(p) + n > length || !bytes_available(start + p, n))
+            return false;
+        *at = p;
+        return true;
+    }
+    bool read8(unsigned *v)
+    {
+        if (next >= length || !bytes_available(start + next, 1))
+            return false;
+        *v = get_u8(start + next++);
+        return true;
+    }
+    bool read16(unsigned *v)
+    {
+        unsigned at;
+        if (!reserve(2, &at))
+            return false;
+        *v = get_le16(start + at);
+        next = at + 2;
+        return true;
+    }
+    bool read32(uint32_t *v)
+    {
+        unsigned at;
+        if (!reserve(4, &at))
+            return false;
+        *v = get_le32(start + at);
+        next = at + 4;
+        return true;
+    }
+    bool read64(uint64_t *v)
+    {
+        unsigned at;
+        if (!reserve(8, &at))
+            return false;
+        *v = uint64_t(get_le32(start + at + 4)) << 32 | get_le32(start + at);
+        next = at + 8;
+        return true;
+    }
+};
+
+void print_channel(unsigned frequency, uint32_t flags)
+{
+    auto has = [flags](uint32_t bits) { return (flags & bits) == bits; };
+    auto narrow = [flags]() { return (flags & 0x4000) ? "/10Mhz" : (flags & 0x8000) ? "/5Mhz" : ""; };
+    pg_printf("%u MHz", frequency);
+    if (has(0x0880))
+        pg_printf(" FHSS");
+    if (has(0x0140))
+        pg_printf(" 11a%s", narrow());
+    if (has(0x00c0) || has(0x0480))
+        pg_printf(" 11g%s", narrow());
+    else if (has(0x00a0))
+        pg_printf(" 11b");
+    if (flags & 0x0010)
+        pg_printf(" Turbo");
+    if (flags & 0x10000)
+        pg_printf(" ht/20");
+    else if (flags & 0x40000)
+        pg_printf(" ht/40-");
+    else if (flags & 0x20000)
+        pg_printf(" ht/40+");
+    pg_printf(" ");
+}
+
+void print_mcs(unsigned known, unsigned flags, unsigned index)
+{
+    if (known & 0x02) {
+        float rate = 0;
+        if (index <= 76 && (known & 0x05) != 0)
+            rate = ht_rate_table[index][(flags & 3) == 1 ? 1 : 0][(flags & 0x04) ? 1 : 0];
+        if (rate != 0)
+            pg_printf("%.1f Mb/s MCS %u ", double(rate), index);
+        else
+            pg_printf("MCS %u ", index);
+    }
+    if (known & 0x01)
+        pg_printf("%s ", ht_bandwidth_names[flags & 3]);
+    if (known & 0x04)
+        pg_printf("%s GI ", (flags & 0x04) ? "short" : "lon");
+    if (known & 0x08)
+        pg_printf("%s ", (flags & 0x08) ? "greenfield" : "mixed");
+    if (known & 0x10)
+        pg_printf("%s FEC ", (flags & 0x10) ? "LDPC" : "BCC");
+    if (known & 0x20)
+        pg_printf("RX-STBC%u ", (flags >> 5) & 3);
+}
+
+void print_radiotap_flags(unsigned flags)
+{
+    constexpr struct {
+        unsigned bit;
+        const char *text;
+    } flag_texts[] = {
+        {0x01, "cfp "}, {0x02, "short preamble "}, {0x04, "wep "}, {0x08, "fragmented "}, {0x40, "bad-fcs "},
+    };
+    for (const auto &f : flag_texts)
+        if (flags & f.bit)
+            pg_printf("%s", f.text);
+}
+
+enum : unsigned {
+    rt_tsft = 0,
+    rt_flags = 1,
+    rt_rate = 2,
+    rt_channel = 3,
+    rt_fhss = 4,
+    rt_dbm_signal = 5,
+    rt_dbm_noise = 6,
+    rt_lock_quality = 7,
+    rt_tx_attenuation = 8,
+    rt_db_tx_attenuation = 9,
+    rt_dbm_tx_power = 10,
+    rt_antenna = 11,
+    rt_db_signal = 12,
+    rt_db_noise = 13,
+    rt_rx_flags = 14,
+    rt_xchannel = 18,
+    rt_mcs = 19,
+    rt_vendor_namespace = 30,
+};
+
+bool is_known_field(unsigned bit)
+{
+    return bit <= rt_rx_flags || bit == rt_xchannel || bit == rt_mcs || bit == rt_vendor_namespace;
+}
+
+// Reads and prints one known field; false when it does not fit the header.
+// word is the presence word the bit came from.
+bool print_radiotap_field(radiotap_cursor &c, unsigned bit, uint32_t word, unsigned *kept_flags)
+{
+    unsigned a = 0, b = 0, d = 0;
+    uint32_t w = 0;
+    uint64_t q = 0;
+    switch (bit) {
+    case rt_tsft:
+        if (!c.read64(&q))
+            return false;
+        pg_printf("%lluus tsft ", static_cast<unsigned long long>(q));
+        return true;
+    case rt_flags:
+        if (!c.read8(&a))
+            return false;
+        print_radiotap_flags(a);
+        *kept_flags = a;
+        return true;
+    case rt_rate:
+        if (!c.read8(&a))
+            return false;
+        if (a >= 0x80 && a <= 0x8f)
+            pg_printf("MCS %u ", a & 0x7f);
+        else
+            pg_printf("%2.1f Mb/s ", a * 0.5);
+        return true;
+    case rt_channel:
+        if (!c.read16(&a) || !c.read16(&b))
+            return false;
+        // The extended channel says the same with more detail.
+        if ((word & (1u << rt_xchannel)) == 0)
+            print_channel(a, b);
+        return true;
+    case rt_fhss:
+        if (!c.read16(&a))
+            return false;
+        pg_printf("fhset %d fhpat %d ", a & 0xff, a >> 8);
+        return true;
+    case rt_dbm_signal:
+    case rt_dbm_noise:
+    case rt_dbm_tx_power:
+        if (!c.read8(&a))
+            return false;
+        pg_printf(bit == rt_dbm_signal  ? "%ddB signal "
+                  : bit == rt_dbm_noise ? "%ddB noise "
+                                        : "%ddBm tx power ",
+                  int(int8_t(a)));
+        return true;
+    case rt_lock_quality:
+        if (!c.read16(&a))
+            return false;
+        pg_printf("%u sq ", a);
+        return true;
+    case rt_tx_attenuation:
+    case rt_db_tx_attenuation:
+        if (!c.read16(&a))
+            return false;
+        pg_printf(bit == rt_tx_attenuation ? "%d tx power " : "%ddB tx power ", -int(a));
+        return true;
+    case rt_antenna:
+        if (!c.read8(&a))
+            return false;
+        pg_printf("antenna %d ", a);
+        return true;
+    case rt_db_signal:
+    case rt_db_noise:
+        if (!c.read8(&a))
+            return false;
+        pg_printf(bit == rt_db_signal ? "%ddB signal " : "%ddB noise ", a);
+        return true;
+    case rt_rx_flags: return c.read16(&a);
+    case rt_xchannel:
+        if (!c.read32(&w) || !c.read16(&a) || !c.read8(&b) || !c.read8(&d))
+            return false;
+        print_channel(a, w);
+        return true;
+    case rt_mcs:
+        if (!c.read8(&a) || !c.read8(&b) || !c.read8(&d))
+            return false;
+        print_mcs(a, b, d);
+        return true;
+    default: {  // vendor namespace: OUI, sub-namespace, then data to skip
+        unsigned at;
+        if (!c.reserve(2, &at))
+            return false;
+        c.next = at;
+        unsigned oui0, oui1, oui2, sub, skip;
+        return c.read8(&oui0) && c.read8(&oui1) && c.read8(&oui2) && c.read8(&sub) && c.read16(&skip) &&
+               c.skip(skip);
+    }
+    }
+}
+
+// Walks the fields of every presence word; returns the flags field's value
+// (0 when absent). The first unknown bit or a field that does not fit ends
+// the walk.
+unsigned print_radiotap_fields(radiotap_cursor &c, unsigned words)
+{
+    unsigned kept_flags = 0;
+    for (unsigned i = 0; i < words; ++i) {
+        uint32_t word = get_le32(c.start + 4 + 4 * i);
+        for (uint32_t bits = word; bits != 0; bits &= bits - 1) {
+            unsigned bit = 32 * i + unsigned(__builtin_ctz(bits));
+            if (i != 0 || !is_known_field(bit)) {
+                pg_printf("[bit %u] ", bit);
+                return kept_flags;
+            }
+            if (!print_radiotap_field(c, bit, word, &kept_flags)) {
+                print_truncated(ieee80211_tag);
+                return kept_flags;
+            }
+        }
+    }
+    return kept_flags;
+}
+
+// The bytes after a radio header of hdrlen bytes, as one 802.11 frame.
+unsigned decode_after_radio_header(const pcap_pkthdr *h, const uint8_t *p, unsigned hdrlen, unsigned caplen,
+                                   unsigned pad, unsigned fcs_len)
+{
+    unsigned wire = h->len > hdrlen ? h->len - hdrlen : 0;
+    return hdrlen + decode_ieee80211(p + hdrlen, wire, caplen - hdrlen, pad, fcs_len);
+}
+
+unsigned truncated_radio_header(unsigned caplen)
+{
+    print_truncated(ieee80211_tag);
+    return caplen;
+}
+
+}  // namespace
+
+unsigned decode_radiotap_link(const pcap_pkthdr *h, const uint8_t *p)
+{
+    unsigned caplen = captured_length(p, h->caplen);
+    if (caplen < radiotap_fixed_len)
+        return truncated_radio_header(h->caplen);
+    unsigned hdrlen = get_le16(p + 2);
+    if (hdrlen > caplen || hdrlen < radiotap_fixed_len)
+        return truncated_radio_header(h->caplen);
+    // Each presence word with bit 31 set is followed by another, all inside
+    // the header; the header length bounds the chain.
+    unsigned words = 1;
+    while (get_le32(p + 4 + 4 * (words - 1)) & 0x80000000u) {
+        if (4 + 4 * (words + 1) > hdrlen)
+            return truncated_radio_header(h->caplen);
+        ++words;
+    }
+    radiotap_cursor c{p, 0, hdrlen};
+    c.skip(radiotap_fixed_len + 4 * (words - 1));
+    unsigned flags = print_radiotap_fields(c, words);
+    return decode_after_radio_header(h, p, hdrlen, caplen, (flags & radiotap_flag_data_pad) ? 1 : 0,
+                                     (flags & radiotap_flag_fcs) ? 4 : 0);
+}
+
+unsigned decode_avs(const uint8_t *p, unsigned length, unsigned caplen)
+{
+    unsigned cap = captured_length(p, caplen);
+    if (cap < avs_fixed_len)
+        return truncated_radio_header(caplen);
+    uint32_t hdrlen = get_u32(p + 4);
+    if (hdrlen < avs_fixed_len || hdrlen > cap)
+        return truncated_radio_header(caplen);
+    unsigned wire = length > hdrlen ? length - hdrlen : 0;
+    return hdrlen + decode_ieee80211(p + hdrlen, wire, cap - hdrlen, 0, 0);
+}
+
+unsigned decode_avs_link(const pcap_pkthdr *h, const uint8_t *p)
+{
+    return decode_avs(p, h->len, h->caplen);
+}
+
+unsigned decode_prism_link(const pcap_pkthdr *h, const uint8_t *p)
+{
+    unsigned caplen = captured_length(p, h->caplen);
+    if (caplen < 4)
+        return truncated_radio_header(h->caplen);
+    uint32_t first = get_u32(p);
+    if (first == avs_version_1 || first == avs_version_2)
+        return decode_avs(p, h->len, h->caplen);
+    if (caplen < prism_header_len)
+        return truncated_radio_header(h->caplen);
+    return decode_after_radio_header(h, p, prism_header_len, caplen, 0, 0);
+}
