@@ -1,5 +1,6 @@
 #include "framework/context.h"
 
+#include "framework/emit.h"
 #include "framework/format.h"
 
 #include <cstdarg>
@@ -12,31 +13,6 @@
 print_options *current_options;
 const char *invocation_name = "pktgaze";
 int32_t local_time_offset;
-
-namespace {
-// The free part of stdout's buffer, tested the way glibc's putc_unlocked
-// tests it. A line-buffered or unbuffered stream never has any (glibc keeps
-// the write pointer at or past the end there), so its writes all take the
-// library's path and keep their flushing.
-char *stdout_room(size_t *room)
-{
-#ifdef __GLIBC__
-    char *at = stdout->_IO_write_ptr, *end = stdout->_IO_write_end;
-    *room = at != nullptr && at < end ? size_t(end - at) : 0;
-    return at;
-#else
-    *room = 0;
-    return nullptr;
-#endif
-}
-
-void stdout_advance(size_t n)
-{
-#ifdef __GLIBC__
-    stdout->_IO_write_ptr += n;
-#endif
-}
-}  // namespace
 
 // Most calls format through the fast subset straight into stdout's buffer;
 // near its end they go through a local buffer and fwrite, and what the subset
