@@ -271,7 +271,8 @@ char *put_digits(char *at, unsigned value, int width)
 }
 }  // namespace
 
-const char *format_time_of_day(int32_t seconds, uint32_t usec)
+namespace {
+sized_text time_of_day(int32_t seconds, uint32_t usec)
 {
     static char buf[16];
     static int32_t seconds_in_buf = -1;  // whose "HH:MM:SS." buf holds
@@ -296,13 +297,22 @@ const char *format_time_of_day(int32_t seconds, uint32_t usec)
         memcpy(buf + 11, pairs + 2 * mid, 2);
         memcpy(buf + 13, pairs + 2 * lo, 2);
         buf[15] = '\0';
-        return buf;
+        return {buf, 15};
     }
     seconds_in_buf = -1;
     snprintf(buf, sizeof buf, "%02d:%02d:%02d.%06u", seconds / 3600, (seconds % 3600) / 60,
              seconds % 60, usec);
-    return buf;
+    return {buf, strlen(buf)};
 }
+
+// The time of day and a space.
+void print_time_of_day(int32_t seconds, uint32_t usec)
+{
+    line_text().text(time_of_day(seconds, usec)).ch(' ');
+}
+}  // namespace
+
+const char *format_time_of_day(int32_t seconds, uint32_t usec) { return time_of_day(seconds, usec).text; }
 
 namespace {
 struct remembered_ts {
@@ -321,7 +331,7 @@ void print_difference(const struct timeval *tv, bool keep_first)
         usec += 1000000;
         sec -= 1;
     }
-    pg_printf("%s ", format_time_of_day(int32_t(sec), uint32_t(usec)));
+    print_time_of_day(int32_t(sec), uint32_t(usec));
     if (!keep_first)
         last_ts = {tv->tv_sec, tv->tv_usec};
 }
@@ -344,7 +354,7 @@ void print_dated(const struct timeval *tv)
         pg_printf("Date fail  ");
     else
         pg_printf("%04d-%02d-%02d ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-    pg_printf("%s ", format_time_of_day(d, uint32_t(tv->tv_usec)));
+    print_time_of_day(d, uint32_t(tv->tv_usec));
 }
 }  // namespace
 
@@ -354,8 +364,7 @@ void print_timestamp(const struct timeval *tv)
 {
     switch (ctx()->time_format) {
     case 0:
-        pg_printf("%s ", format_time_of_day(local_second_of_day(int64_t(tv->tv_sec) + local_time_offset),
-                                            uint32_t(tv->tv_usec)));
+        print_time_of_day(local_second_of_day(int64_t(tv->tv_sec) + local_time_offset), uint32_t(tv->tv_usec));
         break;
     case 1:
         break;

@@ -48,14 +48,16 @@ char *put_unsigned(char *at, uint32_t v)
     return end;
 }
 
-char *put_hex(char *at, uint32_t v)
+char *put_hex(char *at, uint32_t v, unsigned digits)
 {
-    static constexpr char digits[] = "0123456789abcdef";
+    static constexpr char hex_digits[] = "0123456789abcdef";
     unsigned n = 1;
     for (uint32_t x = v >> 4; x != 0; x >>= 4)
         ++n;
+    if (n < digits)
+        n = digits;
     for (unsigned i = n; i-- > 0; v >>= 4)
-        at[i] = digits[v & 0xf];
+        at[i] = hex_digits[v & 0xf];
     return at + n;
 }
 

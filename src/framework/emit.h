@@ -63,8 +63,8 @@ inline void emit_text(sized_text t) { emit_text(t.text, t.length); }
 
 // Decimal digits of v at at; returns the end. At most 10 bytes.
 char *put_unsigned(char *at, uint32_t v);
-// Lower-case hex digits of v, no leading zeros; at most 8 bytes.
-char *put_hex(char *at, uint32_t v);
+// Lower-case hex digits of v, at least digits of them; at most 8 bytes.
+char *put_hex(char *at, uint32_t v, unsigned digits);
 
 // One stretch of a line, collected and then printed with one emit_text. Text
 // that does not fit goes out as it comes, so any length is fine. Nothing else
@@ -105,11 +105,11 @@ public:
         used_ = size_t(put_unsigned(buf_ + used_, v) - buf_);
         return *this;
     }
-    // As "%x".
-    line_text &hex(uint32_t v)
+    // As "%x", or "%0Nx" for N digits (up to 8).
+    line_text &hex(uint32_t v, unsigned digits = 1)
     {
         make_room(8);
-        used_ = size_t(put_hex(buf_ + used_, v) - buf_);
+        used_ = size_t(put_hex(buf_ + used_, v, digits) - buf_);
         return *this;
     }
     // As "%02x".

@@ -175,19 +175,6 @@ sized_text fragment_flags_text(unsigned frag)
     return made[i];
 }
 
-// The name of each protocol number, made once.
-sized_text protocol_name_text(unsigned proto)
-{
-    static sized_text made[256];
-    sized_text &t = made[proto & 0xff];
-    if (t.text == nullptr) {
-        const char *name = code_lookup(ipproto_names, proto);
-        t.text = name != nullptr ? name : "unknown";
-        t.length = strlen(t.text);
-    }
-    return t;
-}
-
 void print_ipv4_summary(print_options *o, const uint8_t *ip, unsigned hlen, unsigned total)
 {
     line_text out;
@@ -201,7 +188,7 @@ void print_ipv4_summary(print_options *o, const uint8_t *ip, unsigned hlen, unsi
     unsigned frag = get_u16(ip + 6);
     unsigned proto = get_u8(ip + 9);
     out.text(", id ").number(get_u16(ip + 4)).text(", offset ").number((frag & 0x1fff) * 8);
-    out.text(", flags [").text(fragment_flags_text(frag)).text("], proto ").text(protocol_name_text(proto));
+    out.text(", flags [").text(fragment_flags_text(frag)).text("], proto ").text(ipproto_name_text(proto));
     out.text(" (").number(proto).ch(')');
     out.text(", length ").number(total);
     if (hlen != ip_header_len) {
@@ -231,7 +218,7 @@ void decode_ipv4(print_options *o, const uint8_t *ip, unsigned length)
     unsigned version = get_u8(ip) >> 4;
     if (version == 4) {
         if (o->print_link_header == 0)
-            pg_printf("IP ");
+            emit_text("IP ", 3);
     } else {
         pg_printf("IP%u ", version);
         if (version == 6)
