@@ -277,11 +277,12 @@ void reset_name_caches()
     net_mask = 0;
 }
 
-const char *ipv4_dotted(const uint8_t *addr)
+sized_text ipv4_dotted_sized(const uint8_t *addr)
 {
     static char buf[16];
-    char *cp = buf + sizeof buf;
-    *--cp = '\0';
+    char *end = buf + sizeof buf - 1;
+    char *cp = end;
+    *cp = '\0';
     for (int n = 3; n >= 0; --n) {
         unsigned b = addr[n];
         do {
@@ -291,7 +292,55 @@ const char *ipv4_dotted(const uint8_t *addr)
         if (n > 0)
             *--cp = '.';
     }
-    return cp;
+    return {cp, size_t(end - cp)};
+}
+
+const char *ipv4_dotted(const uint8_t *addr) { return ipv4_dotted_sized(addr).text; }
+
+size_t ipv6_text(const uint8_t *addr, char *buf)
+{
+    unsigned words[8];
+    for (unsigned i = 0; i < 8; ++i)
+        words[i] = unsigned(addr[2 * i]) << 8 | addr[2 * i + 1];
+    // The first longest run of two or more zero words becomes "::".
+    int best = -1, best_len = 0;
+    for (int i = 0; i < 8;) {
+        if (words[i] != 0) {
+            ++i;
+            continue;
+        }
+        int start = i;
+        while (i < 8 && words[i] == 0)
+            ++i;
+        if (i - start > best_len) {
+            best = start;
+            best_len = i - start;
+        }
+    }
+    if (best_len < 2)
+        best = -1;
+    char *at = buf;
+    for (int i = 0; i < 8; ++i) {
+        if (best != -1 && i >= best && i < best + best_len) {
+            if (i == best)
+                *at++ = ':';
+            continue;
+        }
+        if (i != 0)
+            *at++ = ':';
+        // An IPv4-compatible or -mapped address ends in a dotted quad.
+        if (i == 6 && best == 0 && (best_len == 6 || (best_len == 5 && words[5] == 0xffff))) {
+            sized_text quad = ipv4_dotted_sized(addr + 12);
+            memcpy(at, quad.text, quad.length);
+            at += quad.length;
+            break;
+        }
+        at = put_hex(at, words[i], 1);
+    }
+    if (best != -1 && best + best_len == 8)
+        *at++ = ':';
+    *at = '\0';
+    return size_t(at - buf);
 }
 
 sized_text ipv4_to_name_sized(const uint8_t *addr)
@@ -307,7 +356,8 @@ sized_text ipv4_to_name_sized(const uint8_t *addr)
         resolved = name_resolver_hook(AF_INET, addr, 4);
     if (resolved != nullptr)
         return host_cache.add(addr, 4, h, resolved, host_name_length(resolved));
-    return host_cache.add(addr, 4, h, ipv4_dotted(addr));
+    sized_text dotted = ipv4_dotted_sized(addr);
+    return host_cache.add(addr, 4, h, dotted.text, dotted.length);
 }
 
 sized_text ipv6_to_name_sized(const uint8_t *addr)
@@ -321,9 +371,9 @@ sized_text ipv6_to_name_sized(const uint8_t *addr)
         resolved = name_resolver_hook(AF_INET6, addr, 16);
     if (resolved != nullptr)
         return host6_cache.add(addr, 16, h, resolved, host_name_length(resolved));
-    char buf[46];
-    inet_ntop(AF_INET6, addr, buf, sizeof buf);
-    return host6_cache.add(addr, 16, h, buf);
+    char buf[ipv6_text_size];
+    size_t n = ipv6_text(addr, buf);
+    return host6_cache.add(addr, 16, h, buf, n);
 }
 
 const char *ipv4_to_name(const uint8_t *addr) { return ipv4_to_name_sized(addr).text; }

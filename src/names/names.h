@@ -32,6 +32,11 @@ sized_text udp_port_to_name_sized(uint16_t port);
 const char *ethertype_to_text(uint16_t ethertype);
 // Static buffer, overwritten by the next call.
 const char *ipv4_dotted(const uint8_t *addr);
+sized_text ipv4_dotted_sized(const uint8_t *addr);
+// The text of an IPv6 address, as inet_ntop writes it, into buf (at least
+// ipv6_text_size bytes); returns its length.
+constexpr size_t ipv6_text_size = 46;
+size_t ipv6_text(const uint8_t *addr, char *buf);
 // The protocol database's entry for an IP protocol number, or nullptr; each
 // number is looked up once. Only p_name and p_proto are filled in.
 const protoent *protocol_by_number(unsigned proto);
