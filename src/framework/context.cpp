@@ -1,5 +1,6 @@
 #include "framework/context.h"
 
+#include "framework/emit.h"
 #include "framework/format.h"
 
 #include <cstdarg>
@@ -12,31 +13,6 @@
 print_options *current_options;
 const char *invocation_name = "pktgaze";
 int32_t local_time_offset;
-
-namespace {
-// The free part of stdout's buffer, tested the way glibc's putc_unlocked
-// tests it. A line-buffered or unbuffered stream never has any (glibc keeps
-// the write pointer at or past the end there), so its writes all take the
-// library's path and keep their flushing.
-char *stdout_room(size_t *room)
-{
-#ifdef __GLIBC__
-    char *at = stdout->_IO_write_ptr, *end = stdout->_IO_write_end;
-    *room = at != nullptr && at < end ? size_t(end - at) : 0;
-    return at;
-#else
-    *room = 0;
-    return nullptr;
-#endif
-}
-
-void stdout_advance(size_t n)
-{
-#ifdef __GLIBC__
-    stdout->_IO_write_ptr += n;
-#endif
-}
-}  // namespace
 
 // Most calls format through the fast subset straight into stdout's buffer;
 // near its end they go through a local buffer and fwrite, and what the subset
@@ -295,7 +271,8 @@ char *put_digits(char *at, unsigned value, int width)
 }
 }  // namespace
 
-const char *format_time_of_day(int32_t seconds, uint32_t usec)
+namespace {
+sized_text time_of_day(int32_t seconds, uint32_t usec)
 {
     static char buf[16];
     static int32_t seconds_in_buf = -1;  // whose "HH:MM:SS." buf holds
@@ -320,13 +297,22 @@ const char *format_time_of_day(int32_t seconds, uint32_t usec)
         memcpy(buf + 11, pairs + 2 * mid, 2);
         memcpy(buf + 13, pairs + 2 * lo, 2);
         buf[15] = '\0';
-        return buf;
+        return {buf, 15};
     }
     seconds_in_buf = -1;
     snprintf(buf, sizeof buf, "%02d:%02d:%02d.%06u", seconds / 3600, (seconds % 3600) / 60,
              seconds % 60, usec);
-    return buf;
+    return {buf, strlen(buf)};
 }
+
+// The time of day and a space.
+void print_time_of_day(int32_t seconds, uint32_t usec)
+{
+    line_text().text(time_of_day(seconds, usec)).ch(' ');
+}
+}  // namespace
+
+const char *format_time_of_day(int32_t seconds, uint32_t usec) { return time_of_day(seconds, usec).text; }
 
 namespace {
 struct remembered_ts {
@@ -345,7 +331,7 @@ void print_difference(const struct timeval *tv, bool keep_first)
         usec += 1000000;
         sec -= 1;
     }
-    pg_printf("%s ", format_time_of_day(int32_t(sec), uint32_t(usec)));
+    print_time_of_day(int32_t(sec), uint32_t(usec));
     if (!keep_first)
         last_ts = {tv->tv_sec, tv->tv_usec};
 }
@@ -368,7 +354,7 @@ void print_dated(const struct timeval *tv)
         pg_printf("Date fail  ");
     else
         pg_printf("%04d-%02d-%02d ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-    pg_printf("%s ", format_time_of_day(d, uint32_t(tv->tv_usec)));
+    print_time_of_day(d, uint32_t(tv->tv_usec));
 }
 }  // namespace
 
@@ -378,8 +364,7 @@ void print_timestamp(const struct timeval *tv)
 {
     switch (ctx()->time_format) {
     case 0:
-        pg_printf("%s ", format_time_of_day(local_second_of_day(int64_t(tv->tv_sec) + local_time_offset),
-                                            uint32_t(tv->tv_usec)));
+        print_time_of_day(local_second_of_day(int64_t(tv->tv_sec) + local_time_offset), uint32_t(tv->tv_usec));
         break;
     case 1:
         break;

@@ -1,5 +1,7 @@
 #include "framework/vocab.h"
 
+#include <cstring>
+
 // Rows stay in this order: a value listed twice resolves to its first row.
 
 constexpr code_table ethertype_names[] = {
@@ -104,6 +106,21 @@ constexpr code_table ipproto_names[] = {
     {112, "CARP"},
     {0, nullptr},
 };
+
+sized_text ipproto_name_text(unsigned proto)
+{
+    // Made once per number: the summaries show one per packet.
+    static sized_text made[256];
+    if (proto > 0xff)
+        return {"unknown", 7};
+    sized_text &t = made[proto];
+    if (t.text == nullptr) {
+        const char *name = code_lookup(ipproto_names, proto);
+        t.text = name != nullptr ? name : "unknown";
+        t.length = strlen(t.text);
+    }
+    return t;
+}
 
 constexpr code_table af_names[] = {
     {0, "Reserved"},

@@ -1,6 +1,7 @@
 #include "front_end/printer.h"
 
 #include "decoders/decoders.h"
+#include "framework/emit.h"
 
 volatile unsigned packets_seen;
 volatile sig_atomic_t in_callback;
@@ -112,7 +113,7 @@ void decode_and_print(u_char *user, const pcap_pkthdr *h, const u_char *bytes)
     unsigned hdrlen = info->context_decoder ? info->context_decoder(o, h, bytes)
                                             : info->plain_decoder(h, bytes);
     dump_packet(o, h, bytes, hdrlen);
-    o->printf_fn(o, "\n");
+    emit_text("\n", 1);
     in_callback = in_callback - 1;
     if (stats_requested != 0 && print_statistics_hook != nullptr)
         print_statistics_hook(0);

@@ -37,9 +37,17 @@ text_cache *const bounded_caches[] = {&host_cache, &host6_cache, &mac_cache, &li
 // is bounded by the numbers themselves.
 struct number_slot {
     const char *name;
-    char digits[7];  // the numeric text, when name points here
+    uint8_t length;  // of name; long_name when it must be measured
+    char digits[6];  // the numeric text, when name points here
     bool owned;      // name is our copy, freed by clear
 };
+constexpr uint8_t long_name = 255;
+
+uint8_t slot_length(const char *name)
+{
+    size_t n = strlen(name);
+    return n < long_name ? uint8_t(n) : long_name;
+}
 
 struct number_names {
     number_slot slots[65536];
@@ -47,6 +55,11 @@ struct number_names {
     unsigned touched_count;
 
     const char *get(unsigned v) const { return slots[v].name; }
+    sized_text get_sized(unsigned v) const
+    {
+        const number_slot &s = slots[v];
+        return {s.name, s.length != long_name || s.name == nullptr ? s.length : strlen(s.name)};
+    }
     number_slot &take(unsigned v)
     {
         if (slots[v].name == nullptr)
@@ -131,15 +144,17 @@ char *put_hex_bytes(char *out, const uint8_t *bp, unsigned n, char sep)
     return out;
 }
 
-// The name of v in t, the decimal number when it has none yet.
-const char *number_name(number_names &t, unsigned v, const char *format)
+// The name of v in t, the number in format when it has none yet.
+sized_text number_name(number_names &t, unsigned v, const char *format)
 {
-    if (const char *name = t.get(v))
-        return name;
+    sized_text known = t.get_sized(v);
+    if (known.text != nullptr)
+        return known;
     number_slot &slot = t.take(v);
-    pg_snprintf(slot.digits, sizeof slot.digits, format, v);
+    int n = pg_snprintf(slot.digits, sizeof slot.digits, format, v);
     slot.name = slot.digits;
-    return slot.name;
+    slot.length = uint8_t(n);
+    return {slot.name, slot.length};
 }
 
 // The start-up names: the first one given for a number is the one found.
@@ -149,6 +164,7 @@ void add_number_name(number_names &t, unsigned v, const char *name, bool owned)
         return;
     number_slot &slot = t.take(v);
     slot.name = owned ? copy_text(name, "init_name_caches: strdup") : name;
+    slot.length = slot_length(slot.name);
     slot.owned = owned;
 }
 
@@ -167,7 +183,7 @@ void load_builtin_macs()
 {
     for (const builtin_mac &m : builtin_macs) {
         uint64_t h = keyed_hash(m.addr, 6);
-        if (ethers_cache.find(m.addr, 6, h) == nullptr)
+        if (ethers_cache.find(m.addr, 6, h).text == nullptr)
             ethers_cache.add(m.addr, 6, h, m.name);
     }
 }
@@ -261,11 +277,12 @@ void reset_name_caches()
     net_mask = 0;
 }
 
-const char *ipv4_dotted(const uint8_t *addr)
+sized_text ipv4_dotted_sized(const uint8_t *addr)
 {
     static char buf[16];
-    char *cp = buf + sizeof buf;
-    *--cp = '\0';
+    char *end = buf + sizeof buf - 1;
+    char *cp = end;
+    *cp = '\0';
     for (int n = 3; n >= 0; --n) {
         unsigned b = addr[n];
         do {
@@ -275,14 +292,63 @@ const char *ipv4_dotted(const uint8_t *addr)
         if (n > 0)
             *--cp = '.';
     }
-    return cp;
+    return {cp, size_t(end - cp)};
 }
 
-const char *ipv4_to_name(const uint8_t *addr)
+const char *ipv4_dotted(const uint8_t *addr) { return ipv4_dotted_sized(addr).text; }
+
+size_t ipv6_text(const uint8_t *addr, char *buf)
+{
+    unsigned words[8];
+    for (unsigned i = 0; i < 8; ++i)
+        words[i] = unsigned(addr[2 * i]) << 8 | addr[2 * i + 1];
+    // The first longest run of two or more zero words becomes "::".
+    int best = -1, best_len = 0;
+    for (int i = 0; i < 8;) {
+        if (words[i] != 0) {
+            ++i;
+            continue;
+        }
+        int start = i;
+        while (i < 8 && words[i] == 0)
+            ++i;
+        if (i - start > best_len) {
+            best = start;
+            best_len = i - start;
+        }
+    }
+    if (best_len < 2)
+        best = -1;
+    char *at = buf;
+    for (int i = 0; i < 8; ++i) {
+        if (best != -1 && i >= best && i < best + best_len) {
+            if (i == best)
+                *at++ = ':';
+            continue;
+        }
+        if (i != 0)
+            *at++ = ':';
+        // An IPv4-compatible or -mapped address ends in a dotted quad.
+        if (i == 6 && best == 0 && (best_len == 6 || (best_len == 5 && words[5] == 0xffff))) {
+            sized_text quad = ipv4_dotted_sized(addr + 12);
+            memcpy(at, quad.text, quad.length);
+            at += quad.length;
+            break;
+        }
+        at = put_hex(at, words[i], 1);
+    }
+    if (best != -1 && best + best_len == 8)
+        *at++ = ':';
+    *at = '\0';
+    return size_t(at - buf);
+}
+
+sized_text ipv4_to_name_sized(const uint8_t *addr)
 {
     uint64_t h = keyed_hash(addr, 4);
-    if (const char *name = host_cache.find(addr, 4, h))
-        return name;
+    sized_text known = host_cache.find(addr, 4, h);
+    if (known.text != nullptr)
+        return known;
     uint32_t a;
     memcpy(&a, addr, 4);
     const char *resolved = nullptr;
@@ -290,32 +356,38 @@ const char *ipv4_to_name(const uint8_t *addr)
         resolved = name_resolver_hook(AF_INET, addr, 4);
     if (resolved != nullptr)
         return host_cache.add(addr, 4, h, resolved, host_name_length(resolved));
-    return host_cache.add(addr, 4, h, ipv4_dotted(addr));
+    sized_text dotted = ipv4_dotted_sized(addr);
+    return host_cache.add(addr, 4, h, dotted.text, dotted.length);
 }
 
-const char *ipv6_to_name(const uint8_t *addr)
+sized_text ipv6_to_name_sized(const uint8_t *addr)
 {
     uint64_t h = keyed_hash(addr, 16);
-    if (const char *name = host6_cache.find(addr, 16, h))
-        return name;
+    sized_text known = host6_cache.find(addr, 16, h);
+    if (known.text != nullptr)
+        return known;
     const char *resolved = nullptr;
     if (ctx()->numeric == 0)
         resolved = name_resolver_hook(AF_INET6, addr, 16);
     if (resolved != nullptr)
         return host6_cache.add(addr, 16, h, resolved, host_name_length(resolved));
-    char buf[46];
-    inet_ntop(AF_INET6, addr, buf, sizeof buf);
-    return host6_cache.add(addr, 16, h, buf);
+    char buf[ipv6_text_size];
+    size_t n = ipv6_text(addr, buf);
+    return host6_cache.add(addr, 16, h, buf, n);
 }
+
+const char *ipv4_to_name(const uint8_t *addr) { return ipv4_to_name_sized(addr).text; }
+
+const char *ipv6_to_name(const uint8_t *addr) { return ipv6_to_name_sized(addr).text; }
 
 const char *mac_to_name(const uint8_t *addr)
 {
     uint64_t h = keyed_hash(addr, 6);
     if (ethers_cache.size() != 0) {
-        if (const char *name = ethers_cache.find(addr, 6, h))
+        if (const char *name = ethers_cache.find(addr, 6, h).text)
             return name;
     }
-    if (const char *name = mac_cache.find(addr, 6, h))
+    if (const char *name = mac_cache.find(addr, 6, h).text)
         return name;
     char buf[128];
     char *end = put_hex_bytes(buf, addr, 6, ':');
@@ -323,7 +395,7 @@ const char *mac_to_name(const uint8_t *addr)
         uint32_t oui = uint32_t(addr[0]) << 16 | uint32_t(addr[1]) << 8 | addr[2];
         snprintf(end, sizeof buf - size_t(end - buf), " (oui %s)", code_to_name(oui_names, "Unknown", oui));
     }
-    return mac_cache.add(addr, 6, h, buf);
+    return mac_cache.add(addr, 6, h, buf).text;
 }
 
 const char *linkaddr_string(const uint8_t *bytes, int kind, unsigned length)
@@ -333,13 +405,13 @@ const char *linkaddr_string(const uint8_t *bytes, int kind, unsigned length)
     if (kind == linkaddr_ether && length == 6)
         return mac_to_name(bytes);
     uint64_t h = keyed_hash(bytes, length);
-    if (const char *name = linkaddr_cache.find(bytes, length, h))
+    if (const char *name = linkaddr_cache.find(bytes, length, h).text)
         return name;
     char *buf = static_cast<char *>(malloc(3 * size_t(length)));
     if (buf == nullptr)
         report_error("linkaddr_string: malloc");
     put_hex_bytes(buf, bytes, length, ':');
-    const char *name = linkaddr_cache.add(bytes, length, h, buf);
+    const char *name = linkaddr_cache.add(bytes, length, h, buf).text;
     free(buf);
     return name;
 }
@@ -349,7 +421,7 @@ const char *isonsap_string(const uint8_t *bytes, unsigned length)
     if (length < 1 || length > 20)
         return "isonsap_string: illegal length";
     uint64_t h = keyed_hash(bytes, length);
-    if (const char *name = nsap_cache.find(bytes, length, h))
+    if (const char *name = nsap_cache.find(bytes, length, h).text)
         return name;
     char buf[51];
     char *cp = buf;
@@ -359,14 +431,18 @@ const char *isonsap_string(const uint8_t *bytes, unsigned length)
             *cp++ = '.';
     }
     *cp = '\0';
-    return nsap_cache.add(bytes, length, h, buf);
+    return nsap_cache.add(bytes, length, h, buf).text;
 }
 
-const char *tcp_port_to_name(uint16_t port) { return number_name(tcp_port_names, port, "%u"); }
+sized_text tcp_port_to_name_sized(uint16_t port) { return number_name(tcp_port_names, port, "%u"); }
 
-const char *udp_port_to_name(uint16_t port) { return number_name(udp_port_names, port, "%u"); }
+sized_text udp_port_to_name_sized(uint16_t port) { return number_name(udp_port_names, port, "%u"); }
 
-const char *ethertype_to_text(uint16_t ethertype) { return number_name(ethertype_texts, ethertype, "%04x"); }
+const char *tcp_port_to_name(uint16_t port) { return tcp_port_to_name_sized(port).text; }
+
+const char *udp_port_to_name(uint16_t port) { return udp_port_to_name_sized(port).text; }
+
+const char *ethertype_to_text(uint16_t ethertype) { return number_name(ethertype_texts, ethertype, "%04x").text; }
 
 const protoent *protocol_by_number(unsigned proto)
 {

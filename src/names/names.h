@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/emit.h"
+
 // Local network and mask in network order; used only with -f.
 void init_name_caches(uint32_t local_net, uint32_t net_mask);
 
@@ -22,9 +24,19 @@ const char *linkaddr_string(const uint8_t *bytes, int kind, unsigned length);
 const char *isonsap_string(const uint8_t *bytes, unsigned length);
 const char *tcp_port_to_name(uint16_t port);
 const char *udp_port_to_name(uint16_t port);
+// The same texts with their lengths, for the typed writers.
+sized_text ipv4_to_name_sized(const uint8_t *addr);
+sized_text ipv6_to_name_sized(const uint8_t *addr);
+sized_text tcp_port_to_name_sized(uint16_t port);
+sized_text udp_port_to_name_sized(uint16_t port);
 const char *ethertype_to_text(uint16_t ethertype);
 // Static buffer, overwritten by the next call.
 const char *ipv4_dotted(const uint8_t *addr);
+sized_text ipv4_dotted_sized(const uint8_t *addr);
+// The text of an IPv6 address, as inet_ntop writes it, into buf (at least
+// ipv6_text_size bytes); returns its length.
+constexpr size_t ipv6_text_size = 46;
+size_t ipv6_text(const uint8_t *addr, char *buf);
 // The protocol database's entry for an IP protocol number, or nullptr; each
 // number is looked up once. Only p_name and p_proto are filled in.
 const protoent *protocol_by_number(unsigned proto);

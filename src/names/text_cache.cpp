@@ -12,16 +12,16 @@ constexpr size_t largest_limit = 0xfffffffeu;
 constexpr size_t first_allocation = 64;
 }  // namespace
 
-const char *text_cache::find(const uint8_t *key, unsigned len, uint64_t hash) const
+sized_text text_cache::find(const uint8_t *key, unsigned len, uint64_t hash) const
 {
     if (used_ == 0)
-        return nullptr;
+        return {nullptr, 0};
     for (uint32_t i = heads_[bucket(hash)]; i != none; i = entries_[i].next) {
         const entry &e = entries_[i];
         if (e.hash == hash && e.key_len == len && memcmp(e.blob, key, len) == 0)
-            return e.blob + len;
+            return {e.blob + len, e.text_len};
     }
-    return nullptr;
+    return {nullptr, 0};
 }
 
 char *text_cache::new_blob(const uint8_t *key, unsigned len, const char *text, size_t text_len) const
@@ -86,19 +86,19 @@ uint32_t text_cache::take_slot()
     return uint32_t(used_++);
 }
 
-const char *text_cache::add(const uint8_t *key, unsigned len, uint64_t hash, const char *text)
+sized_text text_cache::add(const uint8_t *key, unsigned len, uint64_t hash, const char *text)
 {
     return add(key, len, hash, text, strlen(text));
 }
 
-const char *text_cache::add(const uint8_t *key, unsigned len, uint64_t hash, const char *text, size_t text_len)
+sized_text text_cache::add(const uint8_t *key, unsigned len, uint64_t hash, const char *text, size_t text_len)
 {
     char *blob = new_blob(key, len, text, text_len);
     uint32_t slot = take_slot();
     uint32_t b = bucket(hash);
-    entries_[slot] = entry{hash, blob, heads_[b], len};
+    entries_[slot] = entry{hash, blob, heads_[b], len, text_len};
     heads_[b] = slot;
-    return blob + len;
+    return {blob + len, text_len};
 }
 
 void text_cache::replace(const uint8_t *key, unsigned len, const char *text)
@@ -108,9 +108,11 @@ void text_cache::replace(const uint8_t *key, unsigned len, const char *text)
         for (uint32_t i = heads_[bucket(hash)]; i != none; i = entries_[i].next) {
             entry &e = entries_[i];
             if (e.hash == hash && e.key_len == len && memcmp(e.blob, key, len) == 0) {
-                char *blob = new_blob(key, len, text, strlen(text));
+                size_t text_len = strlen(text);
+                char *blob = new_blob(key, len, text, text_len);
                 free(e.blob);
                 e.blob = blob;
+                e.text_len = text_len;
                 return;
             }
         }

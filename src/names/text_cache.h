@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/emit.h"
+
 class text_cache {
 public:
     // failure is the fatal message when memory runs out.
@@ -15,12 +17,12 @@ public:
     text_cache(const text_cache &) = delete;
     text_cache &operator=(const text_cache &) = delete;
 
-    // The text of key, or nullptr when it is not in the cache.
-    const char *find(const uint8_t *key, unsigned len, uint64_t hash) const;
+    // The text of key and its length; text nullptr when key is not cached.
+    sized_text find(const uint8_t *key, unsigned len, uint64_t hash) const;
     // Adds key, which find did not find, with a copy of text (its first
     // text_len bytes); returns the copy.
-    const char *add(const uint8_t *key, unsigned len, uint64_t hash, const char *text, size_t text_len);
-    const char *add(const uint8_t *key, unsigned len, uint64_t hash, const char *text);
+    sized_text add(const uint8_t *key, unsigned len, uint64_t hash, const char *text, size_t text_len);
+    sized_text add(const uint8_t *key, unsigned len, uint64_t hash, const char *text);
     // Gives key a copy of text, replacing any text it had.
     void replace(const uint8_t *key, unsigned len, const char *text);
 
@@ -37,6 +39,7 @@ private:
         char *blob;  // the key's bytes, then its text
         uint32_t next;
         uint32_t key_len;
+        size_t text_len;
     };
     uint32_t bucket(uint64_t hash) const { return uint32_t(hash & (bucket_count_ - 1)); }
     uint32_t take_slot();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -516,3 +517,61 @@ TEST(NameFixtures, HarnessGivesDeterministicNames)
     EXPECT_STREQ(ipv4_to_name(lo), "127.0.0.1");
 }
 }  // namespace
+
+// Every address whose words are drawn from {0, 1, ffff} (runs of every length
+// and position, ties, the IPv4-compatible and -mapped forms), then random ones
+// rich in zero words, against the library's text.
+TEST(Ipv6Text, MatchesTheLibrary)
+{
+    auto check = [](const uint8_t *a) {
+        char mine[ipv6_text_size], theirs[INET6_ADDRSTRLEN];
+        size_t n = ipv6_text(a, mine);
+        ASSERT_NE(inet_ntop(AF_INET6, a, theirs, sizeof theirs), nullptr);
+        ASSERT_STREQ(mine, theirs);
+        ASSERT_EQ(n, strlen(theirs));
+    };
+    const unsigned values[] = {0, 1, 0xffff};
+    uint8_t a[16];
+    for (unsigned combo = 0; combo < 6561; ++combo) {
+        for (unsigned i = 0, c = combo; i < 8; ++i, c /= 3) {
+            a[2 * i] = uint8_t(values[c % 3] >> 8);
+            a[2 * i + 1] = uint8_t(values[c % 3]);
+        }
+        check(a);
+    }
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (int round = 0; round < 20000; ++round) {
+        for (unsigned i = 0; i < 8; ++i) {
+            unsigned w = next() % 3 == 0 ? 0 : next() & (next() % 2 ? 0xffff : 0x00ff);
+            a[2 * i] = uint8_t(w >> 8);
+            a[2 * i + 1] = uint8_t(w);
+        }
+        check(a);
+    }
+}
+
+// The sized texts' lengths are those of their texts, for numeric, resolved,
+// domain-stripped and service names, including one too long for a short count.
+TEST_F(NameCaches, SizedTextsCarryTheirLengths)
+{
+    std::string long_service(300, 's');
+    services = {{"http", 80, "tcp"}, {long_service.c_str(), 81, "tcp"}, {"domain", 53, "udp"}};
+    const uint8_t named[4] = {10, 0, 0, 1}, plain[4] = {10, 0, 0, 2};
+    uint8_t named6[16] = {0x20, 0x01, 0x0d, 0xb8}, plain6[16] = {0xfe, 0x80};
+    named6[15] = 1;
+    resolver_answers[{named, named + 4}] = "host.example.org";
+    resolver_answers[{named6, named6 + 16}] = "six.example.org";
+    for (const char *flags : {"", "-N"}) {
+        SCOPED_TRACE(flags);
+        reset_name_caches();
+        start(flags);
+        for (sized_text t : {tcp_port_to_name_sized(80), tcp_port_to_name_sized(81), tcp_port_to_name_sized(7),
+                             udp_port_to_name_sized(53), udp_port_to_name_sized(65535), ipv4_to_name_sized(named),
+                             ipv4_to_name_sized(plain), ipv6_to_name_sized(named6), ipv6_to_name_sized(plain6),
+                             ipv4_to_name_sized(named), ipv6_to_name_sized(named6)})
+            EXPECT_EQ(t.length, strlen(t.text)) << t.text;
+    }
+    EXPECT_STREQ(ipv4_to_name_sized(named).text, "host");
+    EXPECT_EQ(tcp_port_to_name_sized(81).length, 300u);
+}

@@ -2,6 +2,8 @@
 #include <arpa/inet.h>
 
 #include "decoders/decoders.h"
+#include "framework/emit.h"
+#include "names/names.h"
 
 namespace {
 constexpr const char *dns_opcode_names[16] = {
@@ -269,9 +271,13 @@ bool print_dns_address(const uint8_t *p, int family, size_t size)
 {
     if (!bytes_available(p, size))
         return false;
-    char text[INET6_ADDRSTRLEN];
-    inet_ntop(family, p, text, sizeof text);
-    pg_printf(" %s", text);
+    if (family == AF_INET) {
+        line_text().ch(' ').text(ipv4_dotted_sized(p));
+        return true;
+    }
+    char text[ipv6_text_size];
+    size_t n = ipv6_text(p, text);
+    line_text().ch(' ').text(text, n);
     return true;
 }
 
@@ -291,8 +297,8 @@ bool print_dns_a6(const uint8_t *p, const uint8_t *msg)
         uint8_t addr[16] = {};
         for (size_t i = 0; i < suffix; ++i)
             addr[16 - suffix + i] = get_u8(p + 1 + i);
-        char text[INET6_ADDRSTRLEN];
-        inet_ntop(AF_INET6, addr, text, sizeof text);
+        char text[ipv6_text_size];
+        ipv6_text(addr, text);
         pg_printf(" %u %s", prefix_len, text);
     }
     if (prefix_len == 0)

@@ -25,5 +25,13 @@ inline const char *carrier_destination(const uint8_t *ip, bool v6)
 {
     return v6 ? ipv6_to_name(ip + 24) : ipv4_to_name(ip + 16);
 }
+inline sized_text carrier_source_sized(const uint8_t *ip, bool v6)
+{
+    return v6 ? ipv6_to_name_sized(ip + 8) : ipv4_to_name_sized(ip + 12);
+}
+inline sized_text carrier_destination_sized(const uint8_t *ip, bool v6)
+{
+    return v6 ? ipv6_to_name_sized(ip + 24) : ipv4_to_name_sized(ip + 16);
+}
 // The pseudo-header checksum of either version; 0 for a correct segment.
 uint16_t carrier_pseudo_checksum(const uint8_t *ip, bool v6, const uint8_t *segment, unsigned length, uint8_t proto);

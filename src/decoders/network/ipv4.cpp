@@ -5,6 +5,7 @@
 #include "decoders/decoders.h"
 #include "decoders/network/ip_handoff.h"
 #include "framework/checksum.h"
+#include "framework/emit.h"
 #include "framework/ipproto.h"
 #include "framework/tlv.h"
 #include "framework/vocab.h"
@@ -48,10 +49,9 @@ void print_proto_by_number(print_options *o, unsigned proto)
     pg_printf(" ip-proto-%d", int(proto));
 }
 
-void print_address_pair(print_options *o, const uint8_t *ip, const char *end)
+void print_address_pair(print_options *, const uint8_t *ip, sized_text end)
 {
-    pg_printf("%s > ", ipv4_to_name(ip + 12));
-    pg_printf("%s%s", ipv4_to_name(ip + 16), end);
+    line_text().text(ipv4_to_name_sized(ip + 12)).text(" > ").text(ipv4_to_name_sized(ip + 16)).text(end);
 }
 
 // RR, LSRR, SSRR: the addresses, with "," after those already filled in.
@@ -160,35 +160,51 @@ void print_ipv4_options(const uint8_t *cp, unsigned left)
     }
 }
 
+// The text of each setting of the three flag bits, made once.
+sized_text fragment_flags_text(unsigned frag)
+{
+    static char texts[8][16];
+    static sized_text made[8];
+    unsigned i = (frag >> 13) & 7;
+    if (made[i].text == nullptr) {
+        const char *t = bits_to_names(ipv4_fragment_flag_names, "none", i << 13);
+        size_t n = strlen(t);
+        memcpy(texts[i], t, n + 1);
+        made[i] = {texts[i], n};
+    }
+    return made[i];
+}
+
 void print_ipv4_summary(print_options *o, const uint8_t *ip, unsigned hlen, unsigned total)
 {
+    line_text out;
     unsigned tos = get_u8(ip + 1);
-    pg_printf("(tos 0x%x", tos);
-    static const char *const ecn_texts[] = {"", ",ECT(1)", ",ECT(0)", ",CE"};
-    pg_printf("%s", ecn_texts[tos & 3]);
+    out.text("(tos 0x").hex(tos);
+    static constexpr sized_text ecn_texts[] = {{"", 0}, {",ECT(1)", 7}, {",ECT(0)", 7}, {",CE", 3}};
+    out.text(ecn_texts[tos & 3]);
     unsigned ttl = get_u8(ip + 8);
     if (ttl != 0)
-        pg_printf(", ttl %u", ttl);
+        out.text(", ttl ").number(ttl);
     unsigned frag = get_u16(ip + 6);
     unsigned proto = get_u8(ip + 9);
-    pg_printf(", id %u, offset %u, flags [%s], proto %s (%u)", get_u16(ip + 4), (frag & 0x1fff) * 8,
-                 bits_to_names(ipv4_fragment_flag_names, "none", frag & 0xe000),
-                 code_to_name(ipproto_names, "unknown", proto), proto);
-    pg_printf(", length %u", total);
+    out.text(", id ").number(get_u16(ip + 4)).text(", offset ").number((frag & 0x1fff) * 8);
+    out.text(", flags [").text(fragment_flags_text(frag)).text("], proto ").text(ipproto_name_text(proto));
+    out.text(" (").number(proto).ch(')');
+    out.text(", length ").number(total);
     if (hlen != ip_header_len) {
-        pg_printf(", options (");
+        out.text(", options (").emit();
         print_ipv4_options(ip + ip_header_len, hlen - ip_header_len);
-        pg_printf(")");
+        out.ch(')');
     }
     if (o->no_checksum_check == 0 && bytes_available(ip, hlen)) {
         checksum_range r = {ip, int32_t(hlen)};
         uint16_t sum = internet_checksum(&r, 1);
         if (sum != 0) {
             uint16_t field = get_u16(ip + 10);
-            pg_printf(", bad cksum %x (->%x)!", field, checksum_should_be(field, sum));
+            out.text(", bad cksum ").hex(field).text(" (->").hex(checksum_should_be(field, sum)).text(")!");
         }
     }
-    pg_printf(")\n    ");
+    out.text(")\n    ");
 }
 
 }  // namespace
@@ -202,7 +218,7 @@ void decode_ipv4(print_options *o, const uint8_t *ip, unsigned length)
     unsigned version = get_u8(ip) >> 4;
     if (version == 4) {
         if (o->print_link_header == 0)
-            pg_printf("IP ");
+            emit_text("IP ", 3);
     } else {
         pg_printf("IP%u ", version);
         if (version == 6)
@@ -236,12 +252,12 @@ void decode_ipv4(print_options *o, const uint8_t *ip, unsigned length)
     unsigned proto = get_u8(ip + 9);
     if ((frag & 0x1fff) == 0) {
         if (!ip_protocol_prints_own_pair(proto, over_ipv4))
-            print_address_pair(o, ip, ": ");
+            print_address_pair(o, ip, {": ", 2});
         decode_ip_payload(o, ip, ip + hlen, total - hlen, uint16_t(frag), uint8_t(proto));
         return;
     }
     if (o->quiet < 2) {
-        print_address_pair(o, ip, ":");
+        print_address_pair(o, ip, {":", 1});
         print_proto_by_number(o, proto);
     }
 }

@@ -317,13 +317,14 @@ void print_fixed_header_summary(const uint8_t *ip6)
     unsigned tclass = (word & 0x0ff00000) >> 20;
     unsigned flow = word & 0x000fffff;
     unsigned nh = get_u8(ip6 + 6);
-    pg_printf("(");
+    line_text out;
+    out.ch('(');
     if (tclass != 0)
-        pg_printf("class 0x%02x, ", tclass);
+        out.text("class 0x").hex(tclass, 2).text(", ");
     if (flow != 0)
-        pg_printf("flowlabel 0x%05x, ", flow);
-    pg_printf("hlim %u, next-header %s (%u) payload length: %u) ", get_u8(ip6 + 7),
-              code_to_name(ipproto_names, "unknown", nh), nh, get_u16(ip6 + 4));
+        out.text("flowlabel 0x").hex(flow, 5).text(", ");
+    out.text("hlim ").number(get_u8(ip6 + 7)).text(", next-header ").text(ipproto_name_text(nh));
+    out.text(" (").number(nh).text(") payload length: ").number(get_u16(ip6 + 4)).text(") ");
 }
 
 
@@ -340,7 +341,7 @@ const uint8_t *decode_ipv6_level(print_options *o, const uint8_t *ip6, unsigned 
         return nullptr;
     }
     if (!o->print_link_header)
-        pg_printf("IP6 ");
+        emit_text("IP6 ", 4);
     unsigned total = get_u16(ip6 + 4) + ip6_header_len;
     if (length < total)
         pg_printf("truncated-ip6 - %u bytes missing!", total - length);
@@ -366,7 +367,8 @@ const uint8_t *decode_ipv6_level(print_options *o, const uint8_t *ip6, unsigned 
         // The first header after the fixed one is preceded by the address
         // pair, unless its decoder prints the addresses with the ports.
         if (cp == ip6 + ip6_header_len && !ip_protocol_prints_own_pair(nh, over_ipv6))
-            pg_printf("%s > %s: ", ipv6_to_name(ip6 + 8), ipv6_to_name(ip6 + 24));
+            line_text().text(ipv6_to_name_sized(ip6 + 8)).text(" > ").text(ipv6_to_name_sized(ip6 + 24))
+                .text(": ");
         switch (nh) {
         case ipproto_hop_by_hop:
         case ipproto_dest_options:

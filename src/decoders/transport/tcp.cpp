@@ -1,21 +1,24 @@
 #include <iterator>
+#include <string_view>
 
 #include "decoders/decoders.h"
 #include "decoders/network/ip_carrier.h"
 #include "decoders/transport/tcp_conversations.h"
 #include "framework/checksum.h"
+#include "framework/emit.h"
 #include "framework/ipproto.h"
 #include "framework/tlv.h"
 #include "names/names.h"
 
 namespace {
-constexpr code_table tcp_flag_names[] = {
-    {0x01, "F"}, {0x02, "S"}, {0x04, "R"}, {0x08, "P"},
-    {0x10, "."}, {0x20, "U"}, {0x40, "E"}, {0x80, "W"},
-    {0, nullptr},
-};
+// The flag bits' letters, lowest bit first.
+constexpr char tcp_flag_letters[] = "FSRP.UEW";
 
-constexpr code_table tcp_option_names[] = {
+struct tcp_option_name {
+    uint8_t code;
+    std::string_view name;
+};
+constexpr tcp_option_name tcp_option_names[] = {
     {0, "eol"},
     {1, "nop"},
     {2, "mss"},
@@ -33,7 +36,6 @@ constexpr code_table tcp_option_names[] = {
     {28, "uto"},
     {30, "mptcp"},
     {254, "exp"},
-    {0, nullptr},
 };
 
 constexpr uint8_t tcp_fin = 0x01;
@@ -73,32 +75,33 @@ opt_result check_data(const option_walk &w, unsigned start, unsigned n)
     return opt_result::ok;
 }
 
-void print_bytes_hex(const uint8_t *p, unsigned n)
+void print_bytes_hex(line_text &out, const uint8_t *p, unsigned n)
 {
     for (unsigned i = 0; i < n; ++i)
-        pg_printf("%02x", get_u8(p + i));
+        out.hex_byte(get_u8(p + i));
 }
 
-opt_result decode_sack(const option_walk &w, unsigned len, const tcp_seq_bases &b, unsigned *dl)
+opt_result decode_sack(line_text &out, const option_walk &w, unsigned len, const tcp_seq_bases &b,
+                       unsigned *dl)
 {
     *dl = len - 2;
     if (*dl % 8 != 0) {
-        pg_printf("malformed sack");
+        out.text("malformed sack");
         return opt_result::ok;
     }
     uint32_t base = b.reversed ? b.base_seq : b.base_ack;
-    pg_printf(" %d ", int(*dl / 8));
+    out.ch(' ').number(*dl / 8).ch(' ');
     for (unsigned i = 0; i < *dl; i += 8) {
         opt_result r = check_data(w, i, 8);
         if (r != opt_result::ok)
             return r;
         const uint8_t *p = w.base + w.off + i;
-        pg_printf("{%u:%u}", get_u32(p) - base, get_u32(p + 4) - base);
+        out.ch('{').number(get_u32(p) - base).ch(':').number(get_u32(p + 4) - base).ch('}');
     }
     return opt_result::ok;
 }
 
-opt_result decode_experiment(const option_walk &w, unsigned len, unsigned *dl)
+opt_result decode_experiment(line_text &out, const option_walk &w, unsigned len, unsigned *dl)
 {
     *dl = len - 2;
     if (*dl < 2)
@@ -112,21 +115,21 @@ opt_result decode_experiment(const option_walk &w, unsigned len, unsigned *dl)
     bool cookie = id == tfo_experiment_id && *dl > 2 && *dl % 2 == 0 && len >= 8 && len <= 20;
     if (cookie && (r = check_data(w, 0, *dl)) != opt_result::ok)
         return r;
-    pg_printf("-");
+    out.ch('-');
     if (id != tfo_experiment_id) {
-        pg_printf("%04x", id);
+        out.hex_byte(uint8_t(id >> 8)).hex_byte(uint8_t(id));
     } else if (*dl == 2) {
-        pg_printf("tfo cookiereq");
+        out.text("tfo cookiereq");
     } else if (!cookie) {
-        pg_printf("tfo malformed");
+        out.text("tfo malformed");
     } else {
-        pg_printf("tfo cookie ");
-        print_bytes_hex(p + 2, *dl - 2);
+        out.text("tfo cookie ");
+        print_bytes_hex(out, p + 2, *dl - 2);
     }
     return opt_result::ok;
 }
 
-opt_result decode_enhanced_auth(const option_walk &w, unsigned len, unsigned *dl)
+opt_result decode_enhanced_auth(line_text &out, const option_walk &w, unsigned len, unsigned *dl)
 {
     *dl = len - 2;
     // The key id is read even when the length leaves no room for it.
@@ -134,15 +137,15 @@ opt_result decode_enhanced_auth(const option_walk &w, unsigned len, unsigned *dl
     if (r != opt_result::ok)
         return r;
     const uint8_t *p = w.base + w.off;
-    pg_printf("keyid %d", get_u8(p));
+    out.text("keyid ").number(get_u8(p));
     if (*dl > 1)
-        print_bytes_hex(p + 1, *dl - 1);
+        print_bytes_hex(out, p + 1, *dl - 1);
     return opt_result::ok;
 }
 
 // Prints the option's data after its name; *dl gets the data bytes consumed.
-opt_result decode_option_data(const option_walk &w, unsigned code, unsigned len, const tcp_seq_bases &b,
-                              unsigned *dl)
+opt_result decode_option_data(line_text &out, const option_walk &w, unsigned code, unsigned len,
+                              const tcp_seq_bases &b, unsigned *dl)
 {
     const uint8_t *p = w.base + w.off;
     unsigned fixed;
@@ -150,12 +153,12 @@ opt_result decode_option_data(const option_walk &w, unsigned code, unsigned len,
     case 0: case 1: case 4: fixed = 0; break;
     case 2: case 28: fixed = 2; break;
     case 3: fixed = 1; break;
-    case 5: return decode_sack(w, len, b, dl);
+    case 5: return decode_sack(out, w, len, b, dl);
     case 6: case 7: case 11: case 12: case 13: fixed = 4; break;
     case 8: fixed = 8; break;
     case 19: fixed = 16; break;
-    case 20: return decode_enhanced_auth(w, len, dl);
-    case 254: return decode_experiment(w, len, dl);
+    case 20: return decode_enhanced_auth(out, w, len, dl);
+    case 254: return decode_experiment(out, w, len, dl);
     default: fixed = len - 2; break;
     }
     *dl = fixed;
@@ -165,26 +168,37 @@ opt_result decode_option_data(const option_walk &w, unsigned code, unsigned len,
     if (r != opt_result::ok)
         return r;
     switch (code) {
-    case 2: pg_printf(" %u", get_u16(p)); break;
-    case 3: pg_printf(" %u", get_u8(p)); break;
-    case 6: case 7: case 11: case 12: case 13: pg_printf(" %u", get_u32(p)); break;
-    case 8: pg_printf(" val %u ecr %u", get_u32(p), get_u32(p + 4)); break;
-    case 19: print_bytes_hex(p, fixed); break;
+    case 2: out.ch(' ').number(get_u16(p)); break;
+    case 3: out.ch(' ').number(get_u8(p)); break;
+    case 6: case 7: case 11: case 12: case 13: out.ch(' ').number(get_u32(p)); break;
+    case 8: out.text(" val ").number(get_u32(p)).text(" ecr ").number(get_u32(p + 4)); break;
+    case 19: print_bytes_hex(out, p, fixed); break;
     case 28: {
         unsigned v = get_u16(p);
-        pg_printf("0x%x %u", v, (v >> 1) * ((v & 1) != 0 ? 60 : 1));
+        out.text("0x").hex(v).ch(' ').number((v >> 1) * ((v & 1) != 0 ? 60 : 1));
         break;
     }
     default:
-        pg_printf(" 0x");
-        print_bytes_hex(p, fixed);
+        out.text(" 0x");
+        print_bytes_hex(out, p, fixed);
         break;
     }
     return opt_result::ok;
 }
 
+void print_option_name(line_text &out, unsigned code)
+{
+    for (const tcp_option_name &row : tcp_option_names) {
+        if (row.code == code) {
+            out.text(row.name.data(), row.name.size());
+            return;
+        }
+    }
+    out.text("unknown-").number(code);
+}
+
 // One option: code, length, name, data and the length complaint.
-opt_result decode_option(option_walk &w, const tcp_seq_bases &b, unsigned *code)
+opt_result decode_option(line_text &out, option_walk &w, const tcp_seq_bases &b, unsigned *code)
 {
     // The walker frames the option; its data is checked per option below, as
     // far as each option reads it, so a cut body is not an error by itself.
@@ -200,39 +214,42 @@ opt_result decode_option(option_walk &w, const tcp_seq_bases &b, unsigned *code)
     unsigned head = *code > 1 ? 2 : 1;
     w.off += head;
     w.left -= head;
-    pg_printf("%s", code_to_name(tcp_option_names, "unknown-%u", *code));
+    print_option_name(out, *code);
     unsigned dl = 0;
-    opt_result r = decode_option_data(w, *code, len, b, &dl);
+    opt_result r = decode_option_data(out, w, *code, len, b, &dl);
     if (r != opt_result::ok)
         return r;
     w.off += dl;
     w.left -= dl;
     if (dl + head != len)
-        pg_printf("[len %d]", int(len));
+        out.text("[len ").number(len).ch(']');
     return opt_result::ok;
 }
 
 // Returns false when a bad or truncated option ended the segment's decode.
-bool decode_options(const uint8_t *opts, unsigned n, const tcp_seq_bases &b)
+bool decode_options(line_text &out, const uint8_t *opts, unsigned n, const tcp_seq_bases &b)
 {
     option_walk w{opts, bytes_left(opts), 0, n};
     bool after_comma = false;
-    pg_printf(", options [");
+    out.text(", options [");
     for (;;) {
         unsigned code = 0;
-        opt_result r = decode_option(w, b, &code);
+        opt_result r = decode_option(out, w, b, &code);
         if (r != opt_result::ok) {
-            pg_printf(r == opt_result::bad ? "[bad opt]" : "[|tcp]");
+            if (r == opt_result::bad)
+                out.text("[bad opt]");
+            else
+                out.text("[|tcp]");
             if (after_comma)
-                pg_printf(">");
+                out.ch('>');
             return false;
         }
         if (code == 0 || w.left == 0)
             break;
-        pg_printf(",");
+        out.ch(',');
         after_comma = true;
     }
-    pg_printf("]");
+    out.ch(']');
     return true;
 }
 
@@ -389,19 +406,34 @@ void print_checksum(const uint8_t *bp, unsigned length, const uint8_t *ip, bool 
         pg_printf(" (incorrect -> 0x%04x)", checksum_should_be(field, sum));
 }
 
-void print_addresses(const uint8_t *ip, bool ipv6, const char *sport, const char *dport)
+// The ports are left out when sport is nullptr.
+void print_addresses(line_text &out, const uint8_t *ip, bool ipv6, const sized_text *sport,
+                     const sized_text *dport)
 {
-    const char *src = carrier_source(ip, ipv6);
-    const char *dst = carrier_destination(ip, ipv6);
-    if (sport == nullptr)
-        pg_printf("%s > %s: ", src, dst);
-    else
-        pg_printf("%s.%s > %s.%s: ", src, sport, dst, dport);
+    out.text(carrier_source_sized(ip, ipv6));
+    if (sport != nullptr)
+        out.ch('.').text(*sport);
+    out.text(" > ").text(carrier_destination_sized(ip, ipv6));
+    if (sport != nullptr)
+        out.ch('.').text(*dport);
+    out.text(": ");
+}
+
+void print_flags(line_text &out, uint8_t flags)
+{
+    out.text("Flags [");
+    if (flags == 0)
+        out.text("none");
+    for (unsigned i = 0; i < 8; ++i)
+        if ((flags & (1u << i)) != 0)
+            out.ch(tcp_flag_letters[i]);
+    out.ch(']');
 }
 
 // Everything after the flags: numbers, window, options, length, payload.
-void decode_segment_body(const uint8_t *bp, unsigned length, unsigned hl, const uint8_t *ip, bool ipv6,
-                         int in_fragment)
+// The line so far is in out; it is printed before anything else prints.
+void decode_segment_body(line_text &out, const uint8_t *bp, unsigned length, unsigned hl, const uint8_t *ip,
+                         bool ipv6, int in_fragment)
 {
     print_options *o = ctx();
     uint16_t sport = get_u16(bp);
@@ -413,31 +445,55 @@ void decode_segment_body(const uint8_t *bp, unsigned length, unsigned hl, const 
     if (o->absolute_tcp_seq == 0 && (flags & tcp_ack) != 0)
         bases = tcp_track_sequence(ip, ipv6, sport, dport, (flags & tcp_syn) != 0, &seq, &ack);
     if (length < hl) {
+        out.emit();
         pg_printf(" [bad hdr length %u - too long, > %u]", hl, length);
         return;
     }
-    if (checksum_wanted(o, in_fragment))
+    if (checksum_wanted(o, in_fragment)) {
+        out.emit();
         print_checksum(bp, length, ip, ipv6);
+    }
     unsigned data_len = length - hl;
     if (o->verbose >= 2 || data_len > 0 || (flags & (tcp_fin | tcp_syn | tcp_rst)) != 0) {
-        pg_printf(", seq %u", seq);
+        out.text(", seq ").number(seq);
         if (data_len > 0)
-            pg_printf(":%u", seq + data_len);
+            out.ch(':').number(seq + data_len);
     }
     if ((flags & tcp_ack) != 0)
-        pg_printf(", ack %u", ack);
-    pg_printf(", win %d", int(get_u16(bp + 14)));
+        out.text(", ack ").number(ack);
+    out.text(", win ").number(get_u16(bp + 14));
     if ((flags & tcp_urg) != 0)
-        pg_printf(", urg %d", int(get_u16(bp + 18)));
-    if (hl > tcp_header_len && !decode_options(bp + tcp_header_len, hl - tcp_header_len, bases))
+        out.text(", urg ").number(get_u16(bp + 18));
+    if (hl > tcp_header_len && !decode_options(out, bp + tcp_header_len, hl - tcp_header_len, bases))
         return;
-    pg_printf(", length %u", data_len);
+    out.text(", length ").number(data_len);
+    out.emit();
     if (data_len == 0)
         return;
     if ((flags & tcp_rst) != 0 && o->verbose >= 1)
         print_reset_data(bp + hl, data_len);
     else
         hand_off_payload(bp + hl, data_len, ip, sport, dport);
+}
+// What follows the addresses when the header is cut or too short, or under -q.
+void print_header_trouble_or_quiet(const uint8_t *bp, unsigned length, unsigned hl)
+{
+    if (!bytes_available(bp, 13)) {
+        print_truncated("tcp");
+        return;
+    }
+    if (hl < tcp_header_len) {
+        pg_printf(" tcp %d [bad hdr length %u - too short, < %lu]", int(length) - int(hl), hl,
+                  static_cast<unsigned long>(tcp_header_len));
+        return;
+    }
+    if (!bytes_available(bp, tcp_header_len)) {
+        print_truncated("tcp");
+        return;
+    }
+    pg_printf("tcp %d", int(length) - int(hl));
+    if (length < hl)
+        pg_printf(" [bad hdr length %u - too long, > %u]", hl, length);
 }
 }  // namespace
 
@@ -453,38 +509,26 @@ void decode_tcp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fr
         print_truncated("tcp");
         return;
     }
+    line_text out;
     if (!bytes_available(bp, 4)) {
-        print_addresses(ip, ipv6, nullptr, nullptr);
+        print_addresses(out, ip, ipv6, nullptr, nullptr);
+        out.emit();
         print_truncated("tcp");
         return;
     }
-    const char *sport = tcp_port_to_name(get_u16(bp));
-    const char *dport = tcp_port_to_name(get_u16(bp + 2));
+    sized_text sport = tcp_port_to_name_sized(get_u16(bp));
+    sized_text dport = tcp_port_to_name_sized(get_u16(bp + 2));
     if (carrier_protocol(ip, ipv6) == ipproto_tcp)
-        print_addresses(ip, ipv6, sport, dport);
+        print_addresses(out, ip, ipv6, &sport, &dport);
     else
-        pg_printf("%s > %s: ", sport, dport);
+        out.text(sport).text(" > ").text(dport).text(": ");
     // The data offset sits in byte 12.
-    if (!bytes_available(bp, 13)) {
-        print_truncated("tcp");
+    unsigned hl = bytes_available(bp, 13) ? unsigned(get_u8(bp + 12) >> 4) * 4 : 0;
+    if (hl < tcp_header_len || !bytes_available(bp, tcp_header_len) || ctx()->quiet >= 1) {
+        out.emit();
+        print_header_trouble_or_quiet(bp, length, hl);
         return;
     }
-    unsigned hl = unsigned(get_u8(bp + 12) >> 4) * 4;
-    if (hl < tcp_header_len) {
-        pg_printf(" tcp %d [bad hdr length %u - too short, < %lu]", int(length) - int(hl), hl,
-                  static_cast<unsigned long>(tcp_header_len));
-        return;
-    }
-    if (!bytes_available(bp, tcp_header_len)) {
-        print_truncated("tcp");
-        return;
-    }
-    if (ctx()->quiet >= 1) {
-        pg_printf("tcp %d", int(length) - int(hl));
-        if (length < hl)
-            pg_printf(" [bad hdr length %u - too long, > %u]", hl, length);
-        return;
-    }
-    pg_printf("Flags [%s]", bits_to_names_concat(tcp_flag_names, "none", get_u8(bp + 13)));
-    decode_segment_body(bp, length, hl, ip, ipv6, in_fragment);
+    print_flags(out, get_u8(bp + 13));
+    decode_segment_body(out, bp, length, hl, ip, ipv6, in_fragment);
 }

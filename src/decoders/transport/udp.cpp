@@ -6,6 +6,7 @@
 #include "decoders/decoders.h"
 #include "decoders/network/ip_carrier.h"
 #include "framework/checksum.h"
+#include "framework/emit.h"
 #include "framework/ipproto.h"
 #include "names/names.h"
 
@@ -31,20 +32,21 @@ uint16_t get_host16(const uint8_t *p)
 // sport -1: the ports are not known.
 void print_udp_address_line(const uint8_t *ip, bool v6, int sport, int dport)
 {
+    line_text out;
     if (carrier_protocol(ip, v6) != ipproto_udp) {
         if (sport != -1) {
-            pg_printf("%s > ", udp_port_to_name(uint16_t(sport)));
-            pg_printf("%s: ", udp_port_to_name(uint16_t(dport)));
+            out.text(udp_port_to_name_sized(uint16_t(sport))).text(" > ");
+            out.text(udp_port_to_name_sized(uint16_t(dport))).text(": ");
         }
         return;
     }
-    if (sport == -1) {
-        pg_printf("%s > ", carrier_source(ip, v6));
-        pg_printf("%s: ", carrier_destination(ip, v6));
-        return;
-    }
-    pg_printf("%s.%s > ", carrier_source(ip, v6), udp_port_to_name(uint16_t(sport)));
-    pg_printf("%s.%s: ", carrier_destination(ip, v6), udp_port_to_name(uint16_t(dport)));
+    out.text(carrier_source_sized(ip, v6));
+    if (sport != -1)
+        out.ch('.').text(udp_port_to_name_sized(uint16_t(sport)));
+    out.text(" > ").text(carrier_destination_sized(ip, v6));
+    if (sport != -1)
+        out.ch('.').text(udp_port_to_name_sized(uint16_t(dport)));
+    out.text(": ");
 }
 
 struct udp_datagram {
@@ -57,6 +59,7 @@ struct udp_datagram {
     const uint8_t *payload() const { return bp + udp_header_len; }
     unsigned payload_length() const { return length - udp_header_len; }
     void print_address_line() const { print_udp_address_line(ip, v6, sport, dport); }
+    void print_length() const { line_text().text("UDP, length ").number(unsigned(ulen - udp_header_len)); }
 };
 
 void print_udp_checksum(const udp_datagram &u)
@@ -398,7 +401,7 @@ void dispatch_by_port(const udp_datagram &u)
         udp_port_handoffs[row].decode(u);
         return;
     }
-    pg_printf("UDP, length %u", unsigned(u.ulen - udp_header_len));
+    u.print_length();
 }
 
 // --- -T: one interpretation for every datagram, without checksum or summary --
@@ -509,7 +512,7 @@ void decode_udp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fr
     if (o->verbose >= 1 && !o->no_checksum_check && !in_fragment)
         print_udp_checksum(u);
     if (o->quiet) {
-        pg_printf("UDP, length %u", unsigned(u.ulen - udp_header_len));
+        u.print_length();
         return;
     }
     dispatch_by_port(u);

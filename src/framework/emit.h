@@ -1,0 +1,141 @@
+// Typed writers for the busiest output lines. With the stdout writer as
+// printf_fn they put text straight into stdout's buffer; with any other sink
+// (a capture, a checking or discarding sink) they hand the same bytes to
+// printf_fn, so the sink still sees every byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "framework/context.h"
+
+// A text and its length, as the name caches hand them out.
+struct sized_text {
+    const char *text;
+    size_t length;
+};
+
+// The free part of stdout's buffer, tested the way glibc's putc_unlocked
+// tests it. A line-buffered or unbuffered stream never has any (glibc keeps
+// the write pointer at or past the end there), so its writes all take the
+// library's path and keep their flushing. Elsewhere there is never any.
+inline char *stdout_room(size_t *room)
+{
+#ifdef __GLIBC__
+    char *at = stdout->_IO_write_ptr, *end = stdout->_IO_write_end;
+    *room = at != nullptr && at < end ? size_t(end - at) : 0;
+    return at;
+#else
+    *room = 0;
+    return nullptr;
+#endif
+}
+
+inline void stdout_advance(size_t n)
+{
+#ifdef __GLIBC__
+    stdout->_IO_write_ptr += n;
+#else
+    (void)n;
+#endif
+}
+
+// The path of emit_text when the bytes cannot go straight into the buffer.
+void emit_text_through_sink(const char *s, size_t n);
+
+// Prints n bytes of s (no NUL among them).
+inline void emit_text(const char *s, size_t n)
+{
+    if (current_options->printf_fn == stdout_printf) {
+        size_t room;
+        char *at = stdout_room(&room);
+        if (n <= room) {
+            memcpy(at, s, n);
+            stdout_advance(n);
+            return;
+        }
+    }
+    emit_text_through_sink(s, n);
+}
+inline void emit_text(sized_text t) { emit_text(t.text, t.length); }
+
+// Decimal digits of v at at; returns the end. At most 10 bytes.
+char *put_unsigned(char *at, uint32_t v);
+// Lower-case hex digits of v, at least digits of them; at most 8 bytes.
+char *put_hex(char *at, uint32_t v, unsigned digits);
+
+// One stretch of a line, collected and then printed with one emit_text. Text
+// that does not fit goes out as it comes, so any length is fine. Nothing else
+// may print between the first piece and emit() (or the end of the scope).
+class line_text {
+public:
+    line_text() = default;
+    line_text(const line_text &) = delete;
+    line_text &operator=(const line_text &) = delete;
+    ~line_text() { emit(); }
+
+    line_text &text(const char *s, size_t n)
+    {
+        if (n > sizeof buf_ - used_)
+            return spill(s, n);
+        memcpy(buf_ + used_, s, n);
+        used_ += n;
+        return *this;
+    }
+    line_text &text(sized_text t) { return text(t.text, t.length); }
+    // A string constant; its length is known when compiling.
+    template <size_t N>
+    line_text &text(const char (&literal)[N])
+    {
+        return text(literal, N - 1);
+    }
+    line_text &ch(char c)
+    {
+        if (used_ == sizeof buf_)
+            emit();
+        buf_[used_++] = c;
+        return *this;
+    }
+    // As "%u".
+    line_text &number(uint32_t v)
+    {
+        make_room(10);
+        used_ = size_t(put_unsigned(buf_ + used_, v) - buf_);
+        return *this;
+    }
+    // As "%x", or "%0Nx" for N digits (up to 8).
+    line_text &hex(uint32_t v, unsigned digits = 1)
+    {
+        make_room(8);
+        used_ = size_t(put_hex(buf_ + used_, v, digits) - buf_);
+        return *this;
+    }
+    // As "%02x".
+    line_text &hex_byte(uint8_t v)
+    {
+        make_room(2);
+        buf_[used_++] = hex_digits[v >> 4];
+        buf_[used_++] = hex_digits[v & 0xf];
+        return *this;
+    }
+    void emit()
+    {
+        if (used_ != 0)
+            emit_text(buf_, used_);
+        used_ = 0;
+    }
+
+private:
+    void make_room(size_t n)
+    {
+        if (n > sizeof buf_ - used_)
+            emit();
+    }
+    line_text &spill(const char *s, size_t n);
+
+    static constexpr char hex_digits[] = "0123456789abcdef";
+    char buf_[256];
+    size_t used_ = 0;
+};

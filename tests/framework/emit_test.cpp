@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "fixtures/registry.h"
+#include "framework/emit.h"
+
+namespace {
+// One line with numbers at every width boundary, hex with and without
+// padding, and a text longer than the writer's own buffer.
+std::string expected_line(const std::string &long_text)
+{
+    std::string want;
+    char buf[64];
+    for (uint32_t v : {0u, 9u, 10u, 99u, 100u, 999u, 1000u, 9999u, 10000u, 99999u, 100000u, 4294967295u}) {
+        snprintf(buf, sizeof buf, "[%u|%x|%05x|%02x]", v, v, v, v & 0xff);
+        want += buf;
+    }
+    return want + long_text + "|end";
+}
+
+void write_line(const std::string &long_text)
+{
+    line_text out;
+    for (uint32_t v : {0u, 9u, 10u, 99u, 100u, 999u, 1000u, 9999u, 10000u, 99999u, 100000u, 4294967295u})
+        out.ch('[').number(v).ch('|').hex(v).ch('|').hex(v, 5).ch('|').hex_byte(uint8_t(v)).ch(']');
+    out.text(long_text.data(), long_text.size()).text("|end");
+}
+
+class Emit : public ::testing::Test {
+protected:
+    void SetUp() override { init_print_options(&opts); }
+    print_options opts;
+    std::string long_text = std::string(700, 'x') + "y";
+};
+
+TEST_F(Emit, ThroughAnotherSinkEveryByteArrives)
+{
+    EXPECT_EQ(captured_output_of([&] { write_line(long_text); }), expected_line(long_text));
+    sized_text t{"abc", 3};
+    EXPECT_EQ(captured_output_of([&] {
+                  emit_text(t);
+                  pg_printf("-");
+                  line_text().text(t).ch('!');
+              }),
+              "abc-abc!");
+}
+
+// Straight into a fully buffered stdout whose buffer fills part-way through,
+// so writes land both in the buffer and past its end.
+TEST_F(Emit, StraightIntoStdoutAcrossTheBufferEnd)
+{
+    FILE *file = tmpfile();
+    ASSERT_NE(file, nullptr);
+    static char small_buffer[300];
+    setvbuf(file, small_buffer, _IOFBF, sizeof small_buffer);
+    FILE *saved = stdout;
+    stdout = file;
+    std::string want;
+    for (int i = 0; i < 20; ++i) {
+        write_line(long_text);
+        pg_printf("<%d>", i);
+        emit_text("\n", 1);
+        want += expected_line(long_text) + "<" + std::to_string(i) + ">\n";
+    }
+    fflush(file);
+    stdout = saved;
+    std::string got;
+    rewind(file);
+    for (int c; (c = fgetc(file)) != EOF;)
+        got += char(c);
+    fclose(file);
+    EXPECT_EQ(got, want);
+}
+}  // namespace
