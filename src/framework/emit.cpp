@@ -48,6 +48,32 @@ char *put_unsigned(char *at, uint32_t v)
     return end;
 }
 
+char *put_signed(char *at, int32_t v)
+{
+    if (v >= 0)
+        return put_unsigned(at, uint32_t(v));
+    *at = '-';
+    return put_unsigned(at + 1, 0u - uint32_t(v));
+}
+
+void emit_number(uint32_t v)
+{
+    char text[10];
+    emit_text(text, size_t(put_unsigned(text, v) - text));
+}
+
+void emit_signed(int32_t v)
+{
+    char text[11];
+    emit_text(text, size_t(put_signed(text, v) - text));
+}
+
+void emit_hex(uint32_t v, unsigned digits)
+{
+    char text[8];
+    emit_text(text, size_t(put_hex(text, v, digits < 8 ? digits : 8) - text));
+}
+
 char *put_hex(char *at, uint32_t v, unsigned digits)
 {
     static constexpr char hex_digits[] = "0123456789abcdef";

@@ -63,8 +63,27 @@ inline void emit_text(sized_text t) { emit_text(t.text, t.length); }
 
 // Decimal digits of v at at; returns the end. At most 10 bytes.
 char *put_unsigned(char *at, uint32_t v);
+// As "%d": a minus sign and the digits; at most 11 bytes.
+char *put_signed(char *at, int32_t v);
 // Lower-case hex digits of v, at least digits of them; at most 8 bytes.
 char *put_hex(char *at, uint32_t v, unsigned digits);
+
+// Single pieces for decoders that print a piece at a time: each is one
+// emit_text, with no format to parse.
+template <size_t N>
+inline void emit_literal(const char (&literal)[N])
+{
+    emit_text(literal, N - 1);
+}
+inline void emit_char(char c) { emit_text(&c, 1); }
+// As "%s" of a NUL-terminated text whose length is not known.
+inline void emit_cstring(const char *s) { emit_text(s, strlen(s)); }
+// As "%u".
+void emit_number(uint32_t v);
+// As "%d".
+void emit_signed(int32_t v);
+// As "%x", or "%0Nx" for N digits (up to 8).
+void emit_hex(uint32_t v, unsigned digits = 1);
 
 // One stretch of a line, collected and then printed with one emit_text. Text
 // that does not fit goes out as it comes, so any length is fine. Nothing else
@@ -103,6 +122,13 @@ public:
     {
         make_room(10);
         used_ = size_t(put_unsigned(buf_ + used_, v) - buf_);
+        return *this;
+    }
+    // As "%d".
+    line_text &signed_number(int32_t v)
+    {
+        make_room(11);
+        used_ = size_t(put_signed(buf_ + used_, v) - buf_);
         return *this;
     }
     // As "%x", or "%0Nx" for N digits (up to 8).

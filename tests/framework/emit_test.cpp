@@ -75,3 +75,34 @@ TEST_F(Emit, StraightIntoStdoutAcrossTheBufferEnd)
     EXPECT_EQ(got, want);
 }
 }  // namespace
+
+namespace {
+// The single-piece writers and the signed form against the C library, at
+// the edges of each width and sign.
+TEST(EmitPieces, MatchTheCLibrary)
+{
+    print_options opts;
+    init_print_options(&opts);
+    std::string want;
+    char buf[64];
+    for (int32_t v : {0, 1, -1, 9, -10, 2147483647, -2147483647 - 1}) {
+        snprintf(buf, sizeof buf, "<%d|%d|%u|%x|%08x|%c>%s", v, v, uint32_t(v), uint32_t(v), uint32_t(v), 'q', "s");
+        want += buf;
+    }
+    std::string got = captured_output_of([] {
+        for (int32_t v : {0, 1, -1, 9, -10, 2147483647, -2147483647 - 1}) {
+            emit_literal("<");
+            emit_signed(v);
+            line_text().ch('|').signed_number(v).ch('|');
+            emit_number(uint32_t(v));
+            emit_char('|');
+            emit_hex(uint32_t(v));
+            emit_char('|');
+            emit_hex(uint32_t(v), 8);
+            emit_literal("|q>");
+            emit_cstring("s");
+        }
+    });
+    EXPECT_EQ(got, want);
+}
+}  // namespace
