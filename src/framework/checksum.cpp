@@ -1,63 +1,58 @@
 #include "framework/checksum.h"
 
-namespace {
-inline uint32_t word_at(const uint8_t *p) { return uint32_t(p[0]) << 8 | p[1]; }
+#include <bit>
+#include <cstring>
 
+namespace {
 inline uint32_t fold(uint32_t sum) { return (sum & 0xffff) + (sum >> 16); }
 
-// Adds the words of n bytes (n even) to sum. Folding after every wide pass keeps
-// the accumulator far from overflow whatever the range length.
-uint32_t add_words(uint32_t sum, const uint8_t *p, uint32_t n)
+inline uint32_t load32(const uint8_t *p)
 {
-    while (n >= 32) {
-        sum += word_at(p) + word_at(p + 2) + word_at(p + 4) + word_at(p + 6);
-        sum += word_at(p + 8) + word_at(p + 10) + word_at(p + 12) + word_at(p + 14);
-        sum += word_at(p + 16) + word_at(p + 18) + word_at(p + 20) + word_at(p + 22);
-        sum += word_at(p + 24) + word_at(p + 26) + word_at(p + 28) + word_at(p + 30);
-        sum = fold(sum);
-        p += 32;
-        n -= 32;
-    }
-    while (n >= 8) {
-        sum += word_at(p) + word_at(p + 2) + word_at(p + 4) + word_at(p + 6);
-        p += 8;
-        n -= 8;
-    }
-    while (n >= 2) {
-        sum += word_at(p);
-        p += 2;
-        n -= 2;
-    }
-    return sum;
+    uint32_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The ones' complement sum of n bytes taken as big-endian words (an odd last
+// byte is a word's high half), folded to 16 bits: 0 only when every byte is.
+// Words are added four bytes at a time in host order: the sum commutes with
+// swapping the bytes of every word, so the order is put right once at the end.
+uint32_t range_sum(const uint8_t *p, uint32_t n)
+{
+    uint64_t sum = 0;
+    for (; n >= 16; p += 16, n -= 16)
+        sum += uint64_t(load32(p)) + load32(p + 4) + load32(p + 8) + load32(p + 12);
+    for (; n >= 4; p += 4, n -= 4)
+        sum += load32(p);
+    uint8_t tail[4] = {0, 0, 0, 0};
+    memcpy(tail, p, n);
+    sum += load32(tail);
+    sum = (sum & 0xffffffff) + (sum >> 32);
+    sum = (sum & 0xffffffff) + (sum >> 32);
+    uint32_t s = fold(fold(uint32_t(sum)));
+    if constexpr (std::endian::native == std::endian::little)
+        s = (s >> 8 | s << 8) & 0xffff;
+    return s;
 }
 }  // namespace
 
 uint16_t internet_checksum(const checksum_range *ranges, int count)
 {
     uint32_t sum = 0;
-    bool pair_open = false;  // the previous range ended on a high-order byte
+    bool odd_start = false;  // the ranges so far hold an odd number of bytes
     for (int i = 0; i < count; ++i) {
-        const uint8_t *p = ranges[i].ptr;
         if (ranges[i].len <= 0)
             continue;
         uint32_t n = uint32_t(ranges[i].len);
-        sum = fold(sum);
-        if (pair_open) {
-            sum += p[0];
-            ++p;
-            --n;
-            pair_open = false;
-        }
-        sum = add_words(sum, p, n & ~1u);
-        if (n & 1) {
-            sum = fold(sum);
-            sum += uint32_t(p[n - 1]) << 8;
-            pair_open = true;
-        }
+        uint32_t part = range_sum(ranges[i].ptr, n);
+        // A range that starts on a word's low half has every byte's weight
+        // swapped: its sum turns by eight bits.
+        if (odd_start)
+            part = (part >> 8 | part << 8) & 0xffff;
+        sum = fold(sum + part);
+        odd_start ^= (n & 1) != 0;
     }
-    sum = fold(fold(sum));
-    if (sum > 0xffff)
-        sum -= 0xffff;
+    sum = fold(sum);
     return uint16_t(~sum & 0xffff);
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "framework/context.h"
+#include "framework/emit.h"
 
 // Dumps are built a line at a time from tables into one block of text that
 // goes out in a single call when full, never a formatting call per byte or
@@ -28,9 +29,13 @@ constexpr byte_tables make_tables()
 }
 constexpr byte_tables tables = make_tables();
 
+// Lines go straight into stdout's buffer while it has room for a whole one;
+// otherwise (another sink, or the buffer nearly full) into a block that goes
+// out in one piece when full.
 class dump_text {
 public:
-    explicit dump_text(const char *prefix) : prefix_(prefix), prefix_length_(strlen(prefix))
+    explicit dump_text(const char *prefix)
+        : prefix_(prefix), prefix_length_(strlen(prefix)), direct_(current_options->printf_fn == stdout_printf)
     {
         if (prefix_length_ <= sizeof short_prefix_)
             memcpy(short_prefix_, prefix, prefix_length_);
@@ -41,20 +46,16 @@ public:
     // ASCII column follows) and the ASCII.
     void line(unsigned offset, const uint8_t *bp, unsigned n, bool with_ascii)
     {
-        size_t longest = sizeof short_prefix_ + prefix_length_ + 2 + 8 + 2 + hex_column_width + 2 + bytes_per_line;
-        if (longest > room())
+        size_t prefix_length = prefix_length_;
+        if (prefix_length > sizeof short_prefix_) {  // a long prefix goes on its own
             flush();
-        if (longest > room()) {  // a prefix too long for the block goes on its own
-            pg_printf("%s", prefix_);
-        } else {
-            if (prefix_length_ <= sizeof short_prefix_)
-                memcpy(at(), short_prefix_, sizeof short_prefix_);  // one fixed-size move
-            else
-                memcpy(at(), prefix_, prefix_length_);
-            used_ += prefix_length_;
+            emit_text(prefix_, prefix_length_);
+            prefix_length = 0;
         }
-        put_offset(offset);
-        char *p = at();
+        char *start = line_start();
+        char *p = start;
+        memcpy(p, short_prefix_, sizeof short_prefix_);  // one fixed-size move
+        p = put_offset(p + prefix_length, offset);
         char *hex_start = p;
         if (n == bytes_per_line) {
             put_pairs(p, bp, bytes_per_line / 2);  // a constant count: unrolled
@@ -79,17 +80,41 @@ public:
             for (unsigned i = 0; i < n; ++i)
                 *p++ = tables.shown[bp[i]];
         }
-        used_ += size_t(p - at());
+        size_t length = size_t(p - start);
+        if (start == block_ + used_)
+            used_ += length;
+        else
+            stdout_advance(length);
     }
 
     void flush()
     {
         if (used_ > 0)
-            pg_printf("%.*s", int(used_), block_);
+            emit_text(block_, used_);
         used_ = 0;
     }
 
 private:
+    // The longest line with a short prefix, and what the fixed-size moves
+    // may write past its end.
+    static constexpr size_t longest = 16 + 10 + hex_column_width + 2 + bytes_per_line + 8;
+
+    char *line_start()
+    {
+        if (used_ > 0) {
+            if (longest <= sizeof block_ - used_)
+                return block_ + used_;
+            flush();
+        }
+        if (direct_) {
+            size_t room;
+            char *at = stdout_room(&room);
+            if (longest <= room)
+                return at;
+        }
+        return block_;
+    }
+
     static void put_pairs(char *p, const uint8_t *bp, unsigned pairs)
     {
         for (unsigned i = 0; i < pairs; ++i, p += 5, bp += 2) {
@@ -99,13 +124,9 @@ private:
         }
     }
 
-    char *at() { return block_ + used_; }
-    size_t room() const { return sizeof block_ - used_; }
-
     // "0x%04x: "
-    void put_offset(unsigned offset)
+    static char *put_offset(char *p, unsigned offset)
     {
-        char *p = at();
         p[0] = '0';
         p[1] = 'x';
         unsigned digits = 4;
@@ -120,11 +141,12 @@ private:
         }
         p[2 + digits] = ':';
         p[3 + digits] = ' ';
-        used_ += 4 + digits;
+        return p + 4 + digits;
     }
 
     const char *prefix_;
     size_t prefix_length_;
+    bool direct_;
     char short_prefix_[16] = {};
     size_t used_ = 0;
     // Small enough for stdout_printf's own buffer where stdout's is nearly full.
@@ -165,7 +187,7 @@ void print_hex(const char *prefix, const uint8_t *bp, unsigned length)
 
 void print_ascii(const uint8_t *bp, unsigned length)
 {
-    pg_printf("\n");
+    emit_literal("\n");
     char chunk[256];
     unsigned used = 0;
     for (unsigned i = 0; i < length; ++i) {
@@ -173,7 +195,7 @@ void print_ascii(const uint8_t *bp, unsigned length)
         bool keep = is_graphic(c) || c == '\t' || c == '\n' || c == '\r' || c == ' ';
         chunk[used++] = keep ? char(c) : '.';
         if (used == sizeof chunk || i + 1 == length) {
-            pg_printf("%.*s", int(used), chunk);
+            emit_text(chunk, used);
             used = 0;
         }
     }

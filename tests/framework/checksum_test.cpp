@@ -83,6 +83,30 @@ TEST(InternetChecksum, LongRangeOfOnesDoesNotOverflow)
     EXPECT_EQ(sum_of({a, b}), reference_sum(ones));
 }
 
+// Long random data cut into up to five ranges at random points, odd and even,
+// and data whose words sum to all ones (the other zero of ones' complement).
+TEST(InternetChecksum, MatchesReferenceOverRandomCuts)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> whole(next() % 3000);
+        for (uint8_t &b : whole)
+            b = uint8_t(round % 3 == 0 ? 0xff : next());
+        std::vector<std::vector<uint8_t>> pieces;
+        size_t at = 0;
+        for (unsigned k = next() % 5; k > 0 && at < whole.size(); --k) {
+            size_t n = next() % (whole.size() - at + 1);
+            pieces.emplace_back(whole.begin() + long(at), whole.begin() + long(at + n));
+            at += n;
+        }
+        pieces.emplace_back(whole.begin() + long(at), whole.end());
+        ASSERT_EQ(sum_of(pieces), reference_sum(whole)) << round;
+    }
+    EXPECT_EQ(sum_of({{0xff, 0xfe, 0x00, 0x01}}), 0x0000);
+    EXPECT_EQ(sum_of({{0x00, 0x00}, {0x00}}), 0xffff);
+}
+
 TEST(InternetChecksum, NegativeLengthIsSkipped)
 {
     uint8_t bytes[] = {1, 2, 3};
