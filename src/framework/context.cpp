@@ -272,42 +272,60 @@ char *put_digits(char *at, unsigned value, int width)
 }  // namespace
 
 namespace {
+// "HH:MM:SS.uuuuuu" and one byte more, and whose second its first part holds.
+struct clock_text {
+    char text[16];
+    int32_t seconds = -1;
+};
+
+// The common case, under 100 hours, by hand: it runs once per packet, and
+// packets of the same second share the part before the fraction.
+inline bool put_clock(clock_text &c, int32_t seconds, uint32_t usec)
+{
+    if (seconds < 0 || seconds >= 360000 || usec >= 1000000)
+        return false;
+    if (seconds != c.seconds) {
+        char *at = put_digits(c.text, unsigned(seconds) / 3600, 2);
+        *at++ = ':';
+        at = put_digits(at, unsigned(seconds) % 3600 / 60, 2);
+        *at++ = ':';
+        at = put_digits(at, unsigned(seconds) % 60, 2);
+        *at = '.';
+        c.seconds = seconds;
+    }
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    unsigned hi = usec / 10000, mid = usec / 100 % 100, lo = usec % 100;
+    memcpy(c.text + 9, pairs + 2 * hi, 2);
+    memcpy(c.text + 11, pairs + 2 * mid, 2);
+    memcpy(c.text + 13, pairs + 2 * lo, 2);
+    return true;
+}
+
 sized_text time_of_day(int32_t seconds, uint32_t usec)
 {
-    static char buf[16];
-    static int32_t seconds_in_buf = -1;  // whose "HH:MM:SS." buf holds
-    // The common case, under 100 hours, by hand: it runs once per packet, and
-    // packets of the same second share the part before the fraction.
-    if (seconds >= 0 && seconds < 360000 && usec < 1000000) {
-        if (seconds != seconds_in_buf) {
-            char *at = put_digits(buf, unsigned(seconds) / 3600, 2);
-            *at++ = ':';
-            at = put_digits(at, unsigned(seconds) % 3600 / 60, 2);
-            *at++ = ':';
-            at = put_digits(at, unsigned(seconds) % 60, 2);
-            *at = '.';
-            seconds_in_buf = seconds;
-        }
-        static constexpr char pairs[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-            "8081828384858687888990919293949596979899";
-        unsigned hi = usec / 10000, mid = usec / 100 % 100, lo = usec % 100;
-        memcpy(buf + 9, pairs + 2 * hi, 2);
-        memcpy(buf + 11, pairs + 2 * mid, 2);
-        memcpy(buf + 13, pairs + 2 * lo, 2);
-        buf[15] = '\0';
-        return {buf, 15};
+    static clock_text c;
+    if (put_clock(c, seconds, usec)) {
+        c.text[15] = '\0';
+        return {c.text, 15};
     }
-    seconds_in_buf = -1;
+    static char buf[16];
     snprintf(buf, sizeof buf, "%02d:%02d:%02d.%06u", seconds / 3600, (seconds % 3600) / 60,
              seconds % 60, usec);
     return {buf, strlen(buf)};
 }
 
-// The time of day and a space.
+// The time of day and a space; the common case as one fixed-size piece.
 void print_time_of_day(int32_t seconds, uint32_t usec)
 {
+    static clock_text c;
+    if (put_clock(c, seconds, usec)) {
+        c.text[15] = ' ';
+        emit_text(c.text, 16);
+        return;
+    }
     line_text().text(time_of_day(seconds, usec)).ch(' ');
 }
 }  // namespace

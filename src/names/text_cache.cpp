@@ -12,18 +12,6 @@ constexpr size_t largest_limit = 0xfffffffeu;
 constexpr size_t first_allocation = 64;
 }  // namespace
 
-sized_text text_cache::find(const uint8_t *key, unsigned len, uint64_t hash) const
-{
-    if (used_ == 0)
-        return {nullptr, 0};
-    for (uint32_t i = heads_[bucket(hash)]; i != none; i = entries_[i].next) {
-        const entry &e = entries_[i];
-        if (e.hash == hash && e.key_len == len && memcmp(e.blob, key, len) == 0)
-            return {e.blob + len, e.text_len};
-    }
-    return {nullptr, 0};
-}
-
 char *text_cache::new_blob(const uint8_t *key, unsigned len, const char *text, size_t text_len) const
 {
     auto *blob = static_cast<char *>(malloc(len + text_len + 1));

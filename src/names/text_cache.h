@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "framework/emit.h"
 
@@ -18,7 +19,18 @@ public:
     text_cache &operator=(const text_cache &) = delete;
 
     // The text of key and its length; text nullptr when key is not cached.
-    sized_text find(const uint8_t *key, unsigned len, uint64_t hash) const;
+    // Inline: it runs for every address printed.
+    sized_text find(const uint8_t *key, unsigned len, uint64_t hash) const
+    {
+        if (used_ == 0)
+            return {nullptr, 0};
+        for (uint32_t i = heads_[bucket(hash)]; i != none; i = entries_[i].next) {
+            const entry &e = entries_[i];
+            if (e.hash == hash && e.key_len == len && same_key(e.blob, key, len))
+                return {e.blob + len, e.text_len};
+        }
+        return {nullptr, 0};
+    }
     // Adds key, which find did not find, with a copy of text (its first
     // text_len bytes); returns the copy.
     sized_text add(const uint8_t *key, unsigned len, uint64_t hash, const char *text, size_t text_len);
@@ -41,6 +53,16 @@ private:
         uint32_t key_len;
         size_t text_len;
     };
+    // Addresses are 4 or 16 bytes: compared at a size known when compiling,
+    // with no call.
+    static bool same_key(const char *blob, const uint8_t *key, unsigned len)
+    {
+        if (len == 4)
+            return memcmp(blob, key, 4) == 0;
+        if (len == 16)
+            return memcmp(blob, key, 16) == 0;
+        return memcmp(blob, key, len) == 0;
+    }
     uint32_t bucket(uint64_t hash) const { return uint32_t(hash & (bucket_count_ - 1)); }
     uint32_t take_slot();
     void unlink(uint32_t slot);
