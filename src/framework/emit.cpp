@@ -6,12 +6,28 @@ constexpr char digit_pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-unsigned decimal_width(uint32_t v)
+inline char *put_pair(char *at, unsigned v)
 {
-    unsigned n = 1;
-    for (; v >= 10000; v /= 10000)
-        n += 4;
-    return v >= 1000 ? n + 3 : v >= 100 ? n + 2 : v >= 10 ? n + 1 : n;
+    memcpy(at, digit_pairs + 2 * v, 2);
+    return at + 2;
+}
+
+// One or two digits, without a leading zero.
+inline char *put_leading(char *at, unsigned v)
+{
+    if (v < 10) {
+        *at = char('0' + v);
+        return at + 1;
+    }
+    return put_pair(at, v);
+}
+
+// Exactly 2k digits of v, two at a time.
+inline char *put_pairs(char *at, uint32_t v, unsigned k)
+{
+    for (unsigned i = k; i-- > 0; v /= 100)
+        put_pair(at + 2 * i, v % 100);
+    return at + 2 * k;
 }
 }  // namespace
 
@@ -29,23 +45,19 @@ void emit_text_through_sink(const char *s, size_t n)
     o->printf_fn(o, "%.*s", int(n), s);
 }
 
+// The leading one or two digits, then the rest in pairs: no loop on the
+// width, and constant divisors throughout.
 char *put_unsigned(char *at, uint32_t v)
 {
-    char *end = at + decimal_width(v);
-    char *d = end;
-    while (v >= 100) {
-        unsigned pair = v % 100 * 2;
-        v /= 100;
-        *--d = digit_pairs[pair + 1];
-        *--d = digit_pairs[pair];
-    }
-    if (v >= 10) {
-        *--d = digit_pairs[v * 2 + 1];
-        *--d = digit_pairs[v * 2];
-    } else {
-        *--d = char('0' + v);
-    }
-    return end;
+    if (v < 100)
+        return put_leading(at, v);
+    if (v < 10000)
+        return put_pairs(put_leading(at, v / 100), v % 100, 1);
+    if (v < 1000000)
+        return put_pairs(put_leading(at, v / 10000), v % 10000, 2);
+    if (v < 100000000)
+        return put_pairs(put_leading(at, v / 1000000), v % 1000000, 3);
+    return put_pairs(put_leading(at, v / 100000000), v % 100000000, 4);
 }
 
 char *put_signed(char *at, int32_t v)

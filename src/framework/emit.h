@@ -42,6 +42,31 @@ inline void stdout_advance(size_t n)
 #endif
 }
 
+// Copies n bytes; up to 16 with at most two moves of a fixed size each (the
+// pieces of a line are short), longer ones through memcpy.
+inline void copy_text(char *to, const char *from, size_t n)
+{
+    if (n > 16) {
+        memcpy(to, from, n);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        memcpy(&a, from, 8);
+        memcpy(&b, from + n - 8, 8);
+        memcpy(to, &a, 8);
+        memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        memcpy(&a, from, 4);
+        memcpy(&b, from + n - 4, 4);
+        memcpy(to, &a, 4);
+        memcpy(to + n - 4, &b, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
 // The path of emit_text when the bytes cannot go straight into the buffer.
 void emit_text_through_sink(const char *s, size_t n);
 
@@ -99,7 +124,7 @@ public:
     {
         if (n > sizeof buf_ - used_)
             return spill(s, n);
-        memcpy(buf_ + used_, s, n);
+        copy_text(buf_ + used_, s, n);
         used_ += n;
         return *this;
     }

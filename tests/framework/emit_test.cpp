@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fixtures/registry.h"
 #include "framework/emit.h"
@@ -104,5 +105,33 @@ TEST(EmitPieces, MatchTheCLibrary)
         }
     });
     EXPECT_EQ(got, want);
+}
+}  // namespace
+
+namespace {
+// Decimal digits at every width edge and over random values, and short texts
+// of every length up to past the two-move limit, against the C library.
+TEST(EmitPieces, DigitsAndShortCopiesAtEveryWidth)
+{
+    std::vector<uint32_t> values = {0, 4294967295u};
+    for (uint64_t p = 1; p <= 1000000000u; p *= 10)
+        for (uint64_t v : {p - 1, p, p + 1, 2 * p - 1, 9 * p + p - 1})
+            values.push_back(uint32_t(v));
+    uint32_t seed = 99;
+    for (int i = 0; i < 200000; ++i)
+        values.push_back((seed = seed * 1664525u + 1013904223u) >> (i % 29));
+    for (uint32_t v : values) {
+        char want[16], got[16];
+        snprintf(want, sizeof want, "%u", v);
+        *put_unsigned(got, v) = '\0';
+        ASSERT_STREQ(got, want);
+    }
+    print_options opts;
+    init_print_options(&opts);
+    const std::string source = "abcdefghijklmnopqrstuvwxyz";
+    for (size_t n = 0; n <= source.size(); ++n) {
+        std::string got = captured_output_of([&] { line_text().ch('<').text(source.data(), n).ch('>'); });
+        EXPECT_EQ(got, "<" + source.substr(0, n) + ">") << n;
+    }
 }
 }  // namespace
