@@ -1,5 +1,7 @@
 #include "framework/emit.h"
 
+#include <bit>
+
 namespace {
 constexpr char digit_pairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -89,9 +91,7 @@ void emit_hex(uint32_t v, unsigned digits)
 char *put_hex(char *at, uint32_t v, unsigned digits)
 {
     static constexpr char hex_digits[] = "0123456789abcdef";
-    unsigned n = 1;
-    for (uint32_t x = v >> 4; x != 0; x >>= 4)
-        ++n;
+    unsigned n = v == 0 ? 1 : unsigned(std::bit_width(v) + 3) / 4;
     if (n < digits)
         n = digits;
     for (unsigned i = n; i-- > 0; v >>= 4)

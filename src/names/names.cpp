@@ -144,16 +144,19 @@ char *put_hex_bytes(char *out, const uint8_t *bp, unsigned n, char sep)
     return out;
 }
 
-// The name of v in t, the number in format when it has none yet.
-sized_text number_name(number_names &t, unsigned v, const char *format)
+enum class number_form { decimal, hex4 };  // "%u", "%04x"
+
+// The name of v in t, the number in the given form when it has none yet.
+sized_text number_name(number_names &t, unsigned v, number_form form)
 {
     sized_text known = t.get_sized(v);
     if (known.text != nullptr)
         return known;
     number_slot &slot = t.take(v);
-    int n = pg_snprintf(slot.digits, sizeof slot.digits, format, v);
+    char *end = form == number_form::decimal ? put_unsigned(slot.digits, v) : put_hex(slot.digits, v, 4);
+    *end = '\0';
     slot.name = slot.digits;
-    slot.length = uint8_t(n);
+    slot.length = uint8_t(end - slot.digits);
     return {slot.name, slot.length};
 }
 
@@ -434,15 +437,15 @@ const char *isonsap_string(const uint8_t *bytes, unsigned length)
     return nsap_cache.add(bytes, length, h, buf).text;
 }
 
-sized_text tcp_port_to_name_sized(uint16_t port) { return number_name(tcp_port_names, port, "%u"); }
+sized_text tcp_port_to_name_sized(uint16_t port) { return number_name(tcp_port_names, port, number_form::decimal); }
 
-sized_text udp_port_to_name_sized(uint16_t port) { return number_name(udp_port_names, port, "%u"); }
+sized_text udp_port_to_name_sized(uint16_t port) { return number_name(udp_port_names, port, number_form::decimal); }
 
 const char *tcp_port_to_name(uint16_t port) { return tcp_port_to_name_sized(port).text; }
 
 const char *udp_port_to_name(uint16_t port) { return udp_port_to_name_sized(port).text; }
 
-const char *ethertype_to_text(uint16_t ethertype) { return number_name(ethertype_texts, ethertype, "%04x").text; }
+const char *ethertype_to_text(uint16_t ethertype) { return number_name(ethertype_texts, ethertype, number_form::hex4).text; }
 
 const protoent *protocol_by_number(unsigned proto)
 {

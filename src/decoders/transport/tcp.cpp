@@ -390,7 +390,7 @@ bool checksum_wanted(const print_options *o, int in_fragment)
     return o->verbose >= 1 && o->no_checksum_check == 0 && in_fragment == 0;
 }
 
-void print_checksum(const uint8_t *bp, unsigned length, const uint8_t *ip, bool ipv6)
+void print_checksum(line_text &out, const uint8_t *bp, unsigned length, const uint8_t *ip, bool ipv6)
 {
     if (!bytes_available(bp, length))
         return;
@@ -399,11 +399,11 @@ void print_checksum(const uint8_t *bp, unsigned length, const uint8_t *ip, bool 
         return;
     uint16_t sum = carrier_pseudo_checksum(ip, ipv6, bp, length, ipproto_tcp);
     uint16_t field = get_u16(bp + 16);
-    pg_printf(", cksum 0x%04x", field);
+    out.text(", cksum 0x").hex(field, 4);
     if (sum == 0)
-        pg_printf(" (correct)");
+        out.text(" (correct)");
     else
-        pg_printf(" (incorrect -> 0x%04x)", checksum_should_be(field, sum));
+        out.text(" (incorrect -> 0x").hex(checksum_should_be(field, sum), 4).ch(')');
 }
 
 // The ports are left out when sport is nullptr.
@@ -449,10 +449,8 @@ void decode_segment_body(line_text &out, const uint8_t *bp, unsigned length, uns
         pg_printf(" [bad hdr length %u - too long, > %u]", hl, length);
         return;
     }
-    if (checksum_wanted(o, in_fragment)) {
-        out.emit();
-        print_checksum(bp, length, ip, ipv6);
-    }
+    if (checksum_wanted(o, in_fragment))
+        print_checksum(out, bp, length, ip, ipv6);
     unsigned data_len = length - hl;
     if (o->verbose >= 2 || data_len > 0 || (flags & (tcp_fin | tcp_syn | tcp_rst)) != 0) {
         out.text(", seq ").number(seq);

@@ -81,7 +81,7 @@ void print_udp_checksum(const udp_datagram &u)
     }
     uint16_t sum = carrier_pseudo_checksum(u.ip, v6, u.bp, u.length, ipproto_udp);
     if (sum == 0)
-        pg_printf("[udp sum ok] ");
+        emit_literal("[udp sum ok] ");
     else
         pg_printf("[bad udp cksum 0x%04x -> 0x%04x!] ", field, checksum_should_be(field, sum));
 }
