@@ -164,7 +164,7 @@ const char *bits_to_names_concat(const code_table *table, const char *fallback, 
 
 namespace {
 // Escaped text is collected and printed in runs rather than a call per byte.
-// Escapes never produce a NUL, so a run prints whole with %.*s.
+// Escapes never produce a NUL.
 struct escaped_text {
     char buf[256];
     unsigned used = 0;
@@ -184,13 +184,27 @@ struct escaped_text {
         }
         buf[used++] = char(c);
     }
+    // Bytes that need no escape: kept with what is collected while they fit,
+    // else printed as they stand, after what is collected.
+    void add_plain(const uint8_t *s, size_t n)
+    {
+        if (used != 0 && n <= sizeof buf - used) {
+            memcpy(buf + used, s, n);
+            used += unsigned(n);
+            return;
+        }
+        flush();
+        emit_text(reinterpret_cast<const char *>(s), n);
+    }
     void flush()
     {
         if (used > 0)
-            pg_printf("%.*s", int(used), buf);
+            emit_text(buf, used);
         used = 0;
     }
 };
+
+bool needs_no_escape(uint8_t c) { return c >= 0x20 && c < 0x7f; }
 }  // namespace
 
 int print_escaped_string(const uint8_t *s, const uint8_t *end)
@@ -212,17 +226,25 @@ int print_escaped_string(const uint8_t *s, const uint8_t *end)
 
 int print_escaped_bytes(const uint8_t *s, unsigned n, const uint8_t *end)
 {
+    // Only the part before end is read; a text cut there returns 1.
+    size_t have = n;
+    if (end != nullptr) {
+        size_t room = s < end ? size_t(end - s) : 0;
+        if (room < have)
+            have = room;
+    }
     escaped_text out;
-    while (n > 0) {
-        if (end != nullptr && s >= end) {
-            out.flush();
-            return 1;
-        }
-        out.add(*s++);
-        --n;
+    for (const uint8_t *stop = s + have; s < stop;) {
+        const uint8_t *run = s;
+        while (s < stop && needs_no_escape(*s))
+            ++s;
+        if (s != run)
+            out.add_plain(run, size_t(s - run));
+        if (s < stop)
+            out.add(*s++);
     }
     out.flush();
-    return 0;
+    return have < n ? 1 : 0;
 }
 
 void print_safe_char(uint8_t c)

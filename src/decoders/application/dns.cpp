@@ -1,16 +1,19 @@
 // DNS and multicast DNS messages, and the name printer other decoders share.
 #include <arpa/inet.h>
 
+#include <array>
+#include <string_view>
+
 #include "decoders/decoders.h"
 #include "framework/emit.h"
 #include "names/names.h"
 
 namespace {
-constexpr const char *dns_opcode_names[16] = {
+constexpr std::string_view dns_opcode_names[16] = {
     "",         " inv_q",   " stat",     " op3",      " notify",    " update",    " op6",      " op7",
     " op8",     " updataA", " updateD",  " updateDA", " updateM",   " updateMA",  " zoneInit", " zoneRef",
 };
-constexpr const char *dns_rcode_names[16] = {
+constexpr std::string_view dns_rcode_names[16] = {
     "",         " FormErr", " ServFail", " NXDomain", " NotImp",    " Refused",   " YXDomain", " YXRRSet",
     " NXRRSet", " NotAuth", " NotZone",  " Resp11",   " Resp12",    " Resp13",    " Resp14",   " NoChange",
 };
@@ -25,7 +28,11 @@ enum : uint16_t {
     dns_type_dname = 39, dns_type_opt = 41, dns_type_unspeca = 104, dns_type_tsig = 250,
 };
 
-constexpr code_table dns_type_names[] = {
+struct dns_type_row {
+    uint16_t value;
+    std::string_view name;
+};
+constexpr dns_type_row dns_type_names[] = {
     {1, "A"},         {2, "NS"},        {3, "MD"},       {4, "MF"},        {5, "CNAME"},   {6, "SOA"},
     {7, "MB"},        {8, "MG"},        {9, "MR"},       {10, "NULL"},     {11, "WKS"},    {12, "PTR"},
     {13, "HINFO"},    {14, "MINFO"},    {15, "MX"},      {16, "TXT"},      {17, "RP"},     {18, "AFSDB"},
@@ -36,8 +43,16 @@ constexpr code_table dns_type_names[] = {
     {43, "DS"},       {44, "SSHFP"},    {45, "IPSECKEY"}, {46, "RRSIG"},   {47, "NSEC"},   {48, "DNSKEY"},
     {99, "SPF"},      {100, "UINFO"},   {101, "UID"},    {102, "GID"},     {103, "UNSPEC"}, {104, "UNSPECA"},
     {249, "TKEY"},    {250, "TSIG"},    {251, "IXFR"},   {252, "AXFR"},    {253, "MAILB"}, {254, "MAILA"},
-    {255, "ANY"},     {0, nullptr},
+    {255, "ANY"},
 };
+
+// Every named type is below 256: the names by value, empty where none.
+constexpr auto dns_type_by_value = [] {
+    std::array<std::string_view, 256> names{};
+    for (const dns_type_row &row : dns_type_names)
+        names[row.value] = row.name;
+    return names;
+}();
 
 constexpr unsigned dns_header_len = 12;
 constexpr uint8_t dns_kind_mask = 0xc0;
@@ -47,8 +62,27 @@ constexpr unsigned dns_elt_bitlabel = 1;
 constexpr uint16_t dns_mdns_class_bit = 0x8000;
 constexpr uint32_t dns_edns_do_bit = 0x8000;
 
-const char *dns_type_name(unsigned type) { return code_to_name(dns_type_names, "Type%d", type); }
-const char *dns_class_name(unsigned cls) { return code_to_name(dns_class_names, "(Class %d)", cls); }
+sized_text sized(std::string_view v) { return {v.data(), v.size()}; }
+
+// " NAME" of a type, or " Type%d".
+void add_dns_type(line_text &out, unsigned type)
+{
+    std::string_view name = type < dns_type_by_value.size() ? dns_type_by_value[type] : std::string_view();
+    if (name.empty())
+        out.text(" Type").number(type);
+    else
+        out.ch(' ').text(sized(name));
+}
+
+// " NAME" of a class, or " (Class %d)".
+void add_dns_class(line_text &out, unsigned cls)
+{
+    const char *name = code_lookup(dns_class_names, cls);
+    if (name == nullptr)
+        out.text(" (Class ").number(cls).ch(')');
+    else
+        out.ch(' ').text(name, strlen(name));
+}
 
 
 // Prints a bit-string label (p at its bit-count byte); false when cut short.
@@ -57,27 +91,28 @@ bool print_dns_bitlabel(const uint8_t *p)
     unsigned bits = get_u8(p);
     if (bits == 0)
         bits = 256;
-    pg_printf("\\[x");
+    line_text out;
+    out.text("\\[x");
     const uint8_t *b = p + 1;
     unsigned left = bits;
     for (; left > 0; ++b) {
         if (!bytes_available(b, 1)) {
-            pg_printf(".../%d]", bits);
+            out.text(".../").number(bits).ch(']');
             return false;
         }
         uint8_t v = get_u8(b);
         if (left >= 8) {
-            pg_printf("%02x", v);
+            out.hex_byte(v);
             left -= 8;
         } else if (left > 4) {
-            pg_printf("%02x", v & ((0xff << (8 - left)) & 0xff));
+            out.hex_byte(uint8_t(v & ((0xff << (8 - left)) & 0xff)));
             left = 0;
         } else {
-            pg_printf("%1x", (v >> 4) & ((0x0f << (4 - left)) & 0x0f));
+            out.hex((v >> 4) & ((0x0f << (4 - left)) & 0x0f));
             left = 0;
         }
     }
-    pg_printf("/%d]", bits);
+    out.ch('/').number(bits).ch(']');
     return true;
 }
 }  // namespace
@@ -91,7 +126,7 @@ int dns_label_length(const uint8_t *p)
         return first;
     unsigned elt = first & 0x3f;
     if (elt != dns_elt_bitlabel) {
-        pg_printf("<ELT %d>", elt);
+        line_text().text("<ELT ").number(elt).ch('>');
         return -1;
     }
     if (!bytes_available(p + 1, 1))
@@ -111,7 +146,7 @@ const uint8_t *print_dns_name(const uint8_t *p, const uint8_t *msg)
         return nullptr;
     uint8_t kind = get_u8(p);
     if (kind == 0) {
-        pg_printf(".");
+        emit_char('.');
         return p + 1;
     }
     const uint8_t *cp = p + 1;
@@ -134,7 +169,7 @@ const uint8_t *print_dns_name(const uint8_t *p, const uint8_t *msg)
                 return nullptr;
             kind = get_u8(cp++);
             if (++processed >= budget) {
-                pg_printf("<LOOP>");
+                emit_literal("<LOOP>");
                 return nullptr;
             }
             continue;
@@ -145,7 +180,7 @@ const uint8_t *print_dns_name(const uint8_t *p, const uint8_t *msg)
         } else if (print_escaped_bytes(cp, unsigned(len), ctx()->capture_end) != 0) {
             return nullptr;
         }
-        pg_printf(".");
+        emit_char('.');
         cp = advance_within(cp, size_t(len));
         processed += len;
         if (cp == nullptr || (len = dns_label_length(cp)) < 0)
@@ -200,14 +235,15 @@ const uint8_t *print_dns_question(const uint8_t *p, const uint8_t *msg, int is_m
     const uint8_t *np = skip_dns_name(p);
     if (np == nullptr || !bytes_available(np, 4))
         return nullptr;
-    pg_printf(" %s", dns_type_name(get_u16(np)));
+    line_text out;
+    add_dns_type(out, get_u16(np));
     uint16_t cls = get_u16(np + 2);
     bool unicast = dns_mdns_bit(&cls, is_mdns);
     if (cls != 1)
-        pg_printf(" %s", dns_class_name(cls));
+        add_dns_class(out, cls);
     if (is_mdns)
-        pg_printf(unicast ? " (QU)" : " (QM)");
-    pg_printf("? ");
+        out.text(unicast ? " (QU)" : " (QM)", 5);
+    out.text("? ").emit();
     if (print_dns_name(p, msg) == nullptr)
         return nullptr;
     return np + 4;
@@ -215,7 +251,7 @@ const uint8_t *print_dns_question(const uint8_t *p, const uint8_t *msg, int is_m
 
 const uint8_t *print_labelled_question(const uint8_t *p, const uint8_t *msg, int is_mdns)
 {
-    pg_printf(" q:");
+    emit_literal(" q:");
     return print_dns_question(p, msg, is_mdns);
 }
 
@@ -230,10 +266,10 @@ const uint8_t *skip_dns_question(const uint8_t *p, const uint8_t *, int)
     return next != nullptr ? next : ctx()->capture_end;
 }
 
-// " %s" and a name; false when the name fails.
+// " " and a name; false when the name fails.
 bool print_spaced_name(const uint8_t *p, const uint8_t *msg)
 {
-    pg_printf(" ");
+    emit_char(' ');
     return print_dns_name(p, msg) != nullptr;
 }
 
@@ -241,27 +277,28 @@ bool print_dns_soa(const uint8_t *p, const uint8_t *msg)
 {
     if (ctx()->verbose < 1)
         return true;
-    pg_printf(" ");
+    emit_char(' ');
     if ((p = print_dns_name(p, msg)) == nullptr)
         return false;
-    pg_printf(" ");
+    emit_char(' ');
     if ((p = print_dns_name(p, msg)) == nullptr || !bytes_available(p, 20))
         return false;
+    line_text out;
     for (unsigned i = 0; i < 5; ++i)
-        pg_printf(" %u", get_u32(p + 4 * i));
+        out.ch(' ').number(get_u32(p + 4 * i));
     return true;
 }
 
 bool print_dns_txt(const uint8_t *p, const uint8_t *data_end)
 {
     while (p < data_end) {
-        pg_printf(" \"");
+        emit_literal(" \"");
         if (!bytes_available(p, 1))
             return false;
         unsigned n = get_u8(p);
         if (print_escaped_bytes(p + 1, n, ctx()->capture_end) != 0)
             return false;
-        pg_printf("\"");
+        emit_char('"');
         p += n + 1;
     }
     return true;
@@ -287,7 +324,7 @@ bool print_dns_a6(const uint8_t *p, const uint8_t *msg)
         return false;
     unsigned prefix_len = get_u8(p);
     if (prefix_len > 128) {
-        pg_printf(" %u(bad plen)", prefix_len);
+        line_text().ch(' ').number(prefix_len).text("(bad plen)");
         return true;
     }
     size_t suffix = 16 - prefix_len / 8;
@@ -298,8 +335,8 @@ bool print_dns_a6(const uint8_t *p, const uint8_t *msg)
         for (size_t i = 0; i < suffix; ++i)
             addr[16 - suffix + i] = get_u8(p + 1 + i);
         char text[ipv6_text_size];
-        ipv6_text(addr, text);
-        pg_printf(" %u %s", prefix_len, text);
+        size_t n = ipv6_text(addr, text);
+        line_text().ch(' ').number(prefix_len).ch(' ').text(text, n);
     }
     if (prefix_len == 0)
         return true;
@@ -307,11 +344,12 @@ bool print_dns_a6(const uint8_t *p, const uint8_t *msg)
 }
 
 // Prints a 16-bit field as " label=%u"; false when it is not captured.
-bool print_dns_u16_field(const uint8_t *p, const char *label)
+template <size_t N>
+bool print_dns_u16_field(const uint8_t *p, const char (&label)[N])
 {
     if (!bytes_available(p, 2))
         return false;
-    pg_printf(" %s=%u", label, get_u16(p));
+    line_text().ch(' ').text(label).ch('=').number(get_u16(p));
     return true;
 }
 
@@ -319,7 +357,7 @@ bool print_dns_tsig(const uint8_t *p, const uint8_t *msg)
 {
     if (ctx()->verbose < 1)
         return true;
-    pg_printf(" ");
+    emit_char(' ');
     if ((p = print_dns_name(p, msg)) == nullptr || (p = advance_within(p, 6)) == nullptr)
         return false;
     if (!print_dns_u16_field(p, "fudge") || !print_dns_u16_field(p + 2, "maclen"))
@@ -345,28 +383,30 @@ bool print_dns_rdata(uint16_t type, uint16_t cls, uint32_t edns_flags, const uin
     case dns_type_soa:
         return print_dns_soa(p, msg);
     case dns_type_mx:
-        pg_printf(" ");
+        emit_char(' ');
         if (!bytes_available(p, 2) || print_dns_name(p + 2, msg) == nullptr)
             return false;
-        pg_printf(" %d", get_u16(p));
+        line_text().ch(' ').number(get_u16(p));
         return true;
     case dns_type_txt:
         return print_dns_txt(p, data_end);
     case dns_type_aaaa:
         return print_dns_address(p, AF_INET6, 16);
     case dns_type_srv:
-        pg_printf(" ");
+        emit_char(' ');
         if (!bytes_available(p, 6) || print_dns_name(p + 6, msg) == nullptr)
             return false;
-        pg_printf(":%d %d %d", get_u16(p + 4), get_u16(p), get_u16(p + 2));
+        line_text().ch(':').number(get_u16(p + 4)).ch(' ').number(get_u16(p)).ch(' ').number(get_u16(p + 2));
         return true;
     case dns_type_a6:
         return print_dns_a6(p, msg);
-    case dns_type_opt:
-        pg_printf(" UDPsize=%u", cls);
+    case dns_type_opt: {
+        line_text out;
+        out.text(" UDPsize=").number(cls);
         if (edns_flags & dns_edns_do_bit)
-            pg_printf(" OK");
+            out.text(" OK");
         return true;
+    }
     case dns_type_unspeca:
         return print_escaped_bytes(p, unsigned(data_end - p), ctx()->capture_end) == 0;
     case dns_type_tsig:
@@ -381,7 +421,7 @@ const uint8_t *print_dns_rr(const uint8_t *p, const uint8_t *msg, int is_mdns)
     const uint8_t *end = ctx()->capture_end;
     const uint8_t *np;
     if (ctx()->verbose >= 1) {
-        pg_printf(" ");
+        emit_char(' ');
         if ((np = print_dns_name(p, msg)) == nullptr)
             return nullptr;
     } else if ((np = skip_dns_name(p)) == nullptr) {
@@ -393,19 +433,21 @@ const uint8_t *print_dns_rr(const uint8_t *p, const uint8_t *msg, int is_mdns)
     uint16_t cls = get_u16(np + 2);
     uint32_t ttl = get_u32(np + 4);
     bool flush = dns_mdns_bit(&cls, is_mdns);
+    line_text out;
     if (cls != 1 && type != dns_type_opt)
-        pg_printf(" %s", dns_class_name(cls));
+        add_dns_class(out, cls);
     if (flush)
-        pg_printf(" (Cache flush)");
+        out.text(" (Cache flush)");
     uint32_t edns_flags = 0;
     if (type == dns_type_opt) {
         edns_flags = ttl & 0xffff;
     } else if (ctx()->verbose >= 3) {
-        pg_printf(" [");
+        out.text(" [").emit();
         print_relative_time(int32_t(ttl));
-        pg_printf("]");
+        out.ch(']');
     }
-    pg_printf(" %s", dns_type_name(type));
+    add_dns_type(out, type);
+    out.emit();
     const uint8_t *data = np + 10;
     const uint8_t *data_end = advance_within(data, get_u16(np + 8));
     if (data_end == nullptr)
@@ -415,23 +457,30 @@ const uint8_t *print_dns_rr(const uint8_t *p, const uint8_t *msg, int is_mdns)
     return data_end;
 }
 
-// Prints count records with sep between them; false after "[|domain]".
+// Prints count records, with commas between them if asked; false after "[|domain]".
 bool print_dns_section(const uint8_t **pos, unsigned count, const uint8_t *msg, int is_mdns,
-                       dns_record_fn fn, const char *sep)
+                       dns_record_fn fn, bool commas)
 {
     for (unsigned i = 0; i < count; ++i) {
         if (*pos >= ctx()->capture_end) {
             print_truncated("domain");
             return false;
         }
-        if (i > 0)
-            pg_printf("%s", sep);
+        if (i > 0 && commas)
+            emit_char(',');
         if ((*pos = fn(*pos, msg, is_mdns)) == nullptr) {
             print_truncated("domain");
             return false;
         }
     }
     return true;
+}
+
+// " [%d" and the section's letter, as the header shows an unusual count.
+template <size_t N>
+void add_dns_count(line_text &out, unsigned count, const char (&letter)[N])
+{
+    out.text(" [").number(count).text(letter);
 }
 
 struct dns_header {
@@ -442,13 +491,13 @@ struct dns_header {
 bool print_dns_ns_ar(const uint8_t **pos, const dns_header &h, const uint8_t *msg, int is_mdns)
 {
     if (h.ns > 0) {
-        pg_printf(" ns:");
-        if (!print_dns_section(pos, h.ns, msg, is_mdns, print_dns_rr, ","))
+        emit_literal(" ns:");
+        if (!print_dns_section(pos, h.ns, msg, is_mdns, print_dns_rr, true))
             return false;
     }
     if (h.ar > 0) {
-        pg_printf(" ar:");
-        if (!print_dns_section(pos, h.ar, msg, is_mdns, print_dns_rr, ","))
+        emit_literal(" ar:");
+        if (!print_dns_section(pos, h.ar, msg, is_mdns, print_dns_rr, true))
             return false;
     }
     return true;
@@ -456,17 +505,26 @@ bool print_dns_ns_ar(const uint8_t **pos, const dns_header &h, const uint8_t *ms
 
 bool print_dns_response(const uint8_t *msg, const dns_header &h, int is_mdns)
 {
-    pg_printf("%d%s%s%s%s%s%s", h.id, dns_opcode_names[(h.flags1 >> 3) & 0x0f],
-              dns_rcode_names[h.flags2 & 0x0f], (h.flags1 & 0x04) ? "*" : "",
-              (h.flags2 & 0x80) ? "" : "-", (h.flags1 & 0x02) ? "|" : "", (h.flags2 & 0x20) ? "$" : "");
+    line_text out;
+    out.number(h.id).text(sized(dns_opcode_names[(h.flags1 >> 3) & 0x0f]))
+        .text(sized(dns_rcode_names[h.flags2 & 0x0f]));
+    if (h.flags1 & 0x04)
+        out.ch('*');
+    if (!(h.flags2 & 0x80))
+        out.ch('-');
+    if (h.flags1 & 0x02)
+        out.ch('|');
+    if (h.flags2 & 0x20)
+        out.ch('$');
     if (h.qd != 1)
-        pg_printf(" [%dq]", h.qd);
+        add_dns_count(out, h.qd, "q]");
+    out.emit();
     const uint8_t *pos = msg + dns_header_len;
     bool full = ctx()->verbose >= 2;
-    if (!print_dns_section(&pos, h.qd, msg, is_mdns, full ? print_labelled_question : skip_dns_question, ","))
+    if (!print_dns_section(&pos, h.qd, msg, is_mdns, full ? print_labelled_question : skip_dns_question, true))
         return false;
-    pg_printf(" %d/%d/%d", h.an, h.ns, h.ar);
-    if (!print_dns_section(&pos, h.an, msg, is_mdns, print_dns_rr, ","))
+    line_text().ch(' ').number(h.an).ch('/').number(h.ns).ch('/').number(h.ar);
+    if (!print_dns_section(&pos, h.an, msg, is_mdns, print_dns_rr, true))
         return false;
     return !full || print_dns_ns_ar(&pos, h, msg, is_mdns);
 }
@@ -474,32 +532,37 @@ bool print_dns_response(const uint8_t *msg, const dns_header &h, int is_mdns)
 bool print_dns_query(const uint8_t *msg, const dns_header &h, int is_mdns)
 {
     unsigned opcode = (h.flags1 >> 3) & 0x0f;
-    pg_printf("%d%s%s%s", h.id, dns_opcode_names[opcode], (h.flags1 & 0x01) ? "+" : "",
-              (h.flags2 & 0x10) ? "%" : "");
+    line_text out;
+    out.number(h.id).text(sized(dns_opcode_names[opcode]));
+    if (h.flags1 & 0x01)
+        out.ch('+');
+    if (h.flags2 & 0x10)
+        out.ch('%');
     unsigned flag_word = h.flags1 << 8 | h.flags2;
     if (flag_word & 0x06cf)
-        pg_printf(" [b2&3=0x%x]", flag_word);
+        out.text(" [b2&3=0x").hex(flag_word).ch(']');
     if (opcode == 1) {
         if (h.qd != 0)
-            pg_printf(" [%dq]", h.qd);
+            add_dns_count(out, h.qd, "q]");
         if (h.an != 1)
-            pg_printf(" [%da]", h.an);
+            add_dns_count(out, h.an, "a]");
     } else {
         if (h.an != 0)
-            pg_printf(" [%da]", h.an);
+            add_dns_count(out, h.an, "a]");
         if (h.qd != 1)
-            pg_printf(" [%dq]", h.qd);
+            add_dns_count(out, h.qd, "q]");
     }
     if (h.ns != 0)
-        pg_printf(" [%dn]", h.ns);
+        add_dns_count(out, h.ns, "n]");
     if (h.ar != 0)
-        pg_printf(" [%dau]", h.ar);
+        add_dns_count(out, h.ar, "au]");
+    out.emit();
     const uint8_t *pos = msg + dns_header_len;
-    if (!print_dns_section(&pos, h.qd, msg, is_mdns, print_dns_question, ""))
+    if (!print_dns_section(&pos, h.qd, msg, is_mdns, print_dns_question, false))
         return false;
     if (ctx()->verbose < 2)
         return true;
-    return print_dns_section(&pos, h.an, msg, is_mdns, print_dns_rr, ",") &&
+    return print_dns_section(&pos, h.an, msg, is_mdns, print_dns_rr, true) &&
            print_dns_ns_ar(&pos, h, msg, is_mdns);
 }
 }  // namespace
@@ -514,5 +577,5 @@ void decode_dns(const uint8_t *p, unsigned length, int is_mdns)
                  get_u16(p + 6),    get_u16(p + 8),    get_u16(p + 10)};
     bool done = (h.flags1 & 0x80) ? print_dns_response(p, h, is_mdns) : print_dns_query(p, h, is_mdns);
     if (done)
-        pg_printf(" (%d)", length);
+        line_text().text(" (").signed_number(int32_t(length)).ch(')');
 }

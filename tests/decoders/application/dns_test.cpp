@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "decoders/decoders.h"
 #include "fixtures/builders.h"
@@ -299,6 +301,54 @@ TEST(DnsName, PrintsLabelsFollowsPointersAndStopsLoops)
         name_result got = print_name(r.hex, r.at);
         EXPECT_EQ(got.text, r.text) << r.what;
         EXPECT_EQ(got.end, r.end) << r.what;
+    }
+}
+
+// Labels and texts are printed in plain runs with the escapes between them:
+// the same bytes as escaping one at a time, and nothing at or past end read
+// (each cut is a heap copy of just the captured bytes).
+TEST(DnsName, EscapedBytesMatchEscapingOneAtATimeAtEveryCut)
+{
+    auto one_at_a_time = [](const uint8_t *b, size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i) {
+            uint8_t c = b[i];
+            if (c & 0x80) {
+                s += "M-";
+                c &= 0x7f;
+            }
+            if (c < 0x20 || c == 0x7f) {
+                s += '^';
+                c ^= 0x40;
+            }
+            s += char(c);
+        }
+        return s;
+    };
+    std::vector<uint8_t> plain_300(300, 'a'), escapes_200(200, 0xff);
+    std::vector<uint8_t> run_after_escape(100, 'b');
+    run_after_escape.push_back(0x01);
+    run_after_escape.insert(run_after_escape.end(), 300, 'c');
+    std::vector<uint8_t> all_bytes;
+    for (unsigned c = 0; c < 256; ++c)
+        all_bytes.insert(all_bytes.end(), {uint8_t(c), 'x', 'y'});
+    const std::vector<uint8_t> inputs[] = {
+        {'w', 'w', 'w'}, {0x20, 0x7e, 0x7f, 0x80, 0x00, 'z'}, plain_300, escapes_200, run_after_escape, all_bytes,
+    };
+    print_options o;
+    apply_decoder_flags(&o, "-n");
+    for (const auto &in : inputs) {
+        for (size_t cut = 0; cut <= in.size(); ++cut) {
+            std::unique_ptr<uint8_t[]> copy(new uint8_t[cut]);
+            memcpy(copy.get(), in.data(), cut);
+            captured_text().clear();
+            int r = print_escaped_bytes(copy.get(), unsigned(in.size()), copy.get() + cut);
+            ASSERT_EQ(captured_text(), one_at_a_time(in.data(), cut)) << in.size() << " cut at " << cut;
+            ASSERT_EQ(r, cut < in.size() ? 1 : 0) << in.size() << " cut at " << cut;
+        }
+        captured_text().clear();
+        EXPECT_EQ(print_escaped_bytes(in.data(), unsigned(in.size()), nullptr), 0);
+        EXPECT_EQ(captured_text(), one_at_a_time(in.data(), in.size()));
     }
 }
 
