@@ -65,19 +65,25 @@ constexpr sized_text literal_text(const char (&literal)[N])
 // Text of a table name, as "%s".
 line_text &name_text(line_text &out, const char *name) { return out.text(name, strlen(name)); }
 
-// As "%0<width>d": zeros after any minus sign, up to width characters.
+// As "%0<width>d": zeros after any minus sign, up to width characters (at
+// most 12 here).
 line_text &zero_padded(line_text &out, int32_t v, unsigned width)
 {
+    char text[24];
+    char *at = text;
+    if (v < 0) {
+        *at++ = '-';
+        width = width > 0 ? width - 1 : 0;
+    }
     char digits[10];
     uint32_t magnitude = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
     unsigned n = unsigned(put_unsigned(digits, magnitude) - digits);
-    if (v < 0) {
-        out.ch('-');
-        width = width > 0 ? width - 1 : 0;
+    if (width > n) {
+        memset(at, '0', width - n);
+        at += width - n;
     }
-    for (unsigned i = n; i < width; ++i)
-        out.ch('0');
-    return out.text(digits, n);
+    memcpy(at, digits, n);
+    return out.text(text, size_t(at + n - text));
 }
 
 // A calendar field of two digits, as strftime's %m, %d, %H, %M and %S.
@@ -127,6 +133,11 @@ size_t calendar_text(time_t unix_seconds, char *text, size_t size)
 
 void print_ntp_time(line_text &out, ntp_time t, calendar_memo &memo)
 {
+    // Unset time stamps are the most common ones.
+    if (t.seconds == 0 && t.fraction == 0) {
+        out.text("0.000000000");
+        return;
+    }
     out.number(t.seconds).ch('.');
     zero_padded(out, fraction_to_nanoseconds(t.fraction), 9);
     if (t.seconds == 0)

@@ -109,9 +109,12 @@ void print_atm_address_pair(line_text &out, const uint8_t *number, unsigned numb
         link_address(out.ch(','), sub, 3, sub_len);
 }
 
-void print_op_name(line_text &out, const char *separator, unsigned op)
+// The operation, after ", " when a type description went before it.
+void print_op_name(line_text &out, bool after_description, unsigned op)
 {
-    name_text(name_text(out, separator), code_to_name(arp_op_names, "Unknown (%u)", op)).ch(' ');
+    if (after_description)
+        out.text(", ");
+    name_text(out, code_to_name(arp_op_names, "Unknown (%u)", op)).ch(' ');
 }
 
 void decode_atm_arp(const arp_view &v)
@@ -135,16 +138,16 @@ void decode_atm_arp(const arp_view &v)
     const uint8_t *tha = spa + spl;
     const uint8_t *tsa = tha + thl;
     const uint8_t *tpa = tsa + tsl;
-    const char *separator = "";
+    bool described = false;
     if (!is_ip_protocol(ptype) || spl != 4 || tpl != spl || o->verbose > 0) {
         name_text(out, code_to_name(arp_hardware_names, nullptr, hardware_atm)).text(", ");
         name_text(out, code_to_name(ethertype_names, "Unknown Protocol (0x%04x)", ptype)).text(" (len ");
         out.number(spl).ch('/').number(tpl).ch(')');
         if (ends_after_description(v, out))
             return;
-        separator = ", ";
+        described = true;
     }
-    print_op_name(out, separator, op);
+    print_op_name(out, described, op);
     switch (op) {
     case op_request:
         protocol_address(out.text("who-has "), tpa, tpl);
@@ -202,7 +205,7 @@ void decode_arp(print_options *o, const uint8_t *p, unsigned length, unsigned ca
     const uint8_t *spa = sha + hln;
     const uint8_t *tha = spa + pln;
     const uint8_t *tpa = tha + hln;
-    const char *separator = "";
+    bool described = false;
     if (!is_ip_protocol(ptype) || pln != 4 || hln == 0 || o->verbose > 0) {
         name_text(out, code_to_name(arp_hardware_names, "Unknown Hardware (%u)", hrd)).text(" (len ");
         out.number(hln).text("), ");
@@ -210,10 +213,10 @@ void decode_arp(print_options *o, const uint8_t *p, unsigned length, unsigned ca
         out.number(pln).ch(')');
         if (ends_after_description(v, out))
             return;
-        separator = ", ";
+        described = true;
     }
     int kind = hrd == hardware_frame_relay ? 1 : 0;
-    print_op_name(out, separator, op);
+    print_op_name(out, described, op);
     switch (op) {
     case op_request:
         protocol_address(out.text("who-has "), tpa, pln);

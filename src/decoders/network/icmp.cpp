@@ -2,7 +2,6 @@
 // of error messages and the MPLS extension objects routers append to them.
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 #include "decoders/decoders.h"
 #include "framework/checksum.h"
@@ -96,30 +95,6 @@ void add_vtext(summary_text *s, const char *fmt, va_list ap)
         s->len += size_t(n) < room ? size_t(n) : room - 1;
 }
 #pragma GCC diagnostic pop
-
-// Appends n bytes of t, cut like the formatted pieces.
-void add_bytes(summary_text *s, const char *t, size_t n)
-{
-    size_t room = sizeof s->buf - 1 - s->len;
-    if (n > room)
-        n = room;
-    memcpy(s->buf + s->len, t, n);
-    s->len += n;
-    s->buf[s->len] = '\0';
-}
-
-template <size_t N>
-void add_literal(summary_text *s, const char (&literal)[N])
-{
-    add_bytes(s, literal, N - 1);
-}
-
-// As "%u".
-void add_number(summary_text *s, uint32_t v)
-{
-    char digits[10];
-    add_bytes(s, digits, size_t(put_unsigned(digits, v) - digits));
-}
 
 __attribute__((format(printf, 2, 3))) void add_text(summary_text *s, const char *fmt, ...)
 {
@@ -251,13 +226,8 @@ bool compose_summary(const uint8_t *bp, summary_text *s)
     case icmp_echo:
         if (!bytes_available(bp, 8))
             return false;
-        if (type == icmp_echo)
-            add_literal(s, "echo request, id ");
-        else
-            add_literal(s, "echo reply, id ");
-        add_number(s, get_u16(bp + 4));
-        add_literal(s, ", seq ");
-        add_number(s, get_u16(bp + 6));
+        add_text(s, "echo %s, id %u, seq %u", type == icmp_echo ? "request" : "reply",
+                 get_u16(bp + 4), get_u16(bp + 6));
         return true;
     case icmp_unreach:
         return summarise_unreach(bp, code, s);
@@ -308,9 +278,27 @@ bool compose_summary(const uint8_t *bp, summary_text *s)
     }
 }
 
+// Echo lines, the most common, are far shorter than the cut and need no
+// buffer of their own; false for other messages.
+bool print_echo_summary(const uint8_t *bp, unsigned length)
+{
+    unsigned type = get_u8(bp);
+    if ((type != icmp_echo && type != icmp_echo_reply) || !bytes_available(bp, 8))
+        return false;
+    line_text out;
+    if (type == icmp_echo)
+        out.text("ICMP echo request, id ");
+    else
+        out.text("ICMP echo reply, id ");
+    out.number(get_u16(bp + 4)).text(", seq ").number(get_u16(bp + 6)).text(", length ").number(length);
+    return true;
+}
+
 // Kept out of decode_icmp's frame: a quoted error may nest another one.
 bool print_summary(const uint8_t *bp, unsigned length)
 {
+    if (print_echo_summary(bp, length))
+        return true;
     summary_text s{};
     if (!compose_summary(bp, &s)) {
         print_truncated("icmp");

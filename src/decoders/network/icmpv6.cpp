@@ -480,14 +480,6 @@ bool decode_icmpv6_body(print_options *o, const uint8_t *bp, unsigned length, un
         return decode_time_exceeded(bp, code);
     case 4:
         return decode_param_problem(bp, code);
-    case 128:
-    case 129:
-        if (!bytes_available(bp, 8)) {
-            icmp6_truncated();
-            return false;
-        }
-        line_text().text(", seq ").number(get_u16(bp + 6));
-        return true;
     case 130:
         if (length == 24)
             decode_mld(bp);
@@ -564,17 +556,28 @@ void decode_icmpv6(print_options *o, const uint8_t *bp, unsigned length, const u
         return icmp6_truncated();
     unsigned type = get_u8(bp);
     unsigned code = get_u8(bp + 1);
+    line_text out;
     if (o->verbose > 0 && in_fragment == 0 && bytes_available(bp, length)) {
         uint16_t sum = ipv6_pseudo_checksum(ip6, bp, length, ipproto_icmpv6);
         if (sum == 0)
-            emit_literal("[icmp6 sum ok] ");
+            out.text("[icmp6 sum ok] ");
         else
             pg_printf("[bad icmp6 cksum 0x%04x -> 0x%04x!] ", get_u16(bp + 2),
                       checksum_should_be(get_u16(bp + 2), sum));
     }
     const char *name = code_to_name(icmpv6_type_names, "unknown icmp6 type (%u)", type);
-    line_text out;
     out.text("ICMP6, ").text(name, strlen(name));
+    // Echo messages, the most common, print in one piece.
+    if (type == 128 || type == 129) {
+        if (!bytes_available(bp, 8)) {
+            out.emit();
+            return icmp6_truncated();
+        }
+        out.text(", seq ").number(get_u16(bp + 6));
+        if (o->verbose == 0)
+            print_length(out, length);
+        return;
+    }
     if (o->verbose > 0 && shows_length_early(type))
         print_length(out, length);
     out.emit();
