@@ -183,6 +183,10 @@ void print_ntp_time_diff(line_text &out, ntp_time t1, ntp_time t2, calendar_memo
 void print_ntp_short(line_text &out, const uint8_t *p)
 {
     unsigned integer = get_u16(p);
+    if (integer == 0 && get_u16(p + 2) == 0) {
+        out.text("0.000000");
+        return;
+    }
     float part = float(get_u16(p + 2) / 65536.0);
     out.signed_number(int32_t(integer)).ch('.');
     zero_padded(out, int(double(part) * 1e6), 6);
