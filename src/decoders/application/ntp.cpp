@@ -1,8 +1,10 @@
 // NTP: the header, its time stamps in numeric and calendar form, and the
 // optional key id and digest.
+#include <cstring>
 #include <ctime>
 
 #include "decoders/decoders.h"
+#include "framework/emit.h"
 #include "names/names.h"
 
 namespace {
@@ -54,23 +56,107 @@ int fraction_to_nanoseconds(uint32_t fraction)
     return int(double(part) * 1e9);
 }
 
-void print_ntp_time(ntp_time t)
+template <size_t N>
+constexpr sized_text literal_text(const char (&literal)[N])
 {
-    pg_printf("%u.%09d", t.seconds, fraction_to_nanoseconds(t.fraction));
+    return {literal, N - 1};
+}
+
+// Text of a table name, as "%s".
+line_text &name_text(line_text &out, const char *name) { return out.text(name, strlen(name)); }
+
+// As "%0<width>d": zeros after any minus sign, up to width characters (at
+// most 12 here).
+line_text &zero_padded(line_text &out, int32_t v, unsigned width)
+{
+    char text[24];
+    char *at = text;
+    if (v < 0) {
+        *at++ = '-';
+        width = width > 0 ? width - 1 : 0;
+    }
+    char digits[10];
+    uint32_t magnitude = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
+    unsigned n = unsigned(put_unsigned(digits, magnitude) - digits);
+    if (width > n) {
+        memset(at, '0', width - n);
+        at += width - n;
+    }
+    memcpy(at, digits, n);
+    return out.text(text, size_t(at + n - text));
+}
+
+// A calendar field of two digits, as strftime's %m, %d, %H, %M and %S.
+char *put_two_digits(char *at, int v)
+{
+    at[0] = char('0' + v / 10);
+    at[1] = char('0' + v % 10);
+    return at + 2;
+}
+
+// " (YYYY/mm/dd HH:MM:SS)" from localtime_r; the same seconds give the same
+// text within one message, so the last one is kept for the duration of it
+// (the zone cannot change while a message prints).
+struct calendar_memo {
+    uint32_t seconds = 0;
+    bool valid = false;
+    size_t length = 0;
+    char text[64];
+};
+
+// The calendar form of the local time, written as strftime's
+// "%Y/%m/%d %H:%M:%S" writes it; 0 when the time has none.
+size_t calendar_text(time_t unix_seconds, char *text, size_t size)
+{
+    struct tm local;
+    if (localtime_r(&unix_seconds, &local) == nullptr)
+        return 0;
+    int year = local.tm_year + 1900;
+    // Every time stamp's year has four digits; others keep the library's form.
+    if (year < 1000 || year > 9999 || local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday < 0 ||
+        local.tm_mday > 99 || local.tm_hour < 0 || local.tm_hour > 99 || local.tm_min < 0 || local.tm_min > 99 ||
+        local.tm_sec < 0 || local.tm_sec > 99)
+        return strftime(text, size, "%Y/%m/%d %H:%M:%S", &local);
+    char *at = put_unsigned(text, uint32_t(year));
+    *at++ = '/';
+    at = put_two_digits(at, local.tm_mon + 1);
+    *at++ = '/';
+    at = put_two_digits(at, local.tm_mday);
+    *at++ = ' ';
+    at = put_two_digits(at, local.tm_hour);
+    *at++ = ':';
+    at = put_two_digits(at, local.tm_min);
+    *at++ = ':';
+    at = put_two_digits(at, local.tm_sec);
+    return size_t(at - text);
+}
+
+void print_ntp_time(line_text &out, ntp_time t, calendar_memo &memo)
+{
+    // Unset time stamps are the most common ones.
+    if (t.seconds == 0 && t.fraction == 0) {
+        out.text("0.000000000");
+        return;
+    }
+    out.number(t.seconds).ch('.');
+    zero_padded(out, fraction_to_nanoseconds(t.fraction), 9);
     if (t.seconds == 0)
         return;
-    time_t unix_seconds = time_t(uint32_t(t.seconds - seconds_1900_to_1970));
-    struct tm local;
-    char text[64];
-    if (localtime_r(&unix_seconds, &local) != nullptr && strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local) != 0)
-        pg_printf(" (%s)", text);
+    if (!memo.valid || memo.seconds != t.seconds) {
+        time_t unix_seconds = time_t(uint32_t(t.seconds - seconds_1900_to_1970));
+        memo.seconds = t.seconds;
+        memo.valid = true;
+        memo.length = calendar_text(unix_seconds, memo.text, sizeof memo.text);
+    }
+    if (memo.length != 0)
+        out.text(" (").text(memo.text, memo.length).ch(')');
 }
 
 // t2 - t1, signed.
-void print_ntp_time_diff(ntp_time t1, ntp_time t2)
+void print_ntp_time_diff(line_text &out, ntp_time t1, ntp_time t2, calendar_memo &memo)
 {
     if (t1.seconds == 0 && t1.fraction == 0) {
-        print_ntp_time(t2);
+        print_ntp_time(out, t2, memo);
         return;
     }
     // Unsigned arithmetic: the seconds may differ by the whole 32-bit range.
@@ -90,130 +176,140 @@ void print_ntp_time_diff(ntp_time t1, ntp_time t2)
         fraction = positive ? t2.fraction - t1.fraction : t1.fraction - t2.fraction;
         magnitude = 0;
     }
-    pg_printf("%s", positive ? "+" : "-");
-    pg_printf("%d.%09d", int32_t(magnitude), fraction_to_nanoseconds(fraction));
+    out.ch(positive ? '+' : '-').signed_number(int32_t(magnitude)).ch('.');
+    zero_padded(out, fraction_to_nanoseconds(fraction), 9);
 }
 
-void print_ntp_short(const uint8_t *p)
+void print_ntp_short(line_text &out, const uint8_t *p)
 {
     unsigned integer = get_u16(p);
+    if (integer == 0 && get_u16(p + 2) == 0) {
+        out.text("0.000000");
+        return;
+    }
     float part = float(get_u16(p + 2) / 65536.0);
-    pg_printf("%d.%06d", integer, int(double(part) * 1e6));
+    out.signed_number(int32_t(integer)).ch('.');
+    zero_padded(out, int(double(part) * 1e6), 6);
 }
 
-// p + off when n bytes there are captured; else prints " [|ntp]" and gives nullptr.
-const uint8_t *ntp_field(const uint8_t *p, unsigned off, unsigned n)
+// p + off when n bytes there are captured; else adds " [|ntp]" and gives nullptr.
+const uint8_t *ntp_field(line_text &out, const uint8_t *p, unsigned off, unsigned n)
 {
     const uint8_t *q = advance_within(p, off);
     if (q == nullptr || !bytes_available(q, n)) {
-        pg_printf(" [|ntp]");
+        out.text(" [|ntp]");
         return nullptr;
     }
     return q;
 }
 
 // The reference id; false when the message ends after it.
-bool print_reference_id(const uint8_t *bp, unsigned stratum)
+bool print_reference_id(line_text &out, const uint8_t *bp, unsigned stratum)
 {
-    pg_printf(", Reference-ID: ");
+    out.text(", Reference-ID: ");
     if (stratum == stratum_unspecified) {
-        pg_printf("(unspec)");
+        out.text("(unspec)");
         return true;
     }
     if (stratum == stratum_primary) {
+        out.emit();
         if (print_escaped_bytes(bp + 12, 4, ctx()->capture_end) != 0) {
-            pg_printf(" [|ntp]");
+            out.text(" [|ntp]");
             return false;
         }
         return true;
     }
-    const uint8_t *id = ntp_field(bp, 12, 4);
+    const uint8_t *id = ntp_field(out, bp, 12, 4);
     if (id == nullptr)
         return false;
+    out.text(ipv4_to_name_sized(id));
     if (stratum == stratum_info_query || stratum == stratum_info_reply) {
-        pg_printf(stratum == stratum_info_query ? "%s INFO_QUERY" : "%s INFO_REPLY", ipv4_to_name(id));
+        out.text(stratum == stratum_info_query ? literal_text(" INFO_QUERY") : literal_text(" INFO_REPLY"));
         return false;
     }
-    pg_printf("%s", ipv4_to_name(id));
     return true;
 }
 
 struct labelled_time {
     unsigned offset;
-    const char *label;
+    sized_text label;
 };
 
-void print_verbose(const uint8_t *bp, unsigned length)
+void print_verbose(line_text &out, const uint8_t *bp, unsigned length)
 {
     static constexpr labelled_time times[] = {
-        {16, "\n\t  Reference Timestamp:  "},
-        {24, "\n\t  Originator Timestamp: "},
-        {32, "\n\t  Receive Timestamp:    "},
-        {40, "\n\t  Transmit Timestamp:   "},
+        {16, literal_text("\n\t  Reference Timestamp:  ")},
+        {24, literal_text("\n\t  Originator Timestamp: ")},
+        {32, literal_text("\n\t  Receive Timestamp:    ")},
+        {40, literal_text("\n\t  Transmit Timestamp:   ")},
     };
-    const uint8_t *q = ntp_field(bp, 1, 1);
+    const uint8_t *q = ntp_field(out, bp, 1, 1);
     if (q == nullptr)
         return;
     unsigned stratum = get_u8(q);
-    pg_printf(", Stratum %u (%s)", stratum, stratum_name(stratum));
-    if ((q = ntp_field(bp, 2, 1)) == nullptr)
+    out.text(", Stratum ").number(stratum).text(" (");
+    name_text(out, stratum_name(stratum)).ch(')');
+    if ((q = ntp_field(out, bp, 2, 1)) == nullptr)
         return;
     unsigned poll = get_u8(q);
-    pg_printf(", poll %u (%us)", poll, 1u << (poll % 32));
-    if ((q = ntp_field(bp, 3, 1)) == nullptr)
+    out.text(", poll ").number(poll).text(" (").number(1u << (poll % 32)).text("s)");
+    if ((q = ntp_field(out, bp, 3, 1)) == nullptr)
         return;
-    pg_printf(", precision %d", int8_t(get_u8(q)));
-    if (ntp_field(bp, 4, 4) == nullptr)
+    out.text(", precision ").signed_number(int8_t(get_u8(q)));
+    if (ntp_field(out, bp, 4, 4) == nullptr)
         return;
-    pg_printf("\n\tRoot Delay: ");
-    print_ntp_short(bp + 4);
-    if (ntp_field(bp, 8, 4) == nullptr)
+    out.text("\n\tRoot Delay: ");
+    print_ntp_short(out, bp + 4);
+    if (ntp_field(out, bp, 8, 4) == nullptr)
         return;
-    pg_printf(", Root dispersion: ");
-    print_ntp_short(bp + 8);
-    if (!print_reference_id(bp, stratum))
+    out.text(", Root dispersion: ");
+    print_ntp_short(out, bp + 8);
+    if (!print_reference_id(out, bp, stratum))
         return;
+    calendar_memo memo;
     for (const labelled_time &t : times) {
-        if ((q = ntp_field(bp, t.offset, 8)) == nullptr)
+        if ((q = ntp_field(out, bp, t.offset, 8)) == nullptr)
             return;
-        pg_printf("%s", t.label);
-        print_ntp_time(read_ntp_time(q));
+        out.text(t.label);
+        print_ntp_time(out, read_ntp_time(q), memo);
     }
     ntp_time originate = read_ntp_time(bp + 24);
-    pg_printf("\n\t    Originator - Receive Timestamp:  ");
-    print_ntp_time_diff(originate, read_ntp_time(bp + 32));
-    pg_printf("\n\t    Originator - Transmit Timestamp: ");
-    print_ntp_time_diff(originate, read_ntp_time(bp + 40));
+    out.text("\n\t    Originator - Receive Timestamp:  ");
+    print_ntp_time_diff(out, originate, read_ntp_time(bp + 32), memo);
+    out.text("\n\t    Originator - Transmit Timestamp: ");
+    print_ntp_time_diff(out, originate, read_ntp_time(bp + 40), memo);
     if (length != ntp_length_with_key && length != ntp_length_with_digest)
         return;
-    if ((q = ntp_field(bp, 48, 4)) == nullptr)
+    if ((q = ntp_field(out, bp, 48, 4)) == nullptr)
         return;
-    pg_printf("\n\tKey id: %u", get_u32(q));
-    if (length != ntp_length_with_digest || (q = ntp_field(bp, 52, 16)) == nullptr)
+    out.text("\n\tKey id: ").number(get_u32(q));
+    if (length != ntp_length_with_digest || (q = ntp_field(out, bp, 52, 16)) == nullptr)
         return;
-    pg_printf("\n\tAuthentication: %08x%08x%08x%08x", get_u32(q), get_u32(q + 4), get_u32(q + 8), get_u32(q + 12));
+    out.text("\n\tAuthentication: ").hex(get_u32(q), 8).hex(get_u32(q + 4), 8).hex(get_u32(q + 8), 8).hex(get_u32(q + 12), 8);
 }
 }  // namespace
 
 void decode_ntp(const uint8_t *bp, unsigned length)
 {
     if (!bytes_available(bp, 1)) {
-        pg_printf(" [|ntp]");
+        emit_literal(" [|ntp]");
         return;
     }
     unsigned status = get_u8(bp);
     unsigned mode = status & 0x7;
     const char *mode_name = code_to_name(ntp_mode_names, "Unknown mode", mode);
-    pg_printf("NTPv%d", int((status >> 3) & 0x7));
+    line_text out;
+    out.text("NTPv").signed_number(int((status >> 3) & 0x7));
     if (ctx()->verbose == 0) {
-        pg_printf(", %s, length %u", mode_name, length);
+        name_text(out.text(", "), mode_name).text(", length ").number(length);
         return;
     }
-    pg_printf(", length %u\n\t%s", length, mode_name);
+    name_text(out.text(", length ").number(length).text("\n\t"), mode_name);
     // Control and private messages have a layout of their own, not decoded here.
     if (mode == ntp_mode_control || mode == ntp_mode_private)
         return;
     unsigned leap = status & 0xc0;
-    pg_printf(", Leap indicator: %s (%u)", code_to_name(ntp_leap_names, "Unknown", leap), leap);
-    print_verbose(bp, length);
+    name_text(out.text(", Leap indicator: "), code_to_name(ntp_leap_names, "Unknown", leap));
+    out.text(" (").number(leap).ch(')');
+    print_verbose(out, bp, length);
 }

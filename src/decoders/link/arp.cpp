@@ -1,5 +1,8 @@
 // ARP, RARP and inverse ARP, with the ATM ARP layout (hardware type 19).
+#include <cstring>
+
 #include "decoders/decoders.h"
+#include "framework/emit.h"
 #include "framework/vocab.h"
 #include "names/names.h"
 
@@ -40,11 +43,21 @@ struct arp_view {
 // The protocol types whose addresses print as IPv4.
 bool is_ip_protocol(uint16_t ptype) { return ptype == 0x0800 || ptype == 0x1000; }
 
+// Text of a name, as "%s".
+line_text &name_text(line_text &out, const char *name) { return out.text(name, strlen(name)); }
+
 // Protocol addresses print from their first 4 bytes; a shorter one prints
 // as hex pairs, so nothing past the field is read.
-const char *protocol_address(const uint8_t *p, unsigned len)
+line_text &protocol_address(line_text &out, const uint8_t *p, unsigned len)
 {
-    return len >= 4 ? ipv4_to_name(p) : linkaddr_string(p, 0, len);
+    if (len >= 4)
+        return out.text(ipv4_to_name_sized(p));
+    return name_text(out, linkaddr_string(p, 0, len));
+}
+
+line_text &link_address(line_text &out, const uint8_t *p, int kind, unsigned len)
+{
+    return name_text(out, linkaddr_string(p, kind, len));
 }
 
 bool all_zero(const uint8_t *p, unsigned len)
@@ -62,8 +75,8 @@ void dump_message(const arp_view &v, unsigned len)
 }
 
 // False, after the marker and a dump, when the addresses up to `needed` are
-// not captured; otherwise prints the prefix.
-bool addresses_captured(const arp_view &v, unsigned needed)
+// not captured; otherwise adds the prefix.
+bool addresses_captured(const arp_view &v, unsigned needed, line_text &out)
 {
     if (v.readable < needed) {
         print_truncated("ARP");
@@ -71,34 +84,37 @@ bool addresses_captured(const arp_view &v, unsigned needed)
         return false;
     }
     if (v.o->print_link_header == 0)
-        pg_printf("ARP, ");
+        out.text("ARP, ");
     return true;
 }
 
 // After the type description the terse form ends with the length.
-bool ends_after_description(const arp_view &v)
+bool ends_after_description(const arp_view &v, line_text &out)
 {
     if (v.o->verbose > 0)
         return false;
-    pg_printf(", length %u", v.length);
+    out.text(", length ").number(v.length);
     return true;
 }
 
-void print_atm_address_pair(print_options *o, const uint8_t *number, unsigned number_len,
-                            const uint8_t *sub, unsigned sub_len)
+void print_atm_address_pair(line_text &out, const uint8_t *number, unsigned number_len, const uint8_t *sub,
+                            unsigned sub_len)
 {
     if (number_len == 0) {
-        pg_printf("<No address>");
+        out.text("<No address>");
         return;
     }
-    pg_printf("%s", linkaddr_string(number, 3, number_len));
+    link_address(out, number, 3, number_len);
     if (sub_len != 0)
-        pg_printf(",%s", linkaddr_string(sub, 3, sub_len));
+        link_address(out.ch(','), sub, 3, sub_len);
 }
 
-void print_op_name(print_options *o, const char *separator, unsigned op)
+// The operation, after ", " when a type description went before it.
+void print_op_name(line_text &out, bool after_description, unsigned op)
 {
-    pg_printf("%s%s ", separator, code_to_name(arp_op_names, "Unknown (%u)", op));
+    if (after_description)
+        out.text(", ");
+    name_text(out, code_to_name(arp_op_names, "Unknown (%u)", op)).ch(' ');
 }
 
 void decode_atm_arp(const arp_view &v)
@@ -113,7 +129,8 @@ void decode_atm_arp(const arp_view &v)
     unsigned op = get_u16(m + 6);
     unsigned shl = get_u8(m + 4) & 0x3f, ssl = get_u8(m + 5) & 0x3f, spl = get_u8(m + 8);
     unsigned thl = get_u8(m + 9) & 0x3f, tsl = get_u8(m + 10) & 0x3f, tpl = get_u8(m + 11);
-    if (!addresses_captured(v, atmarp_header_len + shl + ssl + spl + thl + tsl + tpl))
+    line_text out;
+    if (!addresses_captured(v, atmarp_header_len + shl + ssl + spl + thl + tsl + tpl, out))
         return;
     const uint8_t *sha = m + atmarp_header_len;
     const uint8_t *ssa = sha + shl;
@@ -121,47 +138,49 @@ void decode_atm_arp(const arp_view &v)
     const uint8_t *tha = spa + spl;
     const uint8_t *tsa = tha + thl;
     const uint8_t *tpa = tsa + tsl;
-    const char *separator = "";
+    bool described = false;
     if (!is_ip_protocol(ptype) || spl != 4 || tpl != spl || o->verbose > 0) {
-        pg_printf("%s, %s (len %u/%u)", code_to_name(arp_hardware_names, nullptr, hardware_atm),
-                     code_to_name(ethertype_names, "Unknown Protocol (0x%04x)", ptype), spl, tpl);
-        if (ends_after_description(v))
+        name_text(out, code_to_name(arp_hardware_names, nullptr, hardware_atm)).text(", ");
+        name_text(out, code_to_name(ethertype_names, "Unknown Protocol (0x%04x)", ptype)).text(" (len ");
+        out.number(spl).ch('/').number(tpl).ch(')');
+        if (ends_after_description(v, out))
             return;
-        separator = ", ";
+        described = true;
     }
-    print_op_name(o, separator, op);
+    print_op_name(out, described, op);
     switch (op) {
     case op_request:
-        pg_printf("who-has %s", protocol_address(tpa, tpl));
+        protocol_address(out.text("who-has "), tpa, tpl);
         if (thl != 0) {
-            pg_printf(" (");
-            print_atm_address_pair(o, tha, thl, tsa, tsl);
-            pg_printf(")");
+            out.text(" (");
+            print_atm_address_pair(out, tha, thl, tsa, tsl);
+            out.ch(')');
         }
-        pg_printf(" tell %s", protocol_address(spa, spl));
+        protocol_address(out.text(" tell "), spa, spl);
         break;
     case op_reply:
-        pg_printf("%s is-at ", protocol_address(spa, spl));
-        print_atm_address_pair(o, sha, shl, ssa, ssl);
+        protocol_address(out, spa, spl).text(" is-at ");
+        print_atm_address_pair(out, sha, shl, ssa, ssl);
         break;
     case op_inverse_request:
-        pg_printf("who-is ");
-        print_atm_address_pair(o, tha, thl, tsa, tsl);
-        pg_printf(" tell ");
-        print_atm_address_pair(o, sha, shl, ssa, ssl);
+        out.text("who-is ");
+        print_atm_address_pair(out, tha, thl, tsa, tsl);
+        out.text(" tell ");
+        print_atm_address_pair(out, sha, shl, ssa, ssl);
         break;
     case op_inverse_reply:
-        print_atm_address_pair(o, sha, shl, ssa, ssl);
-        pg_printf(" at %s", protocol_address(spa, spl));
+        print_atm_address_pair(out, sha, shl, ssa, ssl);
+        protocol_address(out.text(" at "), spa, spl);
         break;
     case op_nack:
-        pg_printf("for %s", protocol_address(spa, spl));
+        protocol_address(out.text("for "), spa, spl);
         break;
     default:
+        out.emit();
         dump_message(v, v.readable);
         return;
     }
-    pg_printf(", length %u", v.length);
+    out.text(", length ").number(v.length);
 }
 }  // namespace
 
@@ -179,45 +198,47 @@ void decode_arp(print_options *o, const uint8_t *p, unsigned length, unsigned ca
     }
     uint16_t ptype = get_u16(p + 2);
     unsigned hln = get_u8(p + 4), pln = get_u8(p + 5), op = get_u16(p + 6);
-    if (!addresses_captured(v, arp_header_len + 2 * hln + 2 * pln))
+    line_text out;
+    if (!addresses_captured(v, arp_header_len + 2 * hln + 2 * pln, out))
         return;
     const uint8_t *sha = p + arp_header_len;
     const uint8_t *spa = sha + hln;
     const uint8_t *tha = spa + pln;
     const uint8_t *tpa = tha + hln;
-    const char *separator = "";
+    bool described = false;
     if (!is_ip_protocol(ptype) || pln != 4 || hln == 0 || o->verbose > 0) {
-        pg_printf("%s (len %u), %s (len %u)",
-                     code_to_name(arp_hardware_names, "Unknown Hardware (%u)", hrd), hln,
-                     code_to_name(ethertype_names, "Unknown Protocol (0x%04x)", ptype), pln);
-        if (ends_after_description(v))
+        name_text(out, code_to_name(arp_hardware_names, "Unknown Hardware (%u)", hrd)).text(" (len ");
+        out.number(hln).text("), ");
+        name_text(out, code_to_name(ethertype_names, "Unknown Protocol (0x%04x)", ptype)).text(" (len ");
+        out.number(pln).ch(')');
+        if (ends_after_description(v, out))
             return;
-        separator = ", ";
+        described = true;
     }
     int kind = hrd == hardware_frame_relay ? 1 : 0;
-    print_op_name(o, separator, op);
+    print_op_name(out, described, op);
     switch (op) {
     case op_request:
-        pg_printf("who-has %s", protocol_address(tpa, pln));
+        protocol_address(out.text("who-has "), tpa, pln);
         if (!all_zero(tha, hln))
-            pg_printf(" (%s)", linkaddr_string(tha, kind, hln));
-        pg_printf(" tell %s", protocol_address(spa, pln));
+            link_address(out.text(" ("), tha, kind, hln).ch(')');
+        protocol_address(out.text(" tell "), spa, pln);
         break;
     case op_reply:
-        pg_printf("%s is-at %s", protocol_address(spa, pln), linkaddr_string(sha, kind, hln));
+        link_address(protocol_address(out, spa, pln).text(" is-at "), sha, kind, hln);
         break;
     case op_reverse_request:
     case op_inverse_request:
-        pg_printf("who-is %s tell %s", linkaddr_string(tha, kind, hln),
-                     linkaddr_string(sha, kind, hln));
+        link_address(link_address(out.text("who-is "), tha, kind, hln).text(" tell "), sha, kind, hln);
         break;
     case op_reverse_reply:
     case op_inverse_reply:
-        pg_printf("%s at %s", linkaddr_string(tha, kind, hln), protocol_address(tpa, pln));
+        protocol_address(link_address(out, tha, kind, hln).text(" at "), tpa, pln);
         break;
     default:
+        out.emit();
         dump_message(v, v.readable);
         return;
     }
-    pg_printf(", length %u", length);
+    out.text(", length ").number(length);
 }

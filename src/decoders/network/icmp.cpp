@@ -5,6 +5,7 @@
 
 #include "decoders/decoders.h"
 #include "framework/checksum.h"
+#include "framework/emit.h"
 #include "framework/ipproto.h"
 #include "names/names.h"
 
@@ -277,15 +278,33 @@ bool compose_summary(const uint8_t *bp, summary_text *s)
     }
 }
 
+// Echo lines, the most common, are far shorter than the cut and need no
+// buffer of their own; false for other messages.
+bool print_echo_summary(const uint8_t *bp, unsigned length)
+{
+    unsigned type = get_u8(bp);
+    if ((type != icmp_echo && type != icmp_echo_reply) || !bytes_available(bp, 8))
+        return false;
+    line_text out;
+    if (type == icmp_echo)
+        out.text("ICMP echo request, id ");
+    else
+        out.text("ICMP echo reply, id ");
+    out.number(get_u16(bp + 4)).text(", seq ").number(get_u16(bp + 6)).text(", length ").number(length);
+    return true;
+}
+
 // Kept out of decode_icmp's frame: a quoted error may nest another one.
 bool print_summary(const uint8_t *bp, unsigned length)
 {
+    if (print_echo_summary(bp, length))
+        return true;
     summary_text s{};
     if (!compose_summary(bp, &s)) {
         print_truncated("icmp");
         return false;
     }
-    pg_printf("ICMP %s, length %u", s.buf, length);
+    line_text().text("ICMP ").text(s.buf, s.len).text(", length ").number(length);
     return true;
 }
 

@@ -1,9 +1,11 @@
 // ICMPv6: checksum verdict, message names and the per-type summaries.
 #include <cstdio>
+#include <cstring>
 
 #include "decoders/decoders.h"
 #include "decoders/network/icmpv6_parts.h"
 #include "framework/checksum.h"
+#include "framework/emit.h"
 #include "framework/ipproto.h"
 #include "names/names.h"
 
@@ -131,32 +133,37 @@ bool decode_unreachable(const uint8_t *bp, unsigned length, unsigned code)
         icmp6_truncated();
         return false;
     }
-    const char *dst = ipv6_to_name(bp + invoking_dst);
-    pg_printf(", %s", code_to_name(unreach_code_names, "unknown unreach code (%u)", code));
+    sized_text dst = ipv6_to_name_sized(bp + invoking_dst);
+    const char *code_name = code_to_name(unreach_code_names, "unknown unreach code (%u)", code);
+    line_text out;
+    out.text(", ").text(code_name, strlen(code_name));
     switch (code) {
     case 0:
     case 1:
     case 3:
-        pg_printf(" %s", dst);
+        out.ch(' ').text(dst);
         return true;
     case 2:
-        pg_printf(" %s, source address %s", dst, ipv6_to_name(bp + invoking_src));
+        out.ch(' ').text(dst).text(", source address ").text(ipv6_to_name_sized(bp + invoking_src));
         return true;
     case 4: {
         unsigned proto = 0;
         const uint8_t *th = find_invoking_transport(bp + invoking_offset, &proto);
         if (th == nullptr) {
+            out.emit();
             icmp6_truncated();
             return false;
         }
         uint16_t port = get_u16(th + 2);
+        out.text(", ").text(dst);
         if (proto == ipproto_tcp)
-            pg_printf(", %s tcp port %s", dst, tcp_port_to_name(port));
+            out.text(" tcp port ").text(tcp_port_to_name_sized(port));
         else
-            pg_printf(", %s udp port %s", dst, udp_port_to_name(port));
+            out.text(" udp port ").text(udp_port_to_name_sized(port));
         return true;
     }
     default:
+        out.emit();
         if (ctx()->verbose < 2) {
             print_unknown_data(bp, "\n\t", int(length));
             return false;
@@ -172,7 +179,7 @@ bool decode_time_exceeded(const uint8_t *bp, unsigned code)
         return false;
     }
     if (code == 0)
-        pg_printf(" for %s", ipv6_to_name(bp + invoking_dst));
+        line_text().text(" for ").text(ipv6_to_name_sized(bp + invoking_dst));
     else if (code == 1)
         pg_printf(" (reassembly)");
     else
@@ -203,7 +210,7 @@ void decode_mld(const uint8_t *bp)
 {
     if (!bytes_available(bp, 24))
         return;
-    pg_printf(" max resp delay: %d addr: %s", get_u16(bp + 4), ipv6_to_name(bp + 8));
+    line_text().text(" max resp delay: ").number(get_u16(bp + 4)).text(" addr: ").text(ipv6_to_name_sized(bp + 8));
 }
 
 unsigned expand_exponential(unsigned code, unsigned mant_mask, unsigned mant_bit, unsigned exp_shift)
@@ -217,7 +224,7 @@ bool print_address_list(const uint8_t *p, unsigned count)
     for (unsigned i = 0; i < count; ++i) {
         if (!bytes_available(p, 16 * (i + 1)))
             return false;
-        pg_printf(" %s", ipv6_to_name(p + 16 * i));
+        line_text().ch(' ').text(ipv6_to_name_sized(p + 16 * i));
     }
     return true;
 }
@@ -347,13 +354,16 @@ bool decode_neighbor(const uint8_t *bp, unsigned length, unsigned type)
         icmp6_truncated();
         return false;
     }
-    const char *target = ipv6_to_name(bp + 8);
+    sized_text target = ipv6_to_name_sized(bp + 8);
     if (type == 135) {
-        pg_printf(", who has %s", target);
+        line_text().text(", who has ").text(target);
     } else {
-        pg_printf(", tgt is %s", target);
-        if (ctx()->verbose > 0)
-            pg_printf(", Flags [%s]", bits_to_names(neighbor_adv_flag_names, "none", get_u32(bp + 4)));
+        line_text out;
+        out.text(", tgt is ").text(target);
+        if (ctx()->verbose > 0) {
+            const char *flags = bits_to_names(neighbor_adv_flag_names, "none", get_u32(bp + 4));
+            out.text(", Flags [").text(flags, strlen(flags)).ch(']');
+        }
     }
     if (ctx()->verbose > 0)
         nd_options_at(bp, length, 24);
@@ -366,8 +376,7 @@ bool decode_redirect(const uint8_t *bp, unsigned length)
         icmp6_truncated();
         return false;
     }
-    pg_printf(", %s", ipv6_to_name(bp + 24));
-    pg_printf(" to %s", ipv6_to_name(bp + 8));
+    line_text().text(", ").text(ipv6_to_name_sized(bp + 24)).text(" to ").text(ipv6_to_name_sized(bp + 8));
     if (ctx()->verbose > 0)
         nd_options_at(bp, length, 40);
     return true;
@@ -465,20 +474,12 @@ bool decode_icmpv6_body(print_options *o, const uint8_t *bp, unsigned length, un
             icmp6_truncated();
             return false;
         }
-        pg_printf(", mtu %u", get_u32(bp + 4));
+        line_text().text(", mtu ").number(get_u32(bp + 4));
         return true;
     case 3:
         return decode_time_exceeded(bp, code);
     case 4:
         return decode_param_problem(bp, code);
-    case 128:
-    case 129:
-        if (!bytes_available(bp, 8)) {
-            icmp6_truncated();
-            return false;
-        }
-        pg_printf(", seq %u", get_u16(bp + 6));
-        return true;
     case 130:
         if (length == 24)
             decode_mld(bp);
@@ -532,6 +533,8 @@ bool decode_icmpv6_body(print_options *o, const uint8_t *bp, unsigned length, un
     }
 }
 
+line_text &print_length(line_text &out, unsigned length) { return out.text(", length ").number(length); }
+
 bool shows_length_early(unsigned type)
 {
     return (type >= 133 && type <= 137) || type == 145 || type == 147;
@@ -553,17 +556,31 @@ void decode_icmpv6(print_options *o, const uint8_t *bp, unsigned length, const u
         return icmp6_truncated();
     unsigned type = get_u8(bp);
     unsigned code = get_u8(bp + 1);
+    line_text out;
     if (o->verbose > 0 && in_fragment == 0 && bytes_available(bp, length)) {
         uint16_t sum = ipv6_pseudo_checksum(ip6, bp, length, ipproto_icmpv6);
         if (sum == 0)
-            pg_printf("[icmp6 sum ok] ");
+            out.text("[icmp6 sum ok] ");
         else
             pg_printf("[bad icmp6 cksum 0x%04x -> 0x%04x!] ", get_u16(bp + 2),
                       checksum_should_be(get_u16(bp + 2), sum));
     }
-    pg_printf("ICMP6, %s", code_to_name(icmpv6_type_names, "unknown icmp6 type (%u)", type));
+    const char *name = code_to_name(icmpv6_type_names, "unknown icmp6 type (%u)", type);
+    out.text("ICMP6, ").text(name, strlen(name));
+    // Echo messages, the most common, print in one piece.
+    if (type == 128 || type == 129) {
+        if (!bytes_available(bp, 8)) {
+            out.emit();
+            return icmp6_truncated();
+        }
+        out.text(", seq ").number(get_u16(bp + 6));
+        if (o->verbose == 0)
+            print_length(out, length);
+        return;
+    }
     if (o->verbose > 0 && shows_length_early(type))
-        pg_printf(", length %u", length);
+        print_length(out, length);
+    out.emit();
     if (decode_icmpv6_body(o, bp, length, type, code) && o->verbose == 0)
-        pg_printf(", length %u", length);
+        print_length(out, length);
 }

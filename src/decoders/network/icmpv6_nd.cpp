@@ -1,9 +1,9 @@
 // ICMPv6 neighbour-discovery options and router renumbering.
-#include <arpa/inet.h>
 #include <cstring>
 
 #include "decoders/decoders.h"
 #include "decoders/network/icmpv6_parts.h"
+#include "framework/emit.h"
 #include "framework/tlv.h"
 #include "names/names.h"
 
@@ -122,10 +122,10 @@ nd_result print_nd_option(const uint8_t *op, unsigned optlen, const uint8_t *are
     }
 }
 
-// Router renumbering: the text of a prefix, or nullptr.
-const char *prefix_text(const uint8_t *addr, char *buf, size_t bufsize)
+// Router renumbering: the text of a prefix, as inet_ntop writes it.
+sized_text prefix_text(const uint8_t *addr, char (&buf)[ipv6_text_size])
 {
-    return inet_ntop(AF_INET6, addr, buf, socklen_t(bufsize));
+    return {buf, ipv6_text(addr, buf)};
 }
 
 void print_rr_header(const uint8_t *bp)
@@ -164,12 +164,8 @@ void print_rr_match(const uint8_t *match, const char *sep)
     }
     if (verbose > 0)
         pg_printf(",ord=%u,min=%u,max=%u", get_u8(match + 2), get_u8(match + 4), get_u8(match + 5));
-    char buf[INET6_ADDRSTRLEN];
-    if (const char *text = prefix_text(match + 8, buf, sizeof buf))
-        pg_printf(",%s/%u", text, get_u8(match + 3));
-    else
-        pg_printf(",?/%u", get_u8(match + 3));
-    pg_printf(")");
+    char buf[ipv6_text_size];
+    line_text().ch(',').text(prefix_text(match + 8, buf)).ch('/').number(get_u8(match + 3)).ch(')');
 }
 
 void print_lifetime_field(const char *name, uint32_t value)
@@ -193,12 +189,8 @@ void print_rr_use(const uint8_t *use, const char *sep)
         print_lifetime_field("vltime", get_u32(use + 4));
         print_lifetime_field("pltime", get_u32(use + 8));
     }
-    char buf[INET6_ADDRSTRLEN];
-    if (const char *text = prefix_text(use + 16, buf, sizeof buf))
-        pg_printf("%s/%u/%u", text, get_u8(use), get_u8(use + 1));
-    else
-        pg_printf("?/%u/%u", get_u8(use), get_u8(use + 1));
-    pg_printf(")");
+    char buf[ipv6_text_size];
+    line_text().text(prefix_text(use + 16, buf)).ch('/').number(get_u8(use)).ch('/').number(get_u8(use + 1)).ch(')');
 }
 
 bool rr_truncated()

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 
 #include "decoders/decoders.h"
 #include "fixtures/builders.h"
@@ -140,5 +142,111 @@ TEST(NtpTime, CalendarFollowsTheLocalZone)
     tzset();
     EXPECT_NE(text.find("Reference Timestamp:  3920097456.000000000 (2024/03/22 13:57:36)"), std::string::npos)
         << text;
+}
+
+// The time stamp, its calendar form and the short format are written by hand;
+// they must read as the C library writes them, in every zone.
+struct ntp_sample {
+    uint32_t seconds, fraction;
+    uint16_t delay_integer, delay_fraction;
+};
+
+std::string library_time_text(uint32_t seconds, uint32_t fraction)
+{
+    float part = float(fraction) * (1.0f / 4294967296.0f);
+    char text[128];
+    int n = snprintf(text, sizeof text, "%u.%09d", seconds, int(double(part) * 1e9));
+    if (seconds == 0)
+        return std::string(text, size_t(n));
+    time_t unix_seconds = time_t(uint32_t(seconds - 2208988800u));
+    struct tm local;
+    char calendar[64];
+    if (localtime_r(&unix_seconds, &local) != nullptr &&
+        strftime(calendar, sizeof calendar, "%Y/%m/%d %H:%M:%S", &local) != 0)
+        n += snprintf(text + n, sizeof text - size_t(n), " (%s)", calendar);
+    return std::string(text, size_t(n));
+}
+
+std::string library_short_text(uint16_t integer, uint16_t fraction)
+{
+    float part = float(fraction / 65536.0);
+    char text[32];
+    snprintf(text, sizeof text, "%d.%06d", int(integer), int(double(part) * 1e6));
+    return text;
+}
+
+// A server message whose reference and transmit time stamps are t.
+std::vector<uint8_t> message_with(const ntp_sample &t)
+{
+    std::vector<uint8_t> m(48, 0);
+    m[0] = 0x24;
+    m[1] = 2;
+    auto put32 = [&](size_t off, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            m[off + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+    };
+    put32(4, uint32_t(t.delay_integer) << 16 | t.delay_fraction);
+    for (size_t off : {size_t{16}, size_t{40}}) {
+        put32(off, t.seconds);
+        put32(off + 4, t.fraction);
+    }
+    return m;
+}
+
+void expect_library_texts(const std::string &zone, const std::vector<ntp_sample> &samples)
+{
+    std::string keep = getenv("TZ") ? getenv("TZ") : "";
+    setenv("TZ", zone.c_str(), 1);
+    tzset();
+    print_options o;
+    apply_decoder_flags(&o, "-n -v");
+    for (const ntp_sample &t : samples) {
+        std::vector<uint8_t> m = message_with(t);
+        o.capture_end = m.data() + m.size();
+        std::string text = captured_output_of([&] { decode_ntp(m.data(), 48); });
+        std::string stamp = library_time_text(t.seconds, t.fraction);
+        std::string want = "\n\tRoot Delay: " + library_short_text(t.delay_integer, t.delay_fraction) +
+                           ", Root dispersion: 0.000000, Reference-ID: 0.0.0.0\n\t  Reference Timestamp:  " +
+                           stamp + "\n";
+        EXPECT_NE(text.find(want), std::string::npos) << zone << "\n" << text << "\nwant " << want;
+        EXPECT_NE(text.find("Transmit Timestamp:   " + stamp + "\n"), std::string::npos) << zone << "\n" << text;
+        EXPECT_NE(text.find("Originator - Transmit Timestamp: " + stamp), std::string::npos) << zone << "\n" << text;
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    if (keep.empty())
+        unsetenv("TZ");
+    else
+        setenv("TZ", keep.c_str(), 1);
+    tzset();
+}
+
+TEST(NtpTime, TextsMatchTheLibraryInEveryZone)
+{
+    std::vector<ntp_sample> samples = {
+        {0, 0, 0, 0},
+        {0, 0xffffffff, 65535, 65535},
+        {1, 1, 1, 1},
+        {2208988800u, 0, 0, 0x8000},            // the Unix epoch
+        {2208988799u, 0x80000000, 0, 0xffff},   // a second before it
+        {0xffffffff, 0xffffffff, 0xffff, 0},    // the last second of the era
+        {3920097473u, 0xfffffff0, 12, 0x10c6},  // a fraction rounding up to a whole second
+    };
+    // The seconds around a leap second (for the right/ zones) and around a
+    // change of summer time, then values spread over the whole range.
+    for (uint32_t s = 3692217600u - 40; s < 3692217600u + 40; ++s)
+        samples.push_back({s + 27, s * 2654435761u, uint16_t(s), uint16_t(s * 40503u)});
+    for (uint32_t s = 3920097473u - 3 * 3600; s < 3920097473u + 3 * 3600; s += 599)
+        samples.push_back({s, s, 0, uint16_t(s)});
+    std::mt19937 random(28);
+    for (int i = 0; i < 2000; ++i) {
+        uint32_t v = uint32_t(random());
+        samples.push_back({uint32_t(random()), v, uint16_t(v >> 16), uint16_t(v)});
+    }
+    for (uint32_t f = 0; f < 65536; f += 97)
+        samples.push_back({0, f << 16, uint16_t(f), uint16_t(f)});
+    for (const char *zone : {"UTC0", "Etc/GMT-2", "America/New_York", "Asia/Kolkata", "Australia/Lord_Howe",
+                             "Pacific/Kiritimati", "America/St_Johns", "right/UTC", "right/Europe/Berlin"})
+        expect_library_texts(zone, samples);
 }
 }  // namespace
