@@ -24,12 +24,14 @@ inline char *put_leading(char *at, unsigned v)
     return put_pair(at, v);
 }
 
-// Exactly 2k digits of v, two at a time.
-inline char *put_pairs(char *at, uint32_t v, unsigned k)
+// Exactly 2K digits of v (below 100^K), two at a time, unrolled.
+template <unsigned K>
+inline char *put_pairs(char *at, uint32_t v)
 {
-    for (unsigned i = k; i-- > 0; v /= 100)
-        put_pair(at + 2 * i, v % 100);
-    return at + 2 * k;
+    if constexpr (K > 1)
+        put_pairs<K - 1>(at, v / 100);
+    put_pair(at + 2 * (K - 1), v % 100);
+    return at + 2 * K;
 }
 }  // namespace
 
@@ -54,12 +56,12 @@ char *put_unsigned(char *at, uint32_t v)
     if (v < 100)
         return put_leading(at, v);
     if (v < 10000)
-        return put_pairs(put_leading(at, v / 100), v % 100, 1);
+        return put_pairs<1>(put_leading(at, v / 100), v % 100);
     if (v < 1000000)
-        return put_pairs(put_leading(at, v / 10000), v % 10000, 2);
+        return put_pairs<2>(put_leading(at, v / 10000), v % 10000);
     if (v < 100000000)
-        return put_pairs(put_leading(at, v / 1000000), v % 1000000, 3);
-    return put_pairs(put_leading(at, v / 100000000), v % 100000000, 4);
+        return put_pairs<3>(put_leading(at, v / 1000000), v % 1000000);
+    return put_pairs<4>(put_leading(at, v / 100000000), v % 100000000);
 }
 
 char *put_signed(char *at, int32_t v)
