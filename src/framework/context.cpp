@@ -296,7 +296,7 @@ char *put_digits(char *at, unsigned value, int width)
 namespace {
 // "HH:MM:SS.uuuuuu" and one byte more, and whose second its first part holds.
 struct clock_text {
-    char text[16];
+    char text[16] = {};
     int32_t seconds = -1;
 };
 
