@@ -283,17 +283,6 @@ int print_unknown_data(const uint8_t *bp, const char *prefix, int length)
 // --- time ------------------------------------------------------------------
 
 namespace {
-char *put_digits(char *at, unsigned value, int width)
-{
-    for (int i = width - 1; i >= 0; --i) {
-        at[i] = char('0' + value % 10);
-        value /= 10;
-    }
-    return at + width;
-}
-}  // namespace
-
-namespace {
 // "HH:MM:SS.uuuuuu" and one byte more, and whose second its first part holds.
 struct clock_text {
     char text[16] = {};
@@ -307,31 +296,28 @@ inline bool put_clock(clock_text &c, int32_t seconds, uint32_t usec)
     if (seconds < 0 || seconds >= 360000 || usec >= 1000000)
         return false;
     if (seconds != c.seconds) {
-        char *at = put_digits(c.text, unsigned(seconds) / 3600, 2);
+        char *at = put_two_digits(c.text, unsigned(seconds) / 3600);
         *at++ = ':';
-        at = put_digits(at, unsigned(seconds) % 3600 / 60, 2);
+        at = put_two_digits(at, unsigned(seconds) % 3600 / 60);
         *at++ = ':';
-        at = put_digits(at, unsigned(seconds) % 60, 2);
+        at = put_two_digits(at, unsigned(seconds) % 60);
         *at = '.';
         c.seconds = seconds;
     }
-    static constexpr char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    unsigned hi = usec / 10000, mid = usec / 100 % 100, lo = usec % 100;
-    memcpy(c.text + 9, pairs + 2 * hi, 2);
-    memcpy(c.text + 11, pairs + 2 * mid, 2);
-    memcpy(c.text + 13, pairs + 2 * lo, 2);
+    put_two_digits(c.text + 9, usec / 10000);
+    put_two_digits(c.text + 11, usec / 100 % 100);
+    put_two_digits(c.text + 13, usec % 100);
     return true;
 }
 
+// The one clock text: each use sets the byte after it.
+clock_text the_clock;
+
 sized_text time_of_day(int32_t seconds, uint32_t usec)
 {
-    static clock_text c;
-    if (put_clock(c, seconds, usec)) {
-        c.text[15] = '\0';
-        return {c.text, 15};
+    if (put_clock(the_clock, seconds, usec)) {
+        the_clock.text[15] = '\0';
+        return {the_clock.text, 15};
     }
     static char buf[16];
     snprintf(buf, sizeof buf, "%02d:%02d:%02d.%06u", seconds / 3600, (seconds % 3600) / 60,
@@ -342,10 +328,9 @@ sized_text time_of_day(int32_t seconds, uint32_t usec)
 // The time of day and a space; the common case as one fixed-size piece.
 void print_time_of_day(int32_t seconds, uint32_t usec)
 {
-    static clock_text c;
-    if (put_clock(c, seconds, usec)) {
-        c.text[15] = ' ';
-        emit_text(c.text, 16);
+    if (put_clock(the_clock, seconds, usec)) {
+        the_clock.text[15] = ' ';
+        emit_text(the_clock.text, 16);
         return;
     }
     line_text().text(time_of_day(seconds, usec)).ch(' ');

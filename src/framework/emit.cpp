@@ -3,17 +3,6 @@
 #include <bit>
 
 namespace {
-constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-inline char *put_pair(char *at, unsigned v)
-{
-    memcpy(at, digit_pairs + 2 * v, 2);
-    return at + 2;
-}
-
 // One or two digits, without a leading zero.
 inline char *put_leading(char *at, unsigned v)
 {
@@ -21,7 +10,7 @@ inline char *put_leading(char *at, unsigned v)
         *at = char('0' + v);
         return at + 1;
     }
-    return put_pair(at, v);
+    return put_two_digits(at, v);
 }
 
 // Exactly 2K digits of v (below 100^K), two at a time, unrolled.
@@ -30,7 +19,7 @@ inline char *put_pairs(char *at, uint32_t v)
 {
     if constexpr (K > 1)
         put_pairs<K - 1>(at, v / 100);
-    put_pair(at + 2 * (K - 1), v % 100);
+    put_two_digits(at + 2 * (K - 1), v % 100);
     return at + 2 * K;
 }
 }  // namespace

@@ -86,6 +86,18 @@ inline void emit_text(const char *s, size_t n)
 }
 inline void emit_text(sized_text t) { emit_text(t.text, t.length); }
 
+inline constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Exactly two decimal digits of v (below 100), as "%02u"; returns the end.
+inline char *put_two_digits(char *at, unsigned v)
+{
+    memcpy(at, digit_pairs + 2 * v, 2);
+    return at + 2;
+}
+
 // Decimal digits of v at at; returns the end. At most 10 bytes.
 char *put_unsigned(char *at, uint32_t v);
 // As "%d": a minus sign and the digits; at most 11 bytes.
@@ -129,6 +141,8 @@ public:
         return *this;
     }
     line_text &text(sized_text t) { return text(t.text, t.length); }
+    // As "%s" of a NUL-terminated text whose length is not known.
+    line_text &cstring(const char *s) { return text(s, strlen(s)); }
     // A string constant; its length is known when compiling.
     template <size_t N>
     line_text &text(const char (&literal)[N])

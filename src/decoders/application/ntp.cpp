@@ -62,9 +62,6 @@ constexpr sized_text literal_text(const char (&literal)[N])
     return {literal, N - 1};
 }
 
-// Text of a table name, as "%s".
-line_text &name_text(line_text &out, const char *name) { return out.text(name, strlen(name)); }
-
 // As "%0<width>d": zeros after any minus sign, up to width characters (at
 // most 12 here).
 line_text &zero_padded(line_text &out, int32_t v, unsigned width)
@@ -84,14 +81,6 @@ line_text &zero_padded(line_text &out, int32_t v, unsigned width)
     }
     memcpy(at, digits, n);
     return out.text(text, size_t(at + n - text));
-}
-
-// A calendar field of two digits, as strftime's %m, %d, %H, %M and %S.
-char *put_two_digits(char *at, int v)
-{
-    at[0] = char('0' + v / 10);
-    at[1] = char('0' + v % 10);
-    return at + 2;
 }
 
 // " (YYYY/mm/dd HH:MM:SS)" from localtime_r; the same seconds give the same
@@ -119,15 +108,15 @@ size_t calendar_text(time_t unix_seconds, char *text, size_t size)
         return strftime(text, size, "%Y/%m/%d %H:%M:%S", &local);
     char *at = put_unsigned(text, uint32_t(year));
     *at++ = '/';
-    at = put_two_digits(at, local.tm_mon + 1);
+    at = put_two_digits(at, unsigned(local.tm_mon + 1));
     *at++ = '/';
-    at = put_two_digits(at, local.tm_mday);
+    at = put_two_digits(at, unsigned(local.tm_mday));
     *at++ = ' ';
-    at = put_two_digits(at, local.tm_hour);
+    at = put_two_digits(at, unsigned(local.tm_hour));
     *at++ = ':';
-    at = put_two_digits(at, local.tm_min);
+    at = put_two_digits(at, unsigned(local.tm_min));
     *at++ = ':';
-    at = put_two_digits(at, local.tm_sec);
+    at = put_two_digits(at, unsigned(local.tm_sec));
     return size_t(at - text);
 }
 
@@ -248,7 +237,7 @@ void print_verbose(line_text &out, const uint8_t *bp, unsigned length)
         return;
     unsigned stratum = get_u8(q);
     out.text(", Stratum ").number(stratum).text(" (");
-    name_text(out, stratum_name(stratum)).ch(')');
+    out.cstring(stratum_name(stratum)).ch(')');
     if ((q = ntp_field(out, bp, 2, 1)) == nullptr)
         return;
     unsigned poll = get_u8(q);
@@ -301,15 +290,15 @@ void decode_ntp(const uint8_t *bp, unsigned length)
     line_text out;
     out.text("NTPv").signed_number(int((status >> 3) & 0x7));
     if (ctx()->verbose == 0) {
-        name_text(out.text(", "), mode_name).text(", length ").number(length);
+        out.text(", ").cstring(mode_name).text(", length ").number(length);
         return;
     }
-    name_text(out.text(", length ").number(length).text("\n\t"), mode_name);
+    out.text(", length ").number(length).text("\n\t").cstring(mode_name);
     // Control and private messages have a layout of their own, not decoded here.
     if (mode == ntp_mode_control || mode == ntp_mode_private)
         return;
     unsigned leap = status & 0xc0;
-    name_text(out.text(", Leap indicator: "), code_to_name(ntp_leap_names, "Unknown", leap));
+    out.text(", Leap indicator: ").cstring(code_to_name(ntp_leap_names, "Unknown", leap));
     out.text(" (").number(leap).ch(')');
     print_verbose(out, bp, length);
 }

@@ -43,21 +43,18 @@ struct arp_view {
 // The protocol types whose addresses print as IPv4.
 bool is_ip_protocol(uint16_t ptype) { return ptype == 0x0800 || ptype == 0x1000; }
 
-// Text of a name, as "%s".
-line_text &name_text(line_text &out, const char *name) { return out.text(name, strlen(name)); }
-
 // Protocol addresses print from their first 4 bytes; a shorter one prints
 // as hex pairs, so nothing past the field is read.
 line_text &protocol_address(line_text &out, const uint8_t *p, unsigned len)
 {
     if (len >= 4)
         return out.text(ipv4_to_name_sized(p));
-    return name_text(out, linkaddr_string(p, 0, len));
+    return out.cstring(linkaddr_string(p, 0, len));
 }
 
 line_text &link_address(line_text &out, const uint8_t *p, int kind, unsigned len)
 {
-    return name_text(out, linkaddr_string(p, kind, len));
+    return out.cstring(linkaddr_string(p, kind, len));
 }
 
 bool all_zero(const uint8_t *p, unsigned len)
@@ -114,7 +111,7 @@ void print_op_name(line_text &out, bool after_description, unsigned op)
 {
     if (after_description)
         out.text(", ");
-    name_text(out, code_to_name(arp_op_names, "Unknown (%u)", op)).ch(' ');
+    out.cstring(code_to_name(arp_op_names, "Unknown (%u)", op)).ch(' ');
 }
 
 void decode_atm_arp(const arp_view &v)
@@ -140,8 +137,8 @@ void decode_atm_arp(const arp_view &v)
     const uint8_t *tpa = tsa + tsl;
     bool described = false;
     if (!is_ip_protocol(ptype) || spl != 4 || tpl != spl || o->verbose > 0) {
-        name_text(out, code_to_name(arp_hardware_names, nullptr, hardware_atm)).text(", ");
-        name_text(out, code_to_name(ethertype_names, "Unknown Protocol (0x%04x)", ptype)).text(" (len ");
+        out.cstring(code_to_name(arp_hardware_names, nullptr, hardware_atm)).text(", ");
+        out.cstring(code_to_name(ethertype_names, "Unknown Protocol (0x%04x)", ptype)).text(" (len ");
         out.number(spl).ch('/').number(tpl).ch(')');
         if (ends_after_description(v, out))
             return;
@@ -207,9 +204,9 @@ void decode_arp(print_options *o, const uint8_t *p, unsigned length, unsigned ca
     const uint8_t *tpa = tha + hln;
     bool described = false;
     if (!is_ip_protocol(ptype) || pln != 4 || hln == 0 || o->verbose > 0) {
-        name_text(out, code_to_name(arp_hardware_names, "Unknown Hardware (%u)", hrd)).text(" (len ");
+        out.cstring(code_to_name(arp_hardware_names, "Unknown Hardware (%u)", hrd)).text(" (len ");
         out.number(hln).text("), ");
-        name_text(out, code_to_name(ethertype_names, "Unknown Protocol (0x%04x)", ptype)).text(" (len ");
+        out.cstring(code_to_name(ethertype_names, "Unknown Protocol (0x%04x)", ptype)).text(" (len ");
         out.number(pln).ch(')');
         if (ends_after_description(v, out))
             return;
