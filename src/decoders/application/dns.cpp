@@ -81,7 +81,7 @@ void add_dns_class(line_text &out, unsigned cls)
     if (name == nullptr)
         out.text(" (Class ").number(cls).ch(')');
     else
-        out.ch(' ').text(name, strlen(name));
+        out.ch(' ').cstring(name);
 }
 
 

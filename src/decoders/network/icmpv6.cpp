@@ -1,6 +1,5 @@
 // ICMPv6: checksum verdict, message names and the per-type summaries.
 #include <cstdio>
-#include <cstring>
 
 #include "decoders/decoders.h"
 #include "decoders/network/icmpv6_parts.h"
@@ -134,9 +133,8 @@ bool decode_unreachable(const uint8_t *bp, unsigned length, unsigned code)
         return false;
     }
     sized_text dst = ipv6_to_name_sized(bp + invoking_dst);
-    const char *code_name = code_to_name(unreach_code_names, "unknown unreach code (%u)", code);
     line_text out;
-    out.text(", ").text(code_name, strlen(code_name));
+    out.text(", ").cstring(code_to_name(unreach_code_names, "unknown unreach code (%u)", code));
     switch (code) {
     case 0:
     case 1:
@@ -362,7 +360,7 @@ bool decode_neighbor(const uint8_t *bp, unsigned length, unsigned type)
         out.text(", tgt is ").text(target);
         if (ctx()->verbose > 0) {
             const char *flags = bits_to_names(neighbor_adv_flag_names, "none", get_u32(bp + 4));
-            out.text(", Flags [").text(flags, strlen(flags)).ch(']');
+            out.text(", Flags [").cstring(flags).ch(']');
         }
     }
     if (ctx()->verbose > 0)
@@ -566,7 +564,7 @@ void decode_icmpv6(print_options *o, const uint8_t *bp, unsigned length, const u
                       checksum_should_be(get_u16(bp + 2), sum));
     }
     const char *name = code_to_name(icmpv6_type_names, "unknown icmp6 type (%u)", type);
-    out.text("ICMP6, ").text(name, strlen(name));
+    out.text("ICMP6, ").cstring(name);
     // Echo messages, the most common, print in one piece.
     if (type == 128 || type == 129) {
         if (!bytes_available(bp, 8)) {
