@@ -56,7 +56,7 @@ void decode_slarp(const uint8_t *p, unsigned length)
         break;
     case slarp_reply:
         pg_printf("SLARP reply, address %s", ipv4_to_name(p + 4));
-        pg_printf(" mask %s", ipv4_dotted(p + 8));
+        pg_printf(", mask %s", ipv4_dotted(p + 8));
         break;
     case slarp_keepalive:
         pg_printf("SLARP keepalive, my seq %u, your seq %u, reliability 0x%04x", get_u32(p + 4), get_u32(p + 8),

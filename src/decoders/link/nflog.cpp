@@ -112,16 +112,19 @@ struct nflog_payload_found {
     bool cut = false;  // the walk ended on bytes not captured
 };
 
-// Walks the TLVs, printing their details when asked, and finds the first
-// payload; a payload cut by the capture still counts, the IP decoder marks it.
-nflog_payload_found walk_nflog_tlvs(const uint8_t *p, unsigned length, bool details)
+enum class tlv_text { none, problems, details };
+
+// Walks the TLVs and finds the first payload; a payload cut by the capture
+// still counts (the IP decoder marks where it ends). Prints a bad length
+// unless told to print nothing, and each TLV's details when asked.
+nflog_payload_found walk_nflog_tlvs(const uint8_t *p, unsigned length, tlv_text text)
 {
     nflog_payload_found found;
     tlv_walker w{p, length, nflog_layout_of(p)};
     tlv_element e;
     for (tlv_status s; (s = w.next(e)) != tlv_status::end;) {
         if (s == tlv_status::bad_length) {
-            if (details)
+            if (text != tlv_text::none)
                 pg_printf(" [bad TLV length %u]", e.declared);
             return found;
         }
@@ -133,17 +136,18 @@ nflog_payload_found walk_nflog_tlvs(const uint8_t *p, unsigned length, bool deta
             found.cut = true;
             return found;
         }
-        if (details)
+        if (text == tlv_text::details)
             print_nflog_tlv(e);
     }
     return found;
 }
 
-void print_nflog_line(const uint8_t *p, unsigned wire, unsigned tlv_bytes)
+// The header line; with walk set, its TLVs' problems, and at -v their details.
+void print_nflog_line(const uint8_t *p, unsigned wire, unsigned tlv_bytes, bool walk)
 {
     print_nflog_start(p);
-    if (ctx()->verbose > 0)
-        walk_nflog_tlvs(p + nflog_header_len, tlv_bytes, true);
+    if (walk)
+        walk_nflog_tlvs(p + nflog_header_len, tlv_bytes, ctx()->verbose > 0 ? tlv_text::details : tlv_text::problems);
     pg_printf(", length %u: ", wire);
 }
 }  // namespace
@@ -157,22 +161,29 @@ unsigned decode_nflog_link(const pcap_pkthdr *h, const uint8_t *p)
     }
     print_options *o = ctx();
     unsigned tlv_bytes = h->len > nflog_header_len ? h->len - nflog_header_len : 0;
+    // Another version may lay its TLVs out otherwise: the line and a dump.
+    if (get_u8(p + 1) != 0) {
+        print_nflog_line(p, h->len, tlv_bytes, false);
+        if (o->suppress_default_print == 0)
+            print_default_payload(p + nflog_header_len, caplen - nflog_header_len);
+        return nflog_header_len;
+    }
     if (o->print_link_header)
-        print_nflog_line(p, h->len, tlv_bytes);
-    nflog_payload_found payload = walk_nflog_tlvs(p + nflog_header_len, tlv_bytes, false);
+        print_nflog_line(p, h->len, tlv_bytes, true);
+    nflog_payload_found payload = walk_nflog_tlvs(p + nflog_header_len, tlv_bytes, tlv_text::none);
     unsigned family = get_u8(p);
-    bool version_known = get_u8(p + 1) == 0;
-    if (payload.value != nullptr && version_known && family == nflog_family_ipv4) {
+    if (payload.value != nullptr && family == nflog_family_ipv4) {
         decode_ipv4(o, payload.value, payload.length);
-    } else if (payload.value != nullptr && version_known && family == nflog_family_ipv6) {
+    } else if (payload.value != nullptr && family == nflog_family_ipv6) {
         decode_ipv6(o, payload.value, payload.length);
     } else {
         if (!o->print_link_header)
-            print_nflog_line(p, h->len, tlv_bytes);
+            print_nflog_line(p, h->len, tlv_bytes, true);
         if (payload.value != nullptr && o->suppress_default_print == 0)
             print_default_payload(payload.value, captured_length(payload.value, payload.length));
         else if (payload.cut)
             print_truncated("nflog");
     }
+    // The dumps start at the logged packet.
     return payload.value != nullptr ? unsigned(payload.value - p) : nflog_header_len;
 }

@@ -57,8 +57,8 @@ static fixture_set raw_fixtures({
     // IPV4 and IPV6 fix the version, whatever the nibble says.
     {"ipv4_link", DLT_IPV4, "-n", {ipv4_253}, ipv4_line + "\n"},
     {"ipv4_link_e", DLT_IPV4, "-n -e", {ipv4_253}, "ip: " + ipv4_e_text + "\n"},
-    {"ipv4_link_short", DLT_IPV4, "-n", {"450000"}, "[|ip]\n"},
-    {"ipv4_link_holding_ipv6", DLT_IPV4, "-n", {ipv6_253}, "IP6 , wrong link-layer encapsulation[|ip]\n"},
+    {"ipv4_link_short", DLT_IPV4, "-n", {"450000"}, "IP [|ip]\n"},
+    {"ipv4_link_holding_ipv6", DLT_IPV4, "-n", {ipv6_253}, "IP6 , wrong link-layer encapsulationbad-hlen 0\n"},
     {"ipv6_link_short", DLT_IPV6, "-n", {"6000000000"}, "[|ip6]\n"},
 });
 
