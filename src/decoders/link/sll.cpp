@@ -44,19 +44,20 @@ struct cooked_header {
     unsigned address_length;
     const uint8_t *address;
     unsigned protocol;
-    const uint32_t *ifindex;  // version 2 only
+    bool has_ifindex;  // version 2 only
+    uint32_t ifindex;
 };
 
 cooked_header sll_fields(const uint8_t *p)
 {
-    return {get_u16(p), get_u16(p + 4), p + 6, get_u16(p + 14), nullptr};
+    return {get_u16(p), get_u16(p + 4), p + 6, get_u16(p + 14), false, 0};
 }
 
 void print_sll_line(const cooked_header &c, unsigned length)
 {
     pg_printf("%3s ", code_to_name(sll_packet_type_names, "?", c.packet_type));
-    if (c.ifindex != nullptr)
-        pg_printf("ifindex %u ", *c.ifindex);
+    if (c.has_ifindex)
+        pg_printf("ifindex %u ", c.ifindex);
     if (c.address_length == 6)
         pg_printf("%s ", mac_to_name(c.address));
     if (ctx()->quiet != 0)
@@ -195,7 +196,6 @@ unsigned decode_sll2_link(const pcap_pkthdr *h, const uint8_t *p)
         print_truncated("sll2");
         return caplen;
     }
-    uint32_t ifindex = get_u32(p + 4);
-    cooked_header c{get_u8(p + 10), get_u8(p + 11), p + 12, get_u16(p), &ifindex};
+    cooked_header c{get_u8(p + 10), get_u8(p + 11), p + 12, get_u16(p), true, get_u32(p + 4)};
     return decode_cooked(h, p, c, sll2_header_len, caplen);
 }
