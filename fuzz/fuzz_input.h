@@ -22,7 +22,8 @@
 constexpr int fuzz_link_types[] = {DLT_EN10MB, DLT_IPNET, DLT_NETANALYZER, DLT_NETANALYZER_TRANSPARENT,
                                    DLT_NULL,   DLT_LOOP,  DLT_RAW,         DLT_LINUX_SLL,
                                    DLT_PPP,    DLT_PPP_ETHER, DLT_IEEE802_11, DLT_PRISM_HEADER,
-                                   DLT_IEEE802_11_RADIO, DLT_IEEE802_11_RADIO_AVS};
+                                   DLT_IEEE802_11_RADIO, DLT_IEEE802_11_RADIO_AVS,
+                                   DLT_LINUX_SLL2, DLT_IPV4, DLT_IPV6, DLT_C_HDLC, DLT_NFLOG, DLT_PPI};
 constexpr unsigned fuzz_link_type_count = sizeof fuzz_link_types / sizeof fuzz_link_types[0];
 
 constexpr size_t fuzz_head_size = 5;

@@ -31,10 +31,19 @@ unsigned decode_ppp_link(const pcap_pkthdr *h, const uint8_t *p);
 unsigned decode_loopback_link(const pcap_pkthdr *h, const uint8_t *p);
 // raw IP (12)
 unsigned decode_raw_link(const pcap_pkthdr *h, const uint8_t *p);
+// raw IPv4 (228) and raw IPv6 (229): the version fixed by the link type
+unsigned decode_ipv4_link(const pcap_pkthdr *h, const uint8_t *p);
+unsigned decode_ipv6_link(const pcap_pkthdr *h, const uint8_t *p);
 // PPPoE (51)
 unsigned decode_pppoe_link(const pcap_pkthdr *h, const uint8_t *p);
 // Linux cooked capture (113)
 unsigned decode_sll_link(const pcap_pkthdr *h, const uint8_t *p);
+// Linux cooked capture version 2 (276): with the interface index
+unsigned decode_sll2_link(const pcap_pkthdr *h, const uint8_t *p);
+// Cisco HDLC (104): address, control and an ethertype
+unsigned decode_chdlc_link(const pcap_pkthdr *h, const uint8_t *p);
+// Linux netfilter log (239): the logged packet inside TLVs
+unsigned decode_nflog_link(const pcap_pkthdr *h, const uint8_t *p);
 // bare IEEE 802.11 (105)
 unsigned decode_ieee80211_link(const pcap_pkthdr *h, const uint8_t *p);
 // 802.11 behind a Prism header (119)
@@ -43,6 +52,8 @@ unsigned decode_prism_link(const pcap_pkthdr *h, const uint8_t *p);
 unsigned decode_radiotap_link(const pcap_pkthdr *h, const uint8_t *p);
 // 802.11 behind an AVS header (163)
 unsigned decode_avs_link(const pcap_pkthdr *h, const uint8_t *p);
+// 802.11 behind a per-packet information header (192)
+unsigned decode_ppi_link(const pcap_pkthdr *h, const uint8_t *p);
 
 // --- link layer ----------------------------------------------------------------
 

@@ -31,12 +31,18 @@ constexpr plain_printer_row plain_printers[] = {
     {DLT_NULL, decode_loopback_link},
     {DLT_LOOP, decode_loopback_link},
     {DLT_RAW, decode_raw_link},
+    {DLT_IPV4, decode_ipv4_link},
+    {DLT_IPV6, decode_ipv6_link},
     {DLT_PPP_ETHER, decode_pppoe_link},
     {DLT_LINUX_SLL, decode_sll_link},
+    {DLT_LINUX_SLL2, decode_sll2_link},
+    {DLT_C_HDLC, decode_chdlc_link},
+    {DLT_NFLOG, decode_nflog_link},
     {DLT_IEEE802_11, decode_ieee80211_link},
     {DLT_PRISM_HEADER, decode_prism_link},
     {DLT_IEEE802_11_RADIO, decode_radiotap_link},
     {DLT_IEEE802_11_RADIO_AVS, decode_avs_link},
+    {DLT_PPI, decode_ppi_link},
 };
 
 bool find_printer(int link_type, print_info *info)

@@ -206,7 +206,7 @@ TEST(LiveCapture, Listings)
     run_result any = run_pktgaze({"-i", "any", "-L"});
     EXPECT_EQ(any.status, 0);
     EXPECT_TRUE(std::regex_match(any.err, std::regex("Data link types for any \\(use option -y to set\\):\n"
-                                                     "  LINUX_SLL2 \\(Linux cooked v2\\) \\(printing not supported\\)\n"
+                                                     "  LINUX_SLL2 \\(Linux cooked v2\\)\n"
                                                      "  LINUX_SLL \\(Linux cooked v1\\)( \\(printing not supported\\))?\n")))
         << any.err;
 

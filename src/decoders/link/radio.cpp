@@ -4,6 +4,7 @@
 
 #include "decoders/decoders.h"
 #include "decoders/link/ieee80211_parts.h"
+#include "decoders/link/radio_parts.h"
 
 namespace {
 
@@ -163,6 +164,8 @@ struct radiotap_cursor {
     }
 };
 
+}  // namespace
+
 void print_channel(unsigned frequency, uint32_t flags)
 {
     auto has = [flags](uint32_t bits) { return (flags & bits) == bits; };
@@ -222,6 +225,8 @@ void print_radiotap_flags(unsigned flags)
         if (flags & f.bit)
             pg_printf("%s", f.text);
 }
+
+namespace {
 
 enum : unsigned {
     rt_tsft = 0,

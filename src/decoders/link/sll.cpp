@@ -1,5 +1,6 @@
-// Link types without an Ethernet header: BSD loopback, raw IP and the Linux
-// cooked capture pseudo-header.
+// Link types without an Ethernet header: BSD loopback, raw IP (by version
+// nibble, or fixed by the link type) and the Linux cooked capture
+// pseudo-headers, version 1 and version 2.
 #include <pcap/pcap.h>
 
 #include "decoders/decoders.h"
@@ -20,6 +21,7 @@ constexpr code_table sll_packet_type_names[] = {
 
 constexpr unsigned loopback_header_len = 4;
 constexpr unsigned sll_header_len = 16;
+constexpr unsigned sll2_header_len = 20;
 constexpr unsigned vlan_tag_len = 4;
 constexpr unsigned max_8023_length = ethertype_max_8023_length;
 constexpr unsigned sll_proto_novell = 1;
@@ -36,14 +38,31 @@ void print_loopback_line(unsigned family, unsigned length)
     pg_printf(", length %u: ", length);
 }
 
-void print_sll_line(const uint8_t *p, unsigned length)
+// The fields both cooked headers share; version 2 adds the interface index.
+struct cooked_header {
+    unsigned packet_type;
+    unsigned address_length;
+    const uint8_t *address;
+    unsigned protocol;
+    bool has_ifindex;  // version 2 only
+    uint32_t ifindex;
+};
+
+cooked_header sll_fields(const uint8_t *p)
 {
-    pg_printf("%3s ", code_to_name(sll_packet_type_names, "?", get_u16(p)));
-    if (get_u16(p + 4) == 6)
-        pg_printf("%s ", mac_to_name(p + 6));
+    return {get_u16(p), get_u16(p + 4), p + 6, get_u16(p + 14), false, 0};
+}
+
+void print_sll_line(const cooked_header &c, unsigned length)
+{
+    pg_printf("%3s ", code_to_name(sll_packet_type_names, "?", c.packet_type));
+    if (c.has_ifindex)
+        pg_printf("ifindex %u ", c.ifindex);
+    if (c.address_length == 6)
+        pg_printf("%s ", mac_to_name(c.address));
     if (ctx()->quiet != 0)
         return;
-    unsigned proto = get_u16(p + 14);
+    unsigned proto = c.protocol;
     if (proto > max_8023_length)
         pg_printf("ethertype %s (0x%04x)", code_to_name(ethertype_names, "Unknown", proto), proto);
     else if (proto == sll_proto_novell)
@@ -117,13 +136,46 @@ unsigned decode_loopback_link(const pcap_pkthdr *h, const uint8_t *p)
     return loopback_header_len;
 }
 
-unsigned decode_raw_link(const pcap_pkthdr *h, const uint8_t *p)
+namespace {
+using ip_decoder = void (*)(print_options *, const uint8_t *, unsigned);
+
+unsigned decode_bare_ip(ip_decoder decode, const pcap_pkthdr *h, const uint8_t *p)
 {
     if (ctx()->print_link_header)
         pg_printf("ip: ");
-    decode_ip_by_version(ctx(), p, h->len);
+    decode(ctx(), p, h->len);
     return 0;
 }
+}  // namespace
+
+unsigned decode_raw_link(const pcap_pkthdr *h, const uint8_t *p)
+{
+    return decode_bare_ip(decode_ip_by_version, h, p);
+}
+
+// IPV4 and IPV6 fix the version: the nibble is left to the IP decoder.
+unsigned decode_ipv4_link(const pcap_pkthdr *h, const uint8_t *p) { return decode_bare_ip(decode_ipv4, h, p); }
+unsigned decode_ipv6_link(const pcap_pkthdr *h, const uint8_t *p) { return decode_bare_ip(decode_ipv6, h, p); }
+
+namespace {
+// Both cooked versions once the header of hdrlen bytes is known captured.
+unsigned decode_cooked(const pcap_pkthdr *h, const uint8_t *p, const cooked_header &c, unsigned hdrlen,
+                       unsigned caplen)
+{
+    if (ctx()->print_link_header)
+        print_sll_line(c, h->len);
+    const uint8_t *payload = p + hdrlen;
+    unsigned length = less(h->len, hdrlen);
+    unsigned capleft = caplen - hdrlen;
+    if (decode_sll_payload(payload, c.protocol, length, capleft) != 0)
+        return hdrlen;
+    if (!ctx()->print_link_header)
+        print_sll_line(c, length + hdrlen);
+    if (ctx()->suppress_default_print == 0)
+        print_default_payload(payload, capleft);
+    return hdrlen;
+}
+}  // namespace
 
 unsigned decode_sll_link(const pcap_pkthdr *h, const uint8_t *p)
 {
@@ -132,16 +184,18 @@ unsigned decode_sll_link(const pcap_pkthdr *h, const uint8_t *p)
         print_truncated("sll");
         return caplen;
     }
-    if (ctx()->print_link_header)
-        print_sll_line(p, h->len);
-    const uint8_t *payload = p + sll_header_len;
-    unsigned length = less(h->len, sll_header_len);
-    unsigned capleft = caplen - sll_header_len;
-    if (decode_sll_payload(payload, get_u16(p + 14), length, capleft) != 0)
-        return sll_header_len;
-    if (!ctx()->print_link_header)
-        print_sll_line(p, length + sll_header_len);
-    if (ctx()->suppress_default_print == 0)
-        print_default_payload(payload, capleft);
-    return sll_header_len;
+    return decode_cooked(h, p, sll_fields(p), sll_header_len, caplen);
+}
+
+// Version 2: protocol, reserved, interface index, address type, packet type,
+// address length (one byte) and the address.
+unsigned decode_sll2_link(const pcap_pkthdr *h, const uint8_t *p)
+{
+    unsigned caplen = captured_length(p, h->caplen);
+    if (caplen < sll2_header_len) {
+        print_truncated("sll2");
+        return caplen;
+    }
+    cooked_header c{get_u8(p + 10), get_u8(p + 11), p + 12, get_u16(p), true, get_u32(p + 4)};
+    return decode_cooked(h, p, c, sll2_header_len, caplen);
 }

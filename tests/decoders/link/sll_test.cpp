@@ -1,4 +1,4 @@
-// BSD loopback, raw IP and Linux cooked captures.
+// BSD loopback, raw IP and Linux cooked captures (versions 1 and 2).
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
@@ -54,7 +54,23 @@ TEST(RawIp, DecodesByVersionWithoutLinkText)
 static fixture_set raw_fixtures({
     {"raw_ipv4_e", DLT_RAW, "-n -e", {ipv4_253}, "ip: " + ipv4_e_text + "\n"},
     {"raw_short", DLT_RAW, "-n", {"450000"}, "truncated-ip 3\n"},
+    // IPV4 and IPV6 fix the version, whatever the nibble says.
+    {"ipv4_link", DLT_IPV4, "-n", {ipv4_253}, ipv4_line + "\n"},
+    {"ipv4_link_e", DLT_IPV4, "-n -e", {ipv4_253}, "ip: " + ipv4_e_text + "\n"},
+    {"ipv4_link_short", DLT_IPV4, "-n", {"450000"}, "IP [|ip]\n"},
+    {"ipv4_link_holding_ipv6", DLT_IPV4, "-n", {ipv6_253}, "IP6 , wrong link-layer encapsulationbad-hlen 0\n"},
+    {"ipv6_link_short", DLT_IPV6, "-n", {"6000000000"}, "[|ip6]\n"},
 });
+
+TEST(RawIp, Ipv6LinkTypeDecodesAsIpv6)
+{
+    for (const char *flags : {"-n", "-n -v", "-n -e"}) {
+        std::string ether_text = ip_text(0x86dd, ipv6_253, flags);
+        if (std::string(flags) == "-n -e")
+            ether_text = "ip: " + ether_text.substr(ether_text.find("length 62: ") + 11);
+        EXPECT_EQ(decode_packets(DLT_IPV6, flags, {parse_hex(ipv6_253)}), ether_text) << flags;
+    }
+}
 
 // Cooked header: packet type, address type 1, address length, address, protocol.
 std::string sll(const std::string &type, const std::string &proto, const std::string &payload,
@@ -104,11 +120,39 @@ static fixture_set sll_fixtures({
     {"sll_short", DLT_LINUX_SLL, "-n", {"0000 0001 0006 001122334455 0000 08"}, "[|sll]\n"},
 });
 
+// Version 2: protocol, reserved, interface index, address type, packet type,
+// address length and an 8-byte address field.
+std::string sll2(const std::string &type, const std::string &proto, const std::string &payload,
+                 const std::string &ifindex = "00000003", const std::string &addr_len = "06")
+{
+    return proto + " 0000 " + ifindex + " 0001 " + type + " " + addr_len + " 001122334455 0000  # cooked v2\n" +
+           payload;
+}
+
+static fixture_set sll2_fixtures({
+    {"sll2_ipv4", DLT_LINUX_SLL2, "-n", {sll2("00", "0800", ipv4_253)}, ipv4_line + "\n"},
+    {"sll2_out_e", DLT_LINUX_SLL2, "-n -e", {sll2("04", "0800", ipv4_253)},
+     "Out ifindex 3 00:11:22:33:44:55 ethertype IPv4 (0x0800), length 48: " + ipv4_e_text + "\n"},
+    {"sll2_no_address_e_q", DLT_LINUX_SLL2, "-n -e -q", {sll2("01", "0800", ipv4_253, "ffffffff", "00")},
+     "  B ifindex 4294967295 " + ipv4_e_text + "\n"},
+    {"sll2_vlan_e", DLT_LINUX_SLL2, "-n -e", {sll2("00", "8100", "0064 0800\n" + ipv4_253)},
+     " In ifindex 3 00:11:22:33:44:55 ethertype 802.1Q (0x8100), length 52: vlan 100, p 0, ethertype IPv4, " +
+         ipv4_e_text + "\n"},
+    {"sll2_llc", DLT_LINUX_SLL2, "-n", {sll2("00", "0004", "10 10 03 abcd")},
+     "Unknown DSAP 0x10 Unnumbered, ui, Flags [Command], length 5\n"},
+    {"sll2_unknown_ethertype", DLT_LINUX_SLL2, "-n", {sll2("02", "1234", "cafe")},
+     "  M ifindex 3 00:11:22:33:44:55 ethertype Unknown (0x1234), length 22: "
+     "\n\t0x0000:  cafe                                     ..\n"},
+    {"sll2_short", DLT_LINUX_SLL2, "-n", {"0800 0000 00000003 0001 00 06 0011223344"}, "[|sll2]\n"},
+});
+
 // The cooked header counts as link header for the dumps; a short packet is all header.
 TEST(Sll, DumpsSkipTheCookedHeader)
 {
     auto frame = parse_hex(sll("0000", "9000", "beef"));
     EXPECT_EQ(decode_packets(DLT_LINUX_SLL, "-n -x", {frame}), "\n\t0x0000:  beef\n");
     EXPECT_EQ(decode_packets(DLT_LINUX_SLL, "-n -x", {parse_hex("0000 0001 0006")}), "[|sll]\n");
+    EXPECT_EQ(decode_packets(DLT_LINUX_SLL2, "-n -x", {parse_hex(sll2("00", "9000", "beef"))}),
+              "\n\t0x0000:  beef\n");
 }
 }  // namespace
