@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
+#include <initializer_list>
+
 #include "decoders/routing/bgp_parts.h"
 #include "fixtures/builders.h"
 #include "fixtures/registry.h"
@@ -584,6 +586,21 @@ const std::string add_path_neither = update("", add_path_attrs, "00000001 21 c00
                                      update("", attr(0x80, 15, "0001 01  00000001")) +
                                      update("", attr(0x80, 15, "0002 01  00000001 81 fd"));
 
+// One line per prefix, each after the indent.
+std::string prefix_lines(const char *indent, std::initializer_list<const char *> prefixes)
+{
+    std::string text;
+    for (const char *p : prefixes)
+        text += indent + std::string(p);
+    return text;
+}
+
+std::string unreach_head(unsigned length, const char *afi)
+{
+    return "\n\t  Multi-Protocol Unreach NLRI (15), length: " + std::to_string(length) + ", Flags [O]: \n\t    AFI: " +
+           afi + ", SAFI: Unicast (1)";
+}
+
 static fixture_set bgp_add_path_fixtures({
     {"bgp_add_path_ipv4", DLT_EN10MB, "-n -v -K", {segment(add_path_ipv4)},
      carrier(bytes_of(add_path_ipv4)) +
@@ -620,34 +637,22 @@ static fixture_set bgp_add_path_fixtures({
          "\n\t    AFI: IPv6 (2), SAFI: labeled VPN Unicast (128)"
          "\n\t      RD: 65000:1 (= 0.0.0.1), 2001:db8:3::/48, label:524288 (bottom), Path-ID: 7\n"},
     {"bgp_add_path_read_both_ways", DLT_EN10MB, "-n -v -K", {segment(add_path_both_ways)},
-     carrier(bytes_of(add_path_both_ways)) +
-         "\n\tUpdate Message (2), length: 57" +
-         add_path_attrs_text +
-         "\n\t  Updated routes:"
-         "\n\t    0.0.0.0/0\n\t    0.0.0.0/0\n\t    0.0.0.0/0\n\t    0.0.0.0/1\n\t    22.0.0.0/10"
-         "\n\t    0.0.0.0/0\n\t    0.0.0.0/0\n\t    0.0.0.0/0\n\t    0.0.0.0/2\n\t    22.0.0.0/10"
-         "\n\tUpdate Message (2), length: 56"
-         "\n\t  Multi-Protocol Unreach NLRI (15), length: 30, Flags [O]: "
-         "\n\t    AFI: IPv6 (2), SAFI: Unicast (1)"
-         "\n\t      ::/0\n\t      ::/0\n\t      ::/0\n\t      ::/1\n\t      10d:b800::/32"
-         "\n\t      ::/1\n\t      ::/0\n\t      ::/0\n\t      ::/2\n\t      10d:b800::/32"
-         "\n\t      ::/1\n\t      ::/0\n\t      ::/0\n\t      ::/3\n"},
+     carrier(bytes_of(add_path_both_ways)) + "\n\tUpdate Message (2), length: 57" + add_path_attrs_text +
+         "\n\t  Updated routes:" +
+         prefix_lines("\n\t    ", {"0.0.0.0/0", "0.0.0.0/0", "0.0.0.0/0", "0.0.0.0/1", "22.0.0.0/10", "0.0.0.0/0",
+                                  "0.0.0.0/0", "0.0.0.0/0", "0.0.0.0/2", "22.0.0.0/10"}) +
+         "\n\tUpdate Message (2), length: 56" + unreach_head(30, "IPv6 (2)") +
+         prefix_lines("\n\t      ", {"::/0", "::/0", "::/0", "::/1", "10d:b800::/32", "::/1", "::/0", "::/0", "::/2",
+                                    "10d:b800::/32", "::/1", "::/0", "::/0", "::/3"}) +
+         "\n"},
     {"bgp_add_path_read_neither_way", DLT_EN10MB, "-n -v -K", {segment(add_path_neither)},
-     carrier(bytes_of(add_path_neither)) +
-         "\n\tUpdate Message (2), length: 51" +
-         add_path_attrs_text +
-         "\n\t  Updated routes:"
-         "\n\t    0.0.0.0/0\n\t    0.0.0.0/0\n\t    0.0.0.0/0\n\t    0.0.0.0/1"
+     carrier(bytes_of(add_path_neither)) + "\n\tUpdate Message (2), length: 51" + add_path_attrs_text +
+         "\n\t  Updated routes:" + prefix_lines("\n\t    ", {"0.0.0.0/0", "0.0.0.0/0", "0.0.0.0/0", "0.0.0.0/1"}) +
          "\n\t    (illegal prefix length)"
-         "\n\tUpdate Message (2), length: 33"
-         "\n\t  Multi-Protocol Unreach NLRI (15), length: 7, Flags [O]: "
-         "\n\t    AFI: IPv4 (1), SAFI: Unicast (1)"
-         "\n\t      0.0.0.0/0\n\t      0.0.0.0/0\n\t      0.0.0.0/0"
-         "\n\tUpdate Message (2), length: 35"
-         "\n\t  Multi-Protocol Unreach NLRI (15), length: 9, Flags [O]: "
-         "\n\t    AFI: IPv6 (2), SAFI: Unicast (1)"
-         "\n\t      ::/0\n\t      ::/0\n\t      ::/0\n\t      8000::/1"
-         "\n\t    (illegal prefix length)\n"},
+         "\n\tUpdate Message (2), length: 33" + unreach_head(7, "IPv4 (1)") +
+         prefix_lines("\n\t      ", {"0.0.0.0/0", "0.0.0.0/0", "0.0.0.0/0"}) +
+         "\n\tUpdate Message (2), length: 35" + unreach_head(9, "IPv6 (2)") +
+         prefix_lines("\n\t      ", {"::/0", "::/0", "::/0", "8000::/1"}) + "\n\t    (illegal prefix length)\n"},
 });
 
 // The prefix decoders' results at the edges of their lengths, called
@@ -718,5 +723,45 @@ TEST(BgpPrefixes, ResultsAtTheEdges)
             EXPECT_STREQ(text, c.text) << c.what;
         }
     }
+}
+
+// Where a field is read with path identifiers, with lengths and captured
+// lengths the messages cannot give: an empty field, one cut short.
+struct path_id_case {
+    const char *what;
+    bgp_prefix_decoder decode;
+    const char *hex;
+    int captured;  // -1: the whole hex
+    bool path_ids;
+};
+
+const path_id_case path_id_cases[] = {
+    {"empty field", decode_ipv4_prefix, "", -1, false},
+    {"plain prefixes", decode_ipv4_prefix, "18 c00002  00", -1, false},
+    {"identifiers", decode_ipv4_prefix, "00000001 18 c00002", -1, true},
+    {"identifiers, not all captured", decode_ipv4_prefix, "00000001 18 c00002", 6, false},
+    {"read both ways", decode_ipv4_prefix, "00000001 18 0a0102", -1, false},
+    {"an identifier and no prefix", decode_ipv4_prefix, "00000001 18 c00002  00000002", -1, false},
+    {"IPv6 identifiers", decode_ipv6_prefix, "00000001 30 fd2200010000", -1, true},
+    {"IPv6 /129 after an identifier", decode_ipv6_prefix, "00000001 81 fd", -1, false},
+    {"labeled", decode_labeled_ipv6_prefix, "00000001 38 000011 20010db8", -1, true},
+    {"a format without identifiers", decode_rt_membership, "00000001 00", -1, false},
+};
+
+TEST(BgpPrefixes, PathIdentifiersOnlyWhereThePlainReadingFails)
+{
+    print_options o;
+    apply_decoder_flags(&o, "-n");
+    for (const path_id_case &c : path_id_cases) {
+        std::vector<uint8_t> bytes = parse_hex(c.hex);
+        o.capture_end = bytes.data() + (c.captured < 0 ? bytes.size() : size_t(c.captured));
+        EXPECT_EQ(bgp_nlri_has_path_ids(c.decode, bytes.data(), unsigned(bytes.size())), c.path_ids) << c.what;
+    }
+    std::vector<uint8_t> item = parse_hex("ffffffff 18 c00002");
+    o.capture_end = item.data() + item.size();
+    char text[bgp_prefix_text_size];
+    EXPECT_EQ(decode_bgp_nlri_item(decode_ipv4_prefix, true, item.data(), unsigned(item.size()), text, sizeof text), 8);
+    EXPECT_STREQ(text, "192.0.2.0/24, Path-ID: 4294967295");
+    EXPECT_EQ(decode_bgp_nlri_item(decode_ipv4_prefix, true, item.data(), 3, text, sizeof text), bgp_prefix_overrun);
 }
 }  // namespace
