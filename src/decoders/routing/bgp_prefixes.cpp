@@ -448,9 +448,12 @@ struct path_id_format {
 };
 
 constexpr path_id_format path_id_formats[] = {
-    {decode_ipv4_prefix, &ipv4_plain},   {decode_ipv6_prefix, &ipv6_plain},
-    {decode_labeled_ipv4_prefix, &ipv4_labeled}, {decode_labeled_ipv6_prefix, &ipv6_labeled},
-    {decode_vpn_ipv4_prefix, &ipv4_vpn}, {decode_vpn_ipv6_prefix, &ipv6_vpn},
+    {decode_ipv4_prefix, &ipv4_plain},
+    {decode_ipv6_prefix, &ipv6_plain},
+    {decode_labeled_ipv4_prefix, &ipv4_labeled},
+    {decode_labeled_ipv6_prefix, &ipv6_labeled},
+    {decode_vpn_ipv4_prefix, &ipv4_vpn},
+    {decode_vpn_ipv6_prefix, &ipv6_vpn},
 };
 
 enum class nlri_walk { exact, cut, bad };

@@ -136,8 +136,8 @@ std::vector<std::string> problems(const std::string &text)
 std::vector<std::string> prefix_faults(const std::string &text, std::map<std::string, std::set<std::string>> &path_ids)
 {
     static const std::set<std::string> announced = {
-        "10.22.1.0/24",       "10.22.11.0/24",   "10.22.2.0/24", "198.51.100.128/25", "198.51.100.192/26",
-        "203.0.113.0/24",     "fd22:1::/48",     "fd22:2::/48",  "fd22:5::/48",       "fd22:6::/48",
+        "10.22.1.0/24", "10.22.11.0/24", "10.22.2.0/24", "198.51.100.128/25", "198.51.100.192/26",
+        "203.0.113.0/24", "fd22:1::/48", "fd22:2::/48", "fd22:5::/48", "fd22:6::/48",
     };
     static const std::regex segment_line(R"( (\S+)\.\d+ > (\S+)\.\d+: Flags )");
     static const std::regex prefix_line(R"(^\t {4,6}([0-9a-f.:]+/\d+)(, Path-ID: (\d+))?$)");
