@@ -234,8 +234,9 @@ void print_update_routes(const uint8_t *p, unsigned left)
 {
     pg_printf("\n\t  Updated routes:");
     char text[bgp_prefix_text_size];
+    bool path_ids = bgp_nlri_has_path_ids(decode_ipv4_prefix, p, left);
     while (left > 0) {
-        int r = decode_ipv4_prefix(p, left, text, sizeof text);
+        int r = decode_bgp_nlri_item(decode_ipv4_prefix, path_ids, p, left, text, sizeof text);
         if (r == bgp_prefix_illegal) {
             pg_printf("\n\t    (illegal prefix length)");
             return;

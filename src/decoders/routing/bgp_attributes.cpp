@@ -540,8 +540,9 @@ bool print_next_hops(next_hop_kind kind, const uint8_t *nh, unsigned nh_len, uns
 int print_mp_nlri(const mp_family &f, const uint8_t *v, unsigned off, unsigned len)
 {
     char text[bgp_prefix_text_size];
+    bool path_ids = off < len && bgp_nlri_has_path_ids(f.nlri, v + off, len - off);
     while (off < len) {
-        int r = f.nlri(v + off, len - off, text, sizeof text);
+        int r = decode_bgp_nlri_item(f.nlri, path_ids, v + off, len - off, text, sizeof text);
         if (r == bgp_prefix_truncated)
             return 0;
         if (r == bgp_prefix_illegal) {

@@ -48,6 +48,16 @@ int decode_mdt_route(const uint8_t *p, unsigned item_len, char *buf, size_t size
 int decode_rt_membership(const uint8_t *p, unsigned item_len, char *buf, size_t size);
 int decode_l2vpn_route(const uint8_t *p, unsigned item_len, char *buf, size_t size);
 
+// Whether an NLRI field of len bytes at p holds a 4-byte path identifier
+// before each prefix (add-path): only when its prefixes do not end exactly at
+// its end while, each after a path identifier, they do, every length valid.
+// Only IPv4 and IPv6 prefixes (plain, labeled, VPN) are read this way.
+bool bgp_nlri_has_path_ids(bgp_prefix_decoder decode, const uint8_t *p, unsigned len);
+// One NLRI item through decode, after its path identifier when path_id; the
+// text then ends in ", Path-ID: %u". The bytes consumed or a result above.
+int decode_bgp_nlri_item(bgp_prefix_decoder decode, bool path_id, const uint8_t *p, unsigned item_len, char *buf,
+                         size_t size);
+
 // A route distinguisher (8 captured bytes) as text; a static buffer.
 const char *rd_to_text(const uint8_t *rd);
 // An AS number, dotted with -b above 65535; a few rotating static buffers,

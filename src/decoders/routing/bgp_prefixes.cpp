@@ -79,7 +79,9 @@ const char *label_bottom_text(const uint8_t *label)
     return (get_u8(label + 2) & 1) ? "(bottom)" : "(BOGUS: Bottom of Stack NOT set!)";
 }
 
-int decode_prefix(const prefix_format &f, const uint8_t *p, unsigned item_len, char *buf, size_t size)
+// The bytes the prefix at p takes (its length byte, label, distinguisher and
+// address), all captured and inside the item; or a result below 0.
+int prefix_size(const prefix_format &f, const uint8_t *p, unsigned item_len)
 {
     unsigned head = 1 + f.lead_bits / 8;
     if (item_len < head)
@@ -89,14 +91,24 @@ int decode_prefix(const prefix_format &f, const uint8_t *p, unsigned item_len, c
     unsigned bits = get_u8(p);
     if (bits < f.lead_bits || bits - f.lead_bits > f.max_bits)
         return bgp_prefix_illegal;
-    bits -= f.lead_bits;
-    unsigned bytes = (bits + 7) / 8;
+    unsigned bytes = (bits - f.lead_bits + 7) / 8;
     if (bytes > item_len - head)
         return bgp_prefix_overrun;
-    uint8_t addr[longest_address] = {};
-    if (!copy_prefix(p + head, bits, addr))
+    if (!bytes_available(p + head, bytes))
         return bgp_prefix_truncated;
-    const char *text = family_address_text(f.family, addr, bytes);
+    return int(head + bytes);
+}
+
+int decode_prefix(const prefix_format &f, const uint8_t *p, unsigned item_len, char *buf, size_t size)
+{
+    int r = prefix_size(f, p, item_len);
+    if (r < 0)
+        return r;
+    unsigned head = 1 + f.lead_bits / 8;
+    unsigned bits = get_u8(p) - f.lead_bits;
+    uint8_t addr[longest_address] = {};
+    copy_prefix(p + head, bits, addr);  // captured: prefix_size saw to it
+    const char *text = family_address_text(f.family, addr, unsigned(r) - head);
     if (f.lead_bits == 0)
         pg_snprintf(buf, size, "%s/%d", text, int(bits));
     else if (f.lead_bits == label_bits)
@@ -105,7 +117,7 @@ int decode_prefix(const prefix_format &f, const uint8_t *p, unsigned item_len, c
     else
         pg_snprintf(buf, size, "RD: %s, %s/%d, label:%u %s", rd_to_text(p + 4), text, int(bits),
                     get_u24(p + 1) >> 4, label_bottom_text(p + 1));
-    return int(head + bytes);
+    return r;
 }
 
 constexpr prefix_format ipv4_plain{prefix_family::ipv4, 32, 0};
@@ -421,4 +433,76 @@ int decode_l2vpn_route(const uint8_t *p, unsigned item_len, char *buf, size_t si
             get_u16(rd + 10), get_u24(rd + 12) >> 4);
     int r = print_l2vpn_tlvs(rd + l2vpn_fixed, route_len - l2vpn_fixed, out);
     return r < 0 ? r : int(route_len + 2);
+}
+
+// --- path identifiers ----------------------------------------------------------------
+
+namespace {
+constexpr unsigned path_id_len = 4;
+
+// The formats a path identifier may precede: IPv4 and IPv6 prefixes, plain,
+// labeled and VPN.
+struct path_id_format {
+    bgp_prefix_decoder decode;
+    const prefix_format *format;
+};
+
+constexpr path_id_format path_id_formats[] = {
+    {decode_ipv4_prefix, &ipv4_plain},
+    {decode_ipv6_prefix, &ipv6_plain},
+    {decode_labeled_ipv4_prefix, &ipv4_labeled},
+    {decode_labeled_ipv6_prefix, &ipv6_labeled},
+    {decode_vpn_ipv4_prefix, &ipv4_vpn},
+    {decode_vpn_ipv6_prefix, &ipv6_vpn},
+};
+
+enum class nlri_walk { exact, cut, bad };
+
+// Walks the prefixes of a field of len bytes without printing: whether they
+// end exactly at its end, run into bytes not captured, or go wrong before.
+nlri_walk walk_nlri(const prefix_format &f, const uint8_t *p, unsigned len, bool path_ids)
+{
+    for (unsigned off = 0; off < len;) {
+        if (path_ids) {
+            if (len - off < path_id_len)
+                return nlri_walk::bad;
+            if (!bytes_available(p + off, path_id_len))
+                return nlri_walk::cut;
+            off += path_id_len;
+        }
+        int r = prefix_size(f, p + off, len - off);
+        if (r == bgp_prefix_truncated)
+            return nlri_walk::cut;
+        if (r < 0)
+            return nlri_walk::bad;
+        off += unsigned(r);
+    }
+    return nlri_walk::exact;
+}
+}  // namespace
+
+bool bgp_nlri_has_path_ids(bgp_prefix_decoder decode, const uint8_t *p, unsigned len)
+{
+    for (const path_id_format &f : path_id_formats)
+        if (f.decode == decode)
+            return walk_nlri(*f.format, p, len, false) == nlri_walk::bad &&
+                   walk_nlri(*f.format, p, len, true) == nlri_walk::exact;
+    return false;
+}
+
+int decode_bgp_nlri_item(bgp_prefix_decoder decode, bool path_id, const uint8_t *p, unsigned item_len, char *buf,
+                         size_t size)
+{
+    if (!path_id)
+        return decode(p, item_len, buf, size);
+    if (item_len < path_id_len)
+        return bgp_prefix_overrun;
+    if (!bytes_available(p, path_id_len))
+        return bgp_prefix_truncated;
+    int r = decode(p + path_id_len, item_len - path_id_len, buf, size);
+    if (r < 0)
+        return r;
+    text_out out(buf, size, true);
+    out.add(", Path-ID: %u", get_u32(p));
+    return r + int(path_id_len);
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
+#include <initializer_list>
+
 #include "decoders/routing/bgp_parts.h"
 #include "fixtures/builders.h"
 #include "fixtures/registry.h"
@@ -540,6 +542,119 @@ static fixture_set bgp_attribute_fixtures({
          "\n\t    no Attribute 128 decoder"
          "\n\t    0x0000:  0000 fde8\n"},
 });
+// Add-path: a 4-byte path identifier before each prefix, read so only where
+// the prefixes alone do not end at the field's end and with the identifiers do.
+unsigned bytes_of(const std::string &hex) { return unsigned(parse_hex(hex).size()); }
+
+const std::string add_path_attrs = attr(0x40, 1, "00") + attr(0x40, 2, "02 01 fde9") + attr(0x40, 3, "0a000001");
+const std::string add_path_attrs_text =
+    "\n\t  Origin (1), length: 1, Flags [T]: IGP"
+    "\n\t  AS Path (2), length: 4, Flags [T]: 65001 "
+    "\n\t  Next Hop (3), length: 4, Flags [T]: 10.0.0.1";
+
+// The withdrawn routes are counted, not decoded, with or without identifiers.
+const std::string add_path_ipv4 =
+    update("00000001 18 c63364  # path 1, 198.51.100.0/24", add_path_attrs, R"(
+        00000001 18 c00002     # path 1, 192.0.2.0/24
+        00000002 18 c00002     # path 2, the same prefix
+        ffffffff 20 cb007101   # path 4294967295, 203.0.113.1/32
+        0000000a 00            # path 10, the default route
+    )") +
+    update("00000001 18 c63364  00000002 18 c63364", "");
+
+const std::string add_path_mp =
+    update("", mp_reach("0002 01", "20010db8000000000000000000000001", R"(
+                   00000001 30 fd2200010000  # path 1, fd22:1::/48
+                   00000002 30 fd2200010000  # path 2, the same prefix
+                   00000003 00               # path 3, the default route
+               )") +
+                   attr(0x80, 15, "0002 01  00000003 40 fd22000300000000  # path 3, fd22:3::/64") +
+                   attr(0x80, 15, "0001 01  00000004 18 c00002  # path 4, 192.0.2.0/24") +
+                   mp_reach("0001 04", "0a000001", "00000005 30 000191 c0a802  # path 5, labeled") +
+                   attr(0x80, 15, "0002 80  00000007 88 800001 0000fde800000001 20010db80003  # path 7, VPN"));
+
+// Read both ways, the prefixes alone end at the field's end and print as
+// such: 10.22.1.0/24 and 10.22.11.0/24 after identifiers 1 and 2, and
+// 2001:db8:1::/48 after 1 and 2 and the IPv6 default route after 3.
+const std::string add_path_both_ways =
+    update("", add_path_attrs, "00000001 18 0a1601  00000002 18 0a160b") +
+    update("", attr(0x80, 15, "0002 01  00000001 30 20010db80001  00000002 30 20010db80001  00000003 00"));
+
+// Read neither way: a /33 after an identifier, an identifier with no prefix,
+// an IPv6 /129 after one. Each prints as without identifiers.
+const std::string add_path_neither = update("", add_path_attrs, "00000001 21 c0000201 00") +
+                                     update("", attr(0x80, 15, "0001 01  00000001")) +
+                                     update("", attr(0x80, 15, "0002 01  00000001 81 fd"));
+
+// One line per prefix, each after the indent.
+std::string prefix_lines(const char *indent, std::initializer_list<const char *> prefixes)
+{
+    std::string text;
+    for (const char *p : prefixes)
+        text += indent + std::string(p);
+    return text;
+}
+
+std::string unreach_head(unsigned length, const char *afi)
+{
+    return "\n\t  Multi-Protocol Unreach NLRI (15), length: " + std::to_string(length) + ", Flags [O]: \n\t    AFI: " +
+           afi + ", SAFI: Unicast (1)";
+}
+
+static fixture_set bgp_add_path_fixtures({
+    {"bgp_add_path_ipv4", DLT_EN10MB, "-n -v -K", {segment(add_path_ipv4)},
+     carrier(bytes_of(add_path_ipv4)) +
+         "\n\tUpdate Message (2), length: 79"
+         "\n\t  Withdrawn routes: 8 bytes" +
+         add_path_attrs_text +
+         "\n\t  Updated routes:"
+         "\n\t    192.0.2.0/24, Path-ID: 1"
+         "\n\t    192.0.2.0/24, Path-ID: 2"
+         "\n\t    203.0.113.1/32, Path-ID: 4294967295"
+         "\n\t    0.0.0.0/0, Path-ID: 10"
+         "\n\tUpdate Message (2), length: 39"
+         "\n\t  Withdrawn routes: 16 bytes\n"},
+    {"bgp_add_path_multiprotocol", DLT_EN10MB, "-n -v -K", {segment(add_path_mp)},
+     carrier(bytes_of(add_path_mp)) +
+         "\n\tUpdate Message (2), length: 160"
+         "\n\t  Multi-Protocol Reach NLRI (14), length: 48, Flags [OE]: "
+         "\n\t    AFI: IPv6 (2), SAFI: Unicast (1)"
+         "\n\t    nexthop: 2001:db8::1, nh-length: 16, no SNPA"
+         "\n\t      fd22:1::/48, Path-ID: 1"
+         "\n\t      fd22:1::/48, Path-ID: 2"
+         "\n\t      ::/0, Path-ID: 3"
+         "\n\t  Multi-Protocol Unreach NLRI (15), length: 16, Flags [O]: "
+         "\n\t    AFI: IPv6 (2), SAFI: Unicast (1)"
+         "\n\t      fd22:3::/64, Path-ID: 3"
+         "\n\t  Multi-Protocol Unreach NLRI (15), length: 11, Flags [O]: "
+         "\n\t    AFI: IPv4 (1), SAFI: Unicast (1)"
+         "\n\t      192.0.2.0/24, Path-ID: 4"
+         "\n\t  Multi-Protocol Reach NLRI (14), length: 20, Flags [OE]: "
+         "\n\t    AFI: IPv4 (1), SAFI: labeled Unicast (4)"
+         "\n\t    nexthop: 10.0.0.1, nh-length: 4, no SNPA"
+         "\n\t      192.168.2.0/24, label:25 (bottom), Path-ID: 5"
+         "\n\t  Multi-Protocol Unreach NLRI (15), length: 25, Flags [O]: "
+         "\n\t    AFI: IPv6 (2), SAFI: labeled VPN Unicast (128)"
+         "\n\t      RD: 65000:1 (= 0.0.0.1), 2001:db8:3::/48, label:524288 (bottom), Path-ID: 7\n"},
+    {"bgp_add_path_read_both_ways", DLT_EN10MB, "-n -v -K", {segment(add_path_both_ways)},
+     carrier(bytes_of(add_path_both_ways)) + "\n\tUpdate Message (2), length: 57" + add_path_attrs_text +
+         "\n\t  Updated routes:" +
+         prefix_lines("\n\t    ", {"0.0.0.0/0", "0.0.0.0/0", "0.0.0.0/0", "0.0.0.0/1", "22.0.0.0/10", "0.0.0.0/0",
+                                  "0.0.0.0/0", "0.0.0.0/0", "0.0.0.0/2", "22.0.0.0/10"}) +
+         "\n\tUpdate Message (2), length: 56" + unreach_head(30, "IPv6 (2)") +
+         prefix_lines("\n\t      ", {"::/0", "::/0", "::/0", "::/1", "10d:b800::/32", "::/1", "::/0", "::/0", "::/2",
+                                    "10d:b800::/32", "::/1", "::/0", "::/0", "::/3"}) +
+         "\n"},
+    {"bgp_add_path_read_neither_way", DLT_EN10MB, "-n -v -K", {segment(add_path_neither)},
+     carrier(bytes_of(add_path_neither)) + "\n\tUpdate Message (2), length: 51" + add_path_attrs_text +
+         "\n\t  Updated routes:" + prefix_lines("\n\t    ", {"0.0.0.0/0", "0.0.0.0/0", "0.0.0.0/0", "0.0.0.0/1"}) +
+         "\n\t    (illegal prefix length)"
+         "\n\tUpdate Message (2), length: 33" + unreach_head(7, "IPv4 (1)") +
+         prefix_lines("\n\t      ", {"0.0.0.0/0", "0.0.0.0/0", "0.0.0.0/0"}) +
+         "\n\tUpdate Message (2), length: 35" + unreach_head(9, "IPv6 (2)") +
+         prefix_lines("\n\t      ", {"::/0", "::/0", "::/0", "8000::/1"}) + "\n\t    (illegal prefix length)\n"},
+});
+
 // The prefix decoders' results at the edges of their lengths, called
 // directly so the item length and the captured length can differ.
 struct prefix_case {
@@ -608,5 +723,45 @@ TEST(BgpPrefixes, ResultsAtTheEdges)
             EXPECT_STREQ(text, c.text) << c.what;
         }
     }
+}
+
+// Where a field is read with path identifiers, with lengths and captured
+// lengths the messages cannot give: an empty field, one cut short.
+struct path_id_case {
+    const char *what;
+    bgp_prefix_decoder decode;
+    const char *hex;
+    int captured;  // -1: the whole hex
+    bool path_ids;
+};
+
+const path_id_case path_id_cases[] = {
+    {"empty field", decode_ipv4_prefix, "", -1, false},
+    {"plain prefixes", decode_ipv4_prefix, "18 c00002  00", -1, false},
+    {"identifiers", decode_ipv4_prefix, "00000001 18 c00002", -1, true},
+    {"identifiers, not all captured", decode_ipv4_prefix, "00000001 18 c00002", 6, false},
+    {"read both ways", decode_ipv4_prefix, "00000001 18 0a0102", -1, false},
+    {"an identifier and no prefix", decode_ipv4_prefix, "00000001 18 c00002  00000002", -1, false},
+    {"IPv6 identifiers", decode_ipv6_prefix, "00000001 30 fd2200010000", -1, true},
+    {"IPv6 /129 after an identifier", decode_ipv6_prefix, "00000001 81 fd", -1, false},
+    {"labeled", decode_labeled_ipv6_prefix, "00000001 38 000011 20010db8", -1, true},
+    {"a format without identifiers", decode_rt_membership, "00000001 00", -1, false},
+};
+
+TEST(BgpPrefixes, PathIdentifiersOnlyWhereThePlainReadingFails)
+{
+    print_options o;
+    apply_decoder_flags(&o, "-n");
+    for (const path_id_case &c : path_id_cases) {
+        std::vector<uint8_t> bytes = parse_hex(c.hex);
+        o.capture_end = bytes.data() + (c.captured < 0 ? bytes.size() : size_t(c.captured));
+        EXPECT_EQ(bgp_nlri_has_path_ids(c.decode, bytes.data(), unsigned(bytes.size())), c.path_ids) << c.what;
+    }
+    std::vector<uint8_t> item = parse_hex("ffffffff 18 c00002");
+    o.capture_end = item.data() + item.size();
+    char text[bgp_prefix_text_size];
+    EXPECT_EQ(decode_bgp_nlri_item(decode_ipv4_prefix, true, item.data(), unsigned(item.size()), text, sizeof text), 8);
+    EXPECT_STREQ(text, "192.0.2.0/24, Path-ID: 4294967295");
+    EXPECT_EQ(decode_bgp_nlri_item(decode_ipv4_prefix, true, item.data(), 3, text, sizeof text), bgp_prefix_overrun);
 }
 }  // namespace
