@@ -4,7 +4,8 @@
 # then fuzzes for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+# Every package, the cross build's too, before the first build.
+scripts/deps.sh mipsel
 # Decoders depend on the framework, the names and each other, never on the
 # front end.
 if grep -rnE '#include +"front_end/' src/decoders; then

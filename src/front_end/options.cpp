@@ -22,7 +22,17 @@ constexpr code_table packet_type_codes[] = {
 };
 
 constexpr char option_string[] = "aAbB:c:C:dDeE:fF:G:hHi:Ij:JKlLm:M:nNOpP:qr:Rs:StT:uUvV:w:W:xXy:Yz:Z:";
-constexpr char program_version[] = "4.5.1";
+// The build's project version, one number for the program, the package and
+// the manual page.
+constexpr char program_version[] = PKTGAZE_VERSION;
+
+// The long options return codes no letter has.
+enum long_option_code { help_option = 0x100, version_option };
+constexpr option long_options[] = {
+    {"help", no_argument, nullptr, help_option},
+    {"version", no_argument, nullptr, version_option},
+    {nullptr, 0, nullptr, 0},
+};
 
 // Reads an integer as atoi does (leading space, sign, digits, rest ignored),
 // but saturates instead of overflowing.
@@ -34,6 +44,39 @@ long lenient_int(const char *arg)
     if (v < INT_MIN)
         return INT_MIN;
     return v;
+}
+
+void print_version_lines(FILE *out)
+{
+    fprintf(out, "%s version %s\n", invocation_name, program_version);
+    fprintf(out, "%s\n", pcap_lib_version());
+}
+
+void print_usage_text(FILE *out)
+{
+    print_version_lines(out);
+    fprintf(out, "Usage: %s [-aAbdDefhHIJKlLnNOpqRStuUvxXY] [ -B size ] [ -c count ]\n", invocation_name);
+    fprintf(out, "\t\t[ -C file_size ] [ -E algo:secret ] [ -F file ] [ -G seconds ]\n");
+    fprintf(out, "\t\t[ -i interface ] [ -j tstamptype ] [ -m module ] [ -M secret ]\n");
+    fprintf(out, "\t\t[ -P in|out|inout ]\n");
+    fprintf(out, "\t\t[ -r file ] [ -s snaplen ] [ -T type ] [ -V file ] [ -w file ]\n");
+    fprintf(out, "\t\t[ -W filecount ] [ -y datalinktype ] [ -z command ]\n");
+    fprintf(out, "\t\t[ -Z user ] [ expression ]\n");
+}
+
+// --help and --version: asked for, so on standard output with status 0,
+// unless that output is lost (a full disk, a closed descriptor).
+[[noreturn]] void answer_long_option(int c)
+{
+    if (c == help_option)
+        print_usage_text(stdout);
+    else
+        print_version_lines(stdout);
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "%s: write error on standard output\n", invocation_name);
+        exit(1);
+    }
+    exit(0);
 }
 
 char *copy_text(const char *arg)
@@ -309,15 +352,7 @@ int packet_type_code(const char *name)
 
 void print_usage()
 {
-    fprintf(stderr, "%s version %s\n", invocation_name, program_version);
-    fprintf(stderr, "%s\n", pcap_lib_version());
-    fprintf(stderr, "Usage: %s [-aAbdDefhHIJKlLnNOpqRStuUvxX] [ -B size ] [ -c count ]\n", invocation_name);
-    fprintf(stderr, "\t\t[ -C file_size ] [ -E algo:secret ] [ -F file ] [ -G seconds ]\n");
-    fprintf(stderr, "\t\t[ -i interface ] [ -j tstamptype ] [ -M secret ]\n");
-    fprintf(stderr, "\t\t[ -P in|out|inout ]\n");
-    fprintf(stderr, "\t\t[ -r file ] [ -s snaplen ] [ -T type ] [ -V file ] [ -w file ]\n");
-    fprintf(stderr, "\t\t[ -W filecount ] [ -y datalinktype ] [ -z command ]\n");
-    fprintf(stderr, "\t\t[ -Z user ] [ expression ]\n");
+    print_usage_text(stderr);
     exit(1);
 }
 
@@ -327,7 +362,9 @@ void parse_command_line(int argc, char **argv, print_options *o, command_line *c
     invocation_name = base_name(argc > 0 ? argv[0] : "pktgaze");
     optind = 0;  // full restart, so POSIXLY_CORRECT is read afresh
     int c;
-    while ((c = getopt(argc, argv, option_string)) != -1) {
+    while ((c = getopt_long(argc, argv, option_string, long_options, nullptr)) != -1) {
+        if (c == help_option || c == version_option)
+            answer_long_option(c);
         if (!apply_flag_option(c, o, cl))
             apply_argument_option(c, optarg, o, &cl->settings);
     }

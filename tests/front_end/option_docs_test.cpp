@@ -38,6 +38,35 @@ std::set<std::string> packet_type_names()
     return names;
 }
 
+// The long options of the parser's table, from its source.
+std::vector<std::string> long_option_names()
+{
+    std::string text = read_file(source_dir + "/src/front_end/options.cpp");
+    std::vector<std::string> names;
+    std::regex row(R"re(\{"([a-z-]+)", (no|required|optional)_argument,)re");
+    for (std::sregex_iterator i(text.begin(), text.end(), row), end; i != end; ++i)
+        names.push_back((*i)[1]);
+    return names;
+}
+
+// The text between a manual's section heading and the next one.
+std::string manual_section(const std::string &name)
+{
+    std::string text = read_file(manual);
+    size_t start = text.find(".SH " + name + "\n");
+    if (start == std::string::npos)
+        return "";
+    return text.substr(start, text.find("\n.SH", start) - start);
+}
+
+// The letters of the first "[-abc]" group (usage text) or ".RB [ \-abc ]"
+// line (manual synopsis).
+std::string flag_group(const std::string &text, const std::string &pattern)
+{
+    std::smatch m;
+    return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : "";
+}
+
 bool takes_argument(const std::string &options, char letter)
 {
     size_t at = options.find(letter);
@@ -125,9 +154,9 @@ TEST(Manual, DocumentsEveryOption)
 {
     std::string options = option_string();
     ASSERT_FALSE(options.empty());
-    std::string text = read_file(manual);
-    size_t start = text.find(".SH OPTIONS");
-    std::string section = text.substr(start, text.find("\n.SH", start) - start);
+    std::string section = manual_section("OPTIONS");
+    for (const auto &name : long_option_names())
+        EXPECT_NE(section.find("\n.TP\n.B \\-\\-" + name + "\n"), std::string::npos) << "--" << name << " has no entry";
     for (char c : letters_of(options)) {
         std::string letter(1, c);
         std::string entry = takes_argument(options, c)
@@ -136,6 +165,44 @@ TEST(Manual, DocumentsEveryOption)
         EXPECT_TRUE(std::regex_search(section, std::regex(entry))) << "-" << letter << " has no entry " << entry;
     }
     EXPECT_EQ(manual_packet_types(), packet_type_names());
+}
+
+// The manual's synopsis and the program's usage text name every option: the
+// letters without an argument in the one group, each other letter with its
+// argument in brackets of its own; and the synopsis names the long options.
+TEST(Manual, SynopsisAndUsageNameEveryOption)
+{
+    std::string options = option_string();
+    ASSERT_FALSE(options.empty());
+    std::string synopsis = manual_section("SYNOPSIS");
+    run_result help = run_pktgaze({"--help"});
+    ASSERT_EQ(help.status, 0) << help.err;
+    std::string flags;
+    for (char c : letters_of(options))
+        if (!takes_argument(options, c))
+            flags += c;
+    EXPECT_EQ(flag_group(synopsis, R"(\n\.RB \[ \\-([A-Za-z]+) \]\n)"), flags);
+    EXPECT_EQ(flag_group(help.out, R"(Usage: \S+ \[-([A-Za-z]+)\])"), flags);
+    for (char c : letters_of(options)) {
+        if (!takes_argument(options, c))
+            continue;
+        std::string letter(1, c);
+        EXPECT_NE(synopsis.find("\n.RB [ \\-" + letter + "\n"), std::string::npos) << "-" << letter << " not in the synopsis";
+        EXPECT_NE(help.out.find("[ -" + letter + " "), std::string::npos) << "-" << letter << " not in the usage text";
+    }
+    for (const auto &name : long_option_names())
+        EXPECT_NE(synopsis.find("\\-\\-" + name), std::string::npos) << "--" << name << " not in the synopsis";
+}
+
+// The footer names the version the program prints and the package carries.
+TEST(Manual, CarriesTheProgramVersion)
+{
+    std::smatch m;
+    std::string text = read_file(manual);
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"re(^\.TH PKTGAZE 1 (\d{4}-\d{2}-\d{2}) "pktgaze ([^"]+)")re")));
+    EXPECT_EQ(m[2].str(), PKTGAZE_PROJECT_VERSION);
+    run_result version = run_pktgaze({"--version"});
+    EXPECT_EQ(version.out.substr(0, version.out.find('\n')), std::string("pktgaze version ") + PKTGAZE_PROJECT_VERSION);
 }
 
 TEST(Completion, OptionLettersAndValues)

@@ -52,12 +52,12 @@ std::string filter_text_of(const command_line &cl)
     return s;
 }
 
+const std::string version_lines = "pktgaze version 4.5.1\n" + std::string(pcap_lib_version()) + "\n";
 const std::string usage_text =
-    "pktgaze version 4.5.1\n" + std::string(pcap_lib_version()) +
-    "\n"
-    "Usage: pktgaze [-aAbdDefhHIJKlLnNOpqRStuUvxX] [ -B size ] [ -c count ]\n"
+    version_lines +
+    "Usage: pktgaze [-aAbdDefhHIJKlLnNOpqRStuUvxXY] [ -B size ] [ -c count ]\n"
     "\t\t[ -C file_size ] [ -E algo:secret ] [ -F file ] [ -G seconds ]\n"
-    "\t\t[ -i interface ] [ -j tstamptype ] [ -M secret ]\n"
+    "\t\t[ -i interface ] [ -j tstamptype ] [ -m module ] [ -M secret ]\n"
     "\t\t[ -P in|out|inout ]\n"
     "\t\t[ -r file ] [ -s snaplen ] [ -T type ] [ -V file ] [ -w file ]\n"
     "\t\t[ -W filecount ] [ -y datalinktype ] [ -z command ]\n"
@@ -311,6 +311,8 @@ TEST(CommandLine, UsageText)
         {{"-v", "-h", "-c", "0"}, usage_text},
         {{"-Q"}, self + ": invalid option -- 'Q'\n" + usage_text},
         {{"-c"}, self + ": option requires an argument -- 'c'\n" + usage_text},
+        {{"--bogus"}, self + ": unrecognized option '--bogus'\n" + usage_text},
+        {{"--help=x"}, self + ": option '--help' doesn't allow an argument\n" + usage_text},
     };
     for (const auto &c : cases) {
         run_result r = run_pktgaze(c.args);
@@ -318,6 +320,43 @@ TEST(CommandLine, UsageText)
         EXPECT_EQ(r.status, 1) << c.args[0];
         EXPECT_EQ(r.out, "");
     }
+}
+
+// Asked for by name, help and the version go to standard output with status
+// 0, as soon as they are met; unique prefixes count, as with every GNU tool.
+TEST(CommandLine, HelpAndVersionOptions)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--help"}, usage_text},
+        {{"--version"}, version_lines},
+        {{"--vers"}, version_lines},
+        {{"-n", "--help", "-c", "0", "-Q"}, usage_text},
+        {{"--version", "--help"}, version_lines},
+        {{"-r", "x.pcap", "udp", "--help"}, usage_text},
+    };
+    for (const auto &c : cases) {
+        run_result r = run_pktgaze(c.args);
+        EXPECT_EQ(r.out, c.out) << c.args[0];
+        EXPECT_EQ(r.err, "") << c.args[0];
+        EXPECT_EQ(r.status, 0) << c.args[0];
+    }
+    // the options before it are still read, and only POSIXLY_CORRECT stops at
+    // the first word
+    EXPECT_EQ(run_pktgaze({"-c", "0", "--help"}).err, "pktgaze: invalid packet count 0\n");
+    run_result posix = run_pktgaze({"-r", "/nonexistent.pcap", "udp", "--help"}, "", {"POSIXLY_CORRECT=1"});
+    EXPECT_EQ(posix.out, "");
+    EXPECT_EQ(posix.status, 1);
+}
+
+// Help that cannot be written is not a success.
+TEST(CommandLine, HelpToAFullDiskFails)
+{
+    run_result r = run_command({"sh", "-c", "exec \"$0\" --help >/dev/full", PKTGAZE_BINARY});
+    EXPECT_EQ(r.err, "pktgaze: write error on standard output\n");
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST(CommandLine, WarningsDoNotStopTheRun)

@@ -65,6 +65,9 @@ const char *skip_reason()
     for (const char *p : {"ganesha.nfsd", "rpcbind", "rpcinfo", "nfs-ls", "nfs-cat", "nfs-cp"})
         if (const char *why = missing_program_reason(p))
             return why;
+    // The server finds the exported folder's file system there.
+    if (access("/etc/mtab", R_OK) != 0)
+        return "nfs-ganesha needs /etc/mtab, which this root lacks (a bare chroot)";
     return nullptr;
 }
 
