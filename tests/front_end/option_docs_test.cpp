@@ -213,6 +213,10 @@ TEST(Completion, OptionLettersAndValues)
     std::vector<std::string> every_option;
     for (char c : letters_of(option_string()))
         every_option.push_back(std::string("-") + c);
+    std::vector<std::string> long_options;
+    for (const auto &name : long_option_names())
+        long_options.push_back("--" + name);
+    every_option.insert(every_option.end(), long_options.begin(), long_options.end());
     std::set<std::string> type_names = packet_type_names();
     std::vector<std::string> types(type_names.begin(), type_names.end());
     std::vector<std::string> traces = {dir.file("trace.pcap"), dir.file("trace.pcap.gz")};
@@ -223,6 +227,7 @@ TEST(Completion, OptionLettersAndValues)
     const row rows[] = {
         {{"pktgaze", "-"}, every_option},
         {{"pktgaze", "-n", "-x"}, {"-x"}},
+        {{"pktgaze", "--"}, long_options},
         {{"pktgaze", "-T", ""}, types},
         {{"pktgaze", "-T", "r"}, {"radius", "rpc", "rtcp", "rtp"}},
         // grouped letters: the last one takes the next word
