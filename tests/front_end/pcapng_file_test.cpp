@@ -89,6 +89,17 @@ TEST_F(PcapngFiles, EachInterfaceWithItsOwnPrinter)
     EXPECT_EQ(s.out, udp_line("1.000000", 1, eth) + udp_line("2.000000", 2, eth));
     EXPECT_EQ(s.status, 0);
 
+    // a second section, whose one interface is of another link type, after
+    // packets libpcap has printed
+    pcapng_file two;
+    two.section().interface(DLT_EN10MB, 65535).packet(0, 1000000, udp_eth(1)).section();
+    two.other(0x40000bad, "custom").interface(DLT_NULL, 65535, 0).packet(0, 2, udp_null(2));
+    std::string sections = write("sections.pcapng", two.bytes);
+    run_result t = run_pktgaze({"-tt", "-n", "-r", sections});
+    EXPECT_EQ(t.err, reading_line(sections));
+    EXPECT_EQ(t.out, udp_line("1.000000", 1) + udp_line("2.000000", 2));
+    EXPECT_EQ(t.status, 0);
+
     // the first interface's link type names the file, whatever comes later
     pcapng_file raw_first;
     raw_first.section().interface(101, 65535).interface(DLT_EN10MB, 65535).packet(1, 0, udp_eth(7));
