@@ -1,5 +1,6 @@
 #include "front_end/pcapng_loop.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,7 +65,7 @@ interface_setup *setup_of(setups *s, const pcapng_reader &r, unsigned i)
 // as libpcap compiles one per file; the printer looked up as for a file.
 void prepare(interface_setup *u, const pcapng_interface &i, const refused_file &f)
 {
-    pcap_t *dead = pcap_open_dead(i.link_type, int(i.snaplen));
+    pcap_t *dead = pcap_open_dead(i.link_type, i.snaplen > INT_MAX ? INT_MAX : int(i.snaplen));
     if (dead == nullptr)
         report_error("pcap_open_dead: out of memory");
     if (pcap_compile(dead, &u->filter, f.filter_text, f.options->optimize_filter, f.net_mask) < 0)
@@ -156,7 +157,7 @@ bool interfaces_refused(pcap_t *handle)
 int read_refused_file(const refused_file &f)
 {
     // libpcap has read the file up to the end of the interface it refused.
-    long resume_at = ftell(pcap_file(f.handle));
+    off_t resume_at = ftello(pcap_file(f.handle));
     if (strcmp(f.name, "-") == 0 || resume_at <= 0)
         return PCAP_ERROR;
     FILE *in = reopen_capture_stream(f.name);

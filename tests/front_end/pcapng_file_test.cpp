@@ -2,8 +2,6 @@
 // type or snapshot length, read through the program.
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "fixtures/pcap_tools.h"
@@ -242,24 +240,12 @@ TEST_F(PcapngFiles, BrokenPipeStops)
     for (int i = 0; i < 20000; ++i)
         f.packet(unsigned(i % 2), uint64_t(i) * 1000, i % 2 ? udp_ip(1) : udp_eth(2));
     std::string path = write("big.pcapng", f.bytes);
-    int out[2], err[2];
-    ASSERT_EQ(pipe(out), 0);
-    ASSERT_EQ(pipe(err), 0);
-    int null_in = open("/dev/null", O_RDONLY);
-    pid_t pid = spawn_program(pktgaze_argv({"-tt", "-n", "-r", path}), null_in, out[1], err[1], {out[0], err[0]});
-    close(null_in);
-    close(out[1]);
-    close(err[1]);
+    running_program p = start_pktgaze({"-tt", "-n", "-r", path});
     char first[16];
-    EXPECT_GT(read(out[0], first, sizeof first), 0);
-    close(out[0]);  // the reader goes away, as `| head -1` would
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;)
-        text.append(buf, size_t(n));
-    close(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(exit_code_of(status), 0);
-    EXPECT_EQ(text, reading_line(path));
+    EXPECT_GT(read(p.out_fd, first, sizeof first), 0);
+    close(p.out_fd);  // the reader goes away, as `| head -1` would
+    p.out_fd = -1;
+    run_result r = finish_program(p, 20000);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, reading_line(path));
 }
