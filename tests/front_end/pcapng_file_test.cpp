@@ -175,6 +175,19 @@ TEST_F(PcapngFiles, Writing)
     EXPECT_EQ(kept.status, 0) << kept.err;
     EXPECT_EQ(read_capture(dir.file("kept.pcap")).size(), 2u);
 
+    // size rotation goes on through the packets of our reader
+    pcapng_file many;
+    many.section().interface(DLT_EN10MB, 65535).interface(DLT_EN10MB, 1500);
+    for (int i = 0; i < 15000; ++i)
+        many.packet(unsigned(i % 2), uint64_t(i),
+                    ether_frame(0x0800, ipv4_packet(17, udp_datagram(uint16_t(i), 1, std::vector<uint8_t>(60, 'x')))));
+    std::string m = write("many.pcapng", many.bytes);
+    run_result rot = run_pktgaze({"-r", m, "-w", dir.file("rot.pcap"), "-C", "1"});
+    EXPECT_EQ(rot.status, 0) << rot.err;
+    size_t first = read_capture(dir.file("rot.pcap")).size(), second = read_capture(dir.file("rot.pcap1")).size();
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(first + second, 15000u);
+
     // a packet longer than the output file's snapshot length
     pcapng_file longer;
     longer.section().interface(DLT_EN10MB, 40).interface(DLT_EN10MB, 65535).packet(1, 0, udp_eth(1));
