@@ -40,6 +40,7 @@ struct input_stream {
     bool source_done;          // the file has no more bytes
     bool frame_open;           // inside a gzip member or zstd frame not yet ended
     size_t in_pos, in_len;
+    off64_t handed_out;        // bytes given to the reader: the stream's position
     const char *name;          // for messages; owned
     // Damage found by the decompressor, reported once the bytes it produced
     // before it have been handed out.
@@ -144,6 +145,7 @@ ssize_t read_stream(void *cookie, char *buf, size_t size)
             return 0;
         // With no input left the decompressor may still hold output.
         size_t n = inflate_step(s, buf, size);
+        s->handed_out += off64_t(n);
         if (n > 0)
             return ssize_t(n);
         if (no_input)
@@ -164,6 +166,17 @@ void free_stream(input_stream *s)
         close(s->fd);
     free(const_cast<char *>(s->name));
     free(s);
+}
+
+// Tells the position (ftell) and nothing else: the stream cannot seek.
+int tell_stream(void *cookie, off64_t *offset, int whence)
+{
+    if (*offset != 0 || whence != SEEK_CUR) {
+        errno = ESPIPE;
+        return -1;
+    }
+    *offset = static_cast<input_stream *>(cookie)->handed_out;
+    return 0;
 }
 
 int close_stream(void *cookie)
@@ -211,6 +224,7 @@ FILE *stream_file(const char *name, int fd, bool close_fd, input_compression kin
     start_decompressor(s);
     cookie_io_functions_t io{};
     io.read = read_stream;
+    io.seek = tell_stream;
     io.close = close_stream;
     FILE *f = fopencookie(s, "rb", io);
     if (f == nullptr)
@@ -245,6 +259,25 @@ pcap_t *open_through(FILE *f, char *errbuf)
     return handle;
 }
 }  // namespace
+
+FILE *reopen_capture_stream(const char *name)
+{
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    unsigned char head[magic_length];
+    ssize_t head_len = read_head(fd, head, sizeof head);
+    input_compression kind = head_len < 0 ? input_compression::none : compression_of(head, size_t(head_len));
+    if (head_len < 0 || !compression_supported(kind) ||
+        (kind == input_compression::none && lseek(fd, 0, SEEK_SET) != 0)) {
+        close(fd);
+        return nullptr;
+    }
+    FILE *f = kind == input_compression::none ? fdopen(fd, "rb") : stream_file(name, fd, true, kind, head, size_t(head_len));
+    if (f == nullptr)
+        close(fd);
+    return f;
+}
 
 input_compression compression_of(const unsigned char *head, size_t length)
 {

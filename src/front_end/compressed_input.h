@@ -5,6 +5,7 @@
 #include <pcap/pcap.h>
 
 #include <cstddef>
+#include <cstdio>
 
 enum class input_compression { none, gzip, zstd };
 
@@ -21,3 +22,8 @@ bool compression_supported(input_compression kind);
 // packets are read, ends the program with status 1 and a message naming the
 // file, after every packet before the damage.
 pcap_t *open_capture_input(const char *name, char *errbuf);
+
+// Opens a regular file again from its start, as a stream of capture bytes
+// (inflated when compressed); nullptr when that cannot be done. ftell tells
+// the position in the inflated bytes.
+FILE *reopen_capture_stream(const char *name);

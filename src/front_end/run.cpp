@@ -10,6 +10,7 @@
 
 #include "front_end/capture.h"
 #include "front_end/options.h"
+#include "front_end/pcapng_loop.h"
 #include "front_end/printer.h"
 #include "front_end/writer.h"
 #include "names/names.h"
@@ -138,6 +139,17 @@ pcap_t *open_next_file(const char *name, int first_link_type)
     return handle;
 }
 
+// A pcapng file whose interfaces differ, which libpcap stopped on: the rest
+// is read by our own reader.
+int read_rest_of_refused(pcap_t *handle, const char *name, unsigned seen_before, packet_sink sink)
+{
+    const run_settings &s = cl.settings;
+    int delivered = int(packets_seen - seen_before);
+    refused_file f{name, handle, s.packet_count > 0 ? s.packet_count - delivered : 0, sink.callback, sink.user,
+                   s.write_file != nullptr, &options, filter_text, source.net_mask};
+    return read_refused_file(f);
+}
+
 int run_loop(pcap_t *handle, FILE *list, char *name, size_t name_size, packet_sink sink, bool live)
 {
     const run_settings &s = cl.settings;
@@ -145,10 +157,13 @@ int run_loop(pcap_t *handle, FILE *list, char *name, size_t name_size, packet_si
     int status;
     for (;;) {
         capture_handle = handle;
+        unsigned seen_before = packets_seen;
         if (stop_pending())
             status = PCAP_ERROR_BREAK;
         else
             status = pcap_loop(handle, s.packet_count, sink.callback, sink.user);
+        if (status == PCAP_ERROR && !live && interfaces_refused(handle))
+            status = read_rest_of_refused(handle, list != nullptr ? name : s.read_file, seen_before, sink);
         // A stop signal that interrupts a blocking read (a pipe on -r -) makes
         // libpcap report the EINTR; it is still a stop, not a failure.
         if (status == PCAP_ERROR && stop_pending())
