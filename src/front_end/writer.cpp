@@ -290,7 +290,13 @@ pcap_handler open_writer(pcap_t *handle, print_options *o, const run_settings &s
     writer_options = o;
     rotate_command = s.post_rotate_command;
     dump_state.BaseFileName = s.write_file;
-    dump_state.CaptureHandle = handle;
+    // A handle of our own with the capture's link type, snapshot length and
+    // time-stamp precision: the capture handle itself is closed and replaced
+    // for each file of a -V list, while later files are still opened here.
+    dump_state.CaptureHandle = pcap_open_dead_with_tstamp_precision(pcap_datalink(handle), pcap_snapshot(handle),
+                                                                    u_int(pcap_get_tstamp_precision(handle)));
+    if (dump_state.CaptureHandle == nullptr)
+        report_error("pcap_open_dead: out of memory");
     dump_state.CurrentFileName = new_name_buffer("malloc of dumpinfo.CurrentFileName");
     // Every name a size rotation with -W will use is known now; the others
     // are checked as each file is opened.

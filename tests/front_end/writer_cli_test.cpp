@@ -239,6 +239,24 @@ TEST(WriterCli, FileListWithAnotherLinkTypeStops)
     expect_files_hold({dir.file("out2.pcap")}, first);
 }
 
+// Rotations while a later file of the list is read open their files after
+// the first file's handle is gone.
+TEST(WriterCli, FileListRotatesWhileALaterFileIsRead)
+{
+    temp_dir dir;
+    auto first = numbered_packets(per_megabyte_file / 2, big);
+    auto second = numbered_packets(2 * per_megabyte_file, big, unsigned(first.size()));
+    write_capture(dir.file("a.pcap"), 1, first);
+    write_capture(dir.file("b.pcap"), 1, second);
+    write_text_file(dir.file("list"), dir.file("a.pcap") + "\n" + dir.file("b.pcap") + "\n");
+    std::string base = dir.file("c.pcap");
+    run_result r = run_pktgaze({"-V", dir.file("list"), "-w", base, "-C", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    expect_files_hold({base, base + "1", base + "2"}, both);
+}
+
 TEST(WriterCli, FlushEachPacketReachesTheFileWhileTheRunGoesOn)
 {
     temp_dir dir;
