@@ -1,0 +1,134 @@
+// Name look-ups asked ahead of decoding, against a real resolver: a DNS
+// responder of ours inside a network namespace answers every PTR query after
+// a fixed delay, and the namespace's resolv.conf points at it. The output
+// must be that of the one-thread run, each address asked once.
+#include <gtest/gtest.h>
+#include <pcap/pcap.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures/builders.h"
+#include "fixtures/netns.h"
+#include "fixtures/pcap_tools.h"
+#include "front_end/single_cpu.h"
+
+namespace {
+constexpr int answer_delay_ms = 10;
+
+// /etc/netns/NS/resolv.conf, which "ip netns exec NS" puts in place of
+// /etc/resolv.conf; removed with its folder.
+struct namespace_resolv_conf {
+    std::string dir;
+    explicit namespace_resolv_conf(const std::string &ns) : dir("/etc/netns/" + ns)
+    {
+        mkdir("/etc/netns", 0755);
+        mkdir(dir.c_str(), 0755);
+        write_text_file(dir + "/resolv.conf", "nameserver 127.0.0.1\noptions timeout:2 attempts:1\n");
+    }
+    ~namespace_resolv_conf()
+    {
+        unlink((dir + "/resolv.conf").c_str());
+        rmdir(dir.c_str());
+    }
+};
+
+std::vector<uint8_t> frame(const std::string &hex) { return parse_hex(hex); }
+
+// Sources 10.77.x.y and 2001:db8::x to one server, each source twice, and a
+// packet whose IPv4 header is cut, so decoding prints no address of it.
+std::vector<test_packet> many_sources(std::set<std::string> *asked)
+{
+    std::vector<test_packet> v;
+    long t = 1700000000L;
+    auto add = [&](const std::string &hex) { v.push_back({t, long(v.size()), frame(hex)}); };
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 150; ++i) {
+            std::string src = "10.77." + std::to_string(i / 100) + "." + std::to_string(1 + i % 100);
+            add(eth_ipv4_udp(uint16_t(3000 + i), 4000, "", {.src = src, .dst = "10.77.9.9"}));
+            if (round == 0)
+                asked->insert("h-" + std::to_string(1 + i % 100) + "-" + std::to_string(i / 100) + "-77-10.test");
+        }
+        for (int i = 0; i < 20; ++i)
+            add(eth_ipv6_tcp(uint16_t(5000 + i), 80, "", {}, {.src = "2001:db8::" + std::to_string(100 + i)}));
+    }
+    asked->insert("h-9-9-77-10.test");
+    add(first_bytes(eth_ipv4_udp(1, 2, "", {.src = "10.99.0.1", .dst = "10.99.0.2"}), 14 + 16));
+    return v;
+}
+
+std::map<std::string, int> count_lines(const std::string &text)
+{
+    std::map<std::string, int> counts;
+    for (const std::string &line : lines_of(text))
+        if (!line.empty())
+            ++counts[line];
+    return counts;
+}
+}  // namespace
+
+TEST(ResolverLookAhead, SameOutputAndOneQueryPerAddress)
+{
+    if (const char *why = no_netns_reason())
+        GTEST_SKIP() << why;
+    if (const char *why = missing_program_reason("python3"))
+        GTEST_SKIP() << why;
+    if (const char *why = no_second_cpu_reason())
+        GTEST_SKIP() << why;
+    test_network net("la");
+    std::string ns = net.add_host("r");
+    ASSERT_EQ(net.error(), "");
+    namespace_resolv_conf conf(ns);
+    temp_dir dir;
+    std::string log = dir.file("queries");
+    write_text_file(log, "");
+    net.start("r", {"python3", std::string(PKTGAZE_SOURCE_DIR) + "/tests/names/delayed_ptr_responder.py",
+                    "127.0.0.1", "53", std::to_string(answer_delay_ms), log, "60"});
+    std::set<std::string> asked4;
+    std::string capture = dir.file("sources.pcap");
+    write_capture(capture, DLT_EN10MB, many_sources(&asked4));
+    // Wait until the responder answers.
+    for (int i = 0; i < 50 && read_file(log).empty(); ++i) {
+        net.run("r", {"getent", "hosts", "10.1.2.3"}, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(read_file(log).empty()) << "the responder never answered";
+
+    const char *ways[] = {"read ahead", "one thread"};
+    run_result results[2];
+    std::chrono::duration<double> took[2];
+    for (int w = 0; w < 2; ++w) {
+        write_text_file(log, "");
+        std::vector<std::string> argv = w == 0 ? pktgaze_argv({"-r", capture}) : single_cpu_argv({"-r", capture});
+        auto start = std::chrono::steady_clock::now();
+        results[w] = net.run("r", argv, 60);
+        took[w] = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(results[w].status, 0) << ways[w] << ": " << results[w].err;
+        std::map<std::string, int> queries = count_lines(read_file(log));
+        size_t v4 = 0, v6 = 0;
+        for (const auto &[name, count] : queries) {
+            EXPECT_EQ(count, 1) << ways[w] << ": " << name << " was asked " << count << " times";
+            if (name.find("in-addr.arpa") != std::string::npos)
+                ++v4;
+            else if (name.find("ip6.arpa") != std::string::npos)
+                ++v6;
+            EXPECT_EQ(name.find("99.10.in-addr"), std::string::npos)
+                << ways[w] << ": an address decoding never prints was asked: " << name;
+        }
+        EXPECT_EQ(v4, asked4.size()) << ways[w];
+        EXPECT_EQ(v6, 21u) << ways[w];  // 20 sources and the server
+    }
+    EXPECT_EQ(results[0].err, results[1].err);
+    EXPECT_TRUE(results[0].out == results[1].out) << "the outputs differ";
+    EXPECT_NE(results[0].out.find("IP h-1-0-77-10.test."), std::string::npos)
+        << results[0].out.substr(0, 500);
+    // 192 answers one after another take at least 1.9 s; asked ahead, a fraction.
+    EXPECT_LT(took[0].count(), took[1].count() / 2) << "read ahead " << took[0].count() << " s, one thread "
+                                                    << took[1].count() << " s";
+}
