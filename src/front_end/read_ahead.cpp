@@ -24,11 +24,13 @@ constexpr size_t ring_size = size_t(2) << 20;
 constexpr size_t ring_mask = ring_size - 1;
 // The consumer hands space back in steps, so a waiting reader wakes rarely.
 constexpr size_t release_step = ring_size / 16;
+// How far ahead of its writing the reader fetches the ring's lines.
+constexpr size_t claim_distance = size_t(16) << 10;
 // A packet larger than this is handed over from the reader's own buffer.
-constexpr size_t largest_copied = ring_size / 4;
+constexpr size_t largest_copied = ring_size / 8;
 // Spins before the decoder sleeps on an empty ring; a slow source (a pipe,
 // compressed data) then rarely costs a wake-up per packet.
-constexpr int empty_spins = 2000;
+constexpr int empty_spins = 200;
 // The reader makes its packets visible in batches while the decoder is
 // busy, and at once while it waits or when the next read may block.
 constexpr unsigned publish_packets = 32;
@@ -137,14 +139,24 @@ struct producer {
         published = head;
         unpublished_packets = 0;
         state.head.store(head, std::memory_order_release);
-        if (state.decoder_waiting.load(std::memory_order_relaxed))
+        // One wake-up per wait of the decoder.
+        if (state.decoder_waiting.load(std::memory_order_relaxed) && state.decoder_waiting.exchange(0))
             notify();
     }
     void publish_some()
     {
-        if (may_block || ++unpublished_packets >= publish_packets || head - published >= publish_bytes ||
-            state.decoder_waiting.load(std::memory_order_relaxed))
+        if (may_block || ++unpublished_packets >= publish_packets || head - published >= publish_bytes)
             publish();
+    }
+    // The ring's lines were last in the decoder's cache: ask for them well
+    // before they are written, as far as the decoder is done with them.
+    void claim_ahead(size_t n)
+    {
+        size_t from = head + claim_distance;
+        if (from + n - known_tail > ring_size)
+            return;
+        for (size_t at = from & ~size_t(63); at < from + n; at += 64)
+            __builtin_prefetch(ring + (at & ring_mask), 1);
     }
     // Copies one packet in; false when the decoder stopped.
     bool put(const pcap_pkthdr *h, const u_char *bytes)
@@ -173,6 +185,7 @@ struct producer {
         if (!external)
             memcpy(ring + offset + sizeof(record), bytes, h->caplen);
         head += need;
+        claim_ahead(need);
         if (external) {
             // The reader's buffer is reused by the next read: wait until the
             // decoder has handled everything, this packet included.
@@ -201,30 +214,28 @@ void finish_reading(int how)
         pause();
 }
 
+struct reader_run {
+    producer p;
+};
+
+void deliver(u_char *user, const pcap_pkthdr *h, const u_char *bytes)
+{
+    auto *run = reinterpret_cast<reader_run *>(user);
+    if (args.peek != nullptr)
+        args.peek(h, bytes);
+    if (!run->p.put(h, bytes))
+        args.src.stop(args.src.state);
+}
+
 void *read_packets(void *)
 {
     deferred_error_handler = defer_to_decoder;
-    producer p;
-    p.may_block = args.src.may_block;
-    int how = input_ended;
-    for (int n = 0; args.count <= 0 || n < args.count; ++n) {
-        const pcap_pkthdr *h;
-        const u_char *bytes;
-        int status = args.src.next(args.src.state, &h, &bytes);
-        if (status <= 0) {
-            how = status < 0 ? read_failed : input_ended;
-            break;
-        }
-        if (state.abandoned.load())
-            break;
-        if (args.peek != nullptr)
-            args.peek(h, bytes);
-        if (!p.put(h, bytes))
-            break;
-    }
-    p.publish();
+    reader_run run;
+    run.p.may_block = args.src.may_block;
+    int status = args.src.read(args.src.state, args.count, deliver, reinterpret_cast<u_char *>(&run));
+    run.p.publish();
     state.reader_done.store(1);
-    finish_reading(how);
+    finish_reading(status == PCAP_ERROR ? read_failed : input_ended);
     return nullptr;
 }
 
@@ -278,13 +289,18 @@ struct consumer {
                 return has_data();
             cpu_relax();
         }
-        state.decoder_waiting.store(1);
-        pthread_mutex_lock(&lock);
-        while (!has_data() && state.end.load() == running && !stop_pending()) {
-            timespec t = deadline_after(poll_ns);
-            pthread_cond_timedwait(&wake, &lock, &t);
+        for (;;) {
+            state.decoder_waiting.store(1);
+            pthread_mutex_lock(&lock);
+            bool go = has_data() || state.end.load() != running || stop_pending();
+            if (!go) {
+                timespec t = deadline_after(poll_ns);
+                pthread_cond_timedwait(&wake, &lock, &t);
+            }
+            pthread_mutex_unlock(&lock);
+            if (go)
+                break;
         }
-        pthread_mutex_unlock(&lock);
         state.decoder_waiting.store(0);
         return has_data();
     }
@@ -332,15 +348,12 @@ void stop_reader(bool stopped)
         pthread_detach(reader);
 }
 
-int next_from_pcap(void *handle, const pcap_pkthdr **h, const u_char **bytes)
+int read_from_pcap(void *handle, int count, pcap_handler callback, u_char *user)
 {
-    pcap_pkthdr *header;
-    int status = pcap_next_ex(static_cast<pcap_t *>(handle), &header, bytes);
-    *h = header;
-    if (status == PCAP_ERROR_BREAK)
-        return 0;  // the end of the file
-    return status < 0 ? -1 : 1;
+    return pcap_loop(static_cast<pcap_t *>(handle), count, callback, user);
 }
+
+void stop_pcap(void *handle) { pcap_breakloop(static_cast<pcap_t *>(handle)); }
 }  // namespace
 
 packet_source pcap_file_source(pcap_t *handle)
@@ -354,7 +367,7 @@ packet_source pcap_file_source(pcap_t *handle)
     // Only the reader thread reads it: no lock around every read.
     if (f != nullptr)
         __fsetlocking(f, FSETLOCKING_BYCALLER);
-    return {next_from_pcap, handle, !plain};
+    return {read_from_pcap, stop_pcap, handle, !plain};
 }
 
 bool read_ahead_pays()

@@ -6,9 +6,12 @@
 
 // Where the reader thread gets its packets.
 struct packet_source {
-    // The next packet into *h and *bytes, valid until the next call: 1; 0 at
-    // the end of the input; -1 on a read error.
-    int (*next)(void *state, const pcap_pkthdr **h, const u_char **bytes);
+    // Hands up to count packets (count <= 0: all) to deliver, in order, on
+    // the calling thread; each packet's bytes are valid until deliver
+    // returns. Returns 0 at the end of the input or the count, -1 on a read
+    // error, and -2 soon after deliver called stop.
+    int (*read)(void *state, int count, pcap_handler deliver, u_char *user);
+    void (*stop)(void *state);
     void *state;
     // A read may wait for its data (a pipe): each packet is then handed on
     // at once rather than in batches.

@@ -93,6 +93,27 @@ TEST_F(ReadAhead, SameOutputForEveryFixture)
     }
 }
 
+// The largest packets libpcap hands over do not fit the ring's copies and
+// are handed over in place, between ordinary ones.
+TEST_F(ReadAhead, LargestPacketsAmongSmallOnes)
+{
+    std::vector<test_packet> packets;
+    for (size_t size : {size_t(262144), size_t(60), size_t(200000), size_t(262144), size_t(1514), size_t(100)}) {
+        std::vector<uint8_t> payload(size - 42, 0x5a);
+        packets.push_back({1700000000L, long(packets.size()),
+                           ether_frame(0x0800, ipv4_packet(17, udp_datagram(7, 9, payload)))});
+    }
+    std::string file = dir.file("large.pcap");
+    write_capture(file, DLT_EN10MB, packets, 262144);
+    for (const char *flags : {"-n", "-n -x"}) {
+        std::vector<std::string> args = words(flags);
+        args.insert(args.end(), {"-r", file});
+        run_result r = run_pktgaze(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        expect_same_both_ways(args, flags);
+    }
+}
+
 // -c counts exactly, per file of a list as well.
 TEST_F(ReadAhead, CountIsExact)
 {
