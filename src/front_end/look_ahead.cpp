@@ -85,14 +85,10 @@ bool is_vlan_type(unsigned t)
     return t == ethertype_vlan || t == ethertype_vlan_9100 || t == ethertype_vlan_9200 || t == ethertype_qinq;
 }
 
-void scan_ethernet(const pcap_pkthdr *h, const u_char *p)
+// Past the VLAN tags the link decoder strips, to the type they carry.
+void scan_tagged(unsigned type, bytes_left b, bool (*is_tag)(unsigned))
 {
-    bytes_left b{p, h->len, h->caplen};
-    if (!has(b, ether_header_len))
-        return;
-    unsigned type = u16_at(p + 12);
-    b = after(b, ether_header_len);
-    while (is_vlan_type(type)) {
+    while (is_tag(type)) {
         if (!has(b, vlan_tag_len))
             return;
         type = u16_at(b.p + 2);
@@ -101,21 +97,23 @@ void scan_ethernet(const pcap_pkthdr *h, const u_char *p)
     scan_ethertype(type, b);
 }
 
+void scan_ethernet(const pcap_pkthdr *h, const u_char *p)
+{
+    bytes_left b{p, h->len, h->caplen};
+    if (!has(b, ether_header_len))
+        return;
+    scan_tagged(u16_at(p + 12), after(b, ether_header_len), is_vlan_type);
+}
+
+// Only 0x8100 counts as a tag after the cooked header.
+bool is_sll_tag(unsigned t) { return t == ethertype_vlan; }
+
 void scan_sll(const pcap_pkthdr *h, const u_char *p)
 {
     if (h->caplen < sll_header_len)
         return;
-    unsigned type = u16_at(p + 14);
     unsigned length = h->len > sll_header_len ? h->len - sll_header_len : 0;
-    bytes_left b{p + sll_header_len, length, h->caplen - sll_header_len};
-    // Only 0x8100 counts as a tag here.
-    while (type == ethertype_vlan) {
-        if (!has(b, vlan_tag_len))
-            return;
-        type = u16_at(b.p + 2);
-        b = after(b, vlan_tag_len);
-    }
-    scan_ethertype(type, b);
+    scan_tagged(u16_at(p + 14), {p + sll_header_len, length, h->caplen - sll_header_len}, is_sll_tag);
 }
 
 void scan_loopback(const pcap_pkthdr *h, const u_char *p)
