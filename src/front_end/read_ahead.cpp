@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,8 +30,8 @@ constexpr size_t largest_copied = ring_size / 8;
 // Spins before the decoder sleeps on an empty ring; a slow source (a pipe,
 // compressed data) then rarely costs a wake-up per packet.
 constexpr int empty_spins = 200;
-// The reader makes its packets visible in batches while the decoder is
-// busy, and at once while it waits or when the next read may block.
+// The reader makes its packets visible in batches, or one by one when the
+// next read may block (a pipe), so that -l shows each packet as it comes.
 constexpr unsigned publish_packets = 32;
 constexpr size_t publish_bytes = size_t(64) << 10;
 // A sleeping decoder looks again this often: for a stop signal, and for a
