@@ -40,6 +40,7 @@ constexpr unsigned ipv6_header_len = 40;
 constexpr unsigned ether_header_len = 14;
 constexpr unsigned vlan_tag_len = 4;
 constexpr unsigned sll_header_len = 16;
+constexpr unsigned sll2_header_len = 20;
 constexpr unsigned loopback_header_len = 4;
 constexpr unsigned ipproto_hop_by_hop = 0;
 
@@ -116,6 +117,15 @@ void scan_sll(const pcap_pkthdr *h, const u_char *p)
     scan_tagged(u16_at(p + 14), {p + sll_header_len, length, h->caplen - sll_header_len}, is_sll_tag);
 }
 
+// Version 2: the protocol comes first, the header is 20 bytes.
+void scan_sll2(const pcap_pkthdr *h, const u_char *p)
+{
+    if (h->caplen < sll2_header_len)
+        return;
+    unsigned length = h->len > sll2_header_len ? h->len - sll2_header_len : 0;
+    scan_tagged(u16_at(p), {p + sll2_header_len, length, h->caplen - sll2_header_len}, is_sll_tag);
+}
+
 void scan_loopback(const pcap_pkthdr *h, const u_char *p)
 {
     if (h->caplen < loopback_header_len)
@@ -144,6 +154,10 @@ void scan_raw(const pcap_pkthdr *h, const u_char *p)
         scan_ipv6(b);
 }
 
+// Link types that fix the IP version.
+void scan_ipv4_link(const pcap_pkthdr *h, const u_char *p) { scan_ipv4({p, h->len, h->caplen}); }
+void scan_ipv6_link(const pcap_pkthdr *h, const u_char *p) { scan_ipv6({p, h->len, h->caplen}); }
+
 struct link_scanner {
     int link_type;
     packet_peek_fn scan;
@@ -154,6 +168,9 @@ constexpr link_scanner link_scanners[] = {
     {DLT_NULL, scan_loopback},
     {DLT_LOOP, scan_loopback},
     {DLT_RAW, scan_raw},
+    {DLT_IPV4, scan_ipv4_link},
+    {DLT_IPV6, scan_ipv6_link},
+    {DLT_LINUX_SLL2, scan_sll2},
 };
 }  // namespace
 

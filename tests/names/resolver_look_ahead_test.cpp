@@ -17,6 +17,7 @@
 #include "fixtures/builders.h"
 #include "fixtures/netns.h"
 #include "fixtures/pcap_tools.h"
+#include "front_end/printer.h"
 #include "front_end/single_cpu.h"
 
 namespace {
@@ -79,6 +80,8 @@ const link_case other_links[] = {
     {DLT_RAW, ""},
     {DLT_NULL, "02000000"},                                // AF_INET, host order
     {DLT_LINUX_SLL, "0000 0001 0006 000102030405 0000 0800"},  // ... protocol IPv4
+    {DLT_LINUX_SLL2, "0800 0000 00000001 0001 00 06 000102030405 0000"},  // protocol IPv4 first
+    {DLT_IPV4, ""},
 };
 
 std::vector<test_packet> sources_behind(const link_case &c, std::set<std::string> *asked)
@@ -172,6 +175,8 @@ TEST(ResolverLookAhead, SameOutputAndOneQueryPerAddress)
                                                     << took[1].count() << " s";
 
     for (const link_case &c : other_links) {
+        if (!has_link_printer(c.link_type))
+            continue;  // not decoded in this build
         std::set<std::string> asked;
         std::string file = dir.file("link" + std::to_string(c.link_type) + ".pcap");
         write_capture(file, c.link_type, sources_behind(c, &asked));
