@@ -449,22 +449,50 @@ void print_relative_time(int32_t seconds)
 // --- messages --------------------------------------------------------------
 
 namespace {
+bool needs_newline(const char *fmt)
+{
+    size_t n = strlen(fmt);
+    return n != 0 && fmt[n - 1] != '\n';
+}
+
 void vreport(const char *prefix, const char *fmt, va_list ap)
 {
     fprintf(stderr, "%s: %s", invocation_name, prefix);
     vfprintf(stderr, fmt, ap);
-    size_t n = strlen(fmt);
-    if (n != 0 && fmt[n - 1] != '\n')
+    if (needs_newline(fmt))
         fputc('\n', stderr);
 }
+
+[[noreturn]] void defer_error(const char *fmt, va_list ap)
+{
+    char text[8192];  // the handler keeps a copy
+    int n = vsnprintf(text, sizeof text - 1, fmt, ap);
+    size_t end = n < 0 ? 0 : size_t(n) < sizeof text - 1 ? size_t(n) : sizeof text - 2;
+    if (needs_newline(fmt))
+        text[end++] = '\n';
+    text[end] = '\0';
+    deferred_error_handler(text);
+    abort();  // the handler does not return
+}
 }  // namespace
+
+thread_local deferred_error_fn deferred_error_handler;
 
 void report_error(const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
+    if (deferred_error_handler != nullptr)
+        defer_error(fmt, ap);
     vreport("", fmt, ap);
     va_end(ap);
+    fflush(stdout);
+    exit(1);
+}
+
+void report_deferred_error(const char *text)
+{
+    fprintf(stderr, "%s: %s", invocation_name, text);
     fflush(stdout);
     exit(1);
 }

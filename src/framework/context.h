@@ -155,6 +155,14 @@ void print_relative_time(int32_t seconds);
 // --- messages --------------------------------------------------------------
 
 [[noreturn]] void report_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// A thread other than the main one must not end the program under the main
+// thread's output: with this set, report_error hands it the finished text
+// (newline included; it keeps a copy) instead, and the handler does not
+// return.
+using deferred_error_fn = void (*)(const char *text);
+extern thread_local deferred_error_fn deferred_error_handler;
+// Reports a text made by report_error on another thread, as report_error would.
+[[noreturn]] void report_deferred_error(const char *text);
 void report_warning(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // --- dumps (dump.cpp) --------------------------------------------------------

@@ -9,11 +9,14 @@
 #include <cstring>
 
 #include "front_end/capture.h"
+#include "front_end/look_ahead.h"
 #include "front_end/options.h"
 #include "front_end/pcapng_loop.h"
 #include "front_end/printer.h"
+#include "front_end/read_ahead.h"
 #include "front_end/writer.h"
 #include "names/names.h"
+#include "names/resolver_pool.h"
 
 namespace {
 // Everything here lives for the whole run.
@@ -150,19 +153,57 @@ int read_rest_of_refused(pcap_t *handle, const char *name, unsigned seen_before,
     return read_refused_file(f);
 }
 
+// Files are read on a thread of their own while this one decodes, when
+// there is a second CPU and something to decode. Live capture is left as it
+// is: the kernel's ring already buffers it.
+bool reads_ahead(bool live)
+{
+    return !live && cl.settings.write_file == nullptr && read_ahead_pays();
+}
+
+// The look-ahead of name resolution for this file's link type, with the
+// resolver pool started the first time one is needed.
+packet_peek_fn name_look_ahead(pcap_t *handle)
+{
+    if (options.numeric != 0 || name_resolver_hook != system_name_resolver)
+        return nullptr;
+    packet_peek_fn peek = look_ahead_for(pcap_datalink(handle));
+    if (peek != nullptr && !resolver_pool_running())
+        start_resolver_pool(system_name_resolver_copy);
+    return peek;
+}
+
+// One file or the live capture, through pcap_loop or the read-ahead ring.
+// *closable says whether the handle may be closed.
+int read_packets(pcap_t *handle, packet_sink sink, bool ahead, bool *closable)
+{
+    *closable = true;
+    if (stop_pending())
+        return PCAP_ERROR_BREAK;
+    if (!ahead)
+        return pcap_loop(handle, cl.settings.packet_count, sink.callback, sink.user);
+    // The reader thread owns the handle meanwhile: a stop signal only marks
+    // the stop, which the loop sees between packets.
+    capture_handle = nullptr;
+    int status = read_ahead_loop(pcap_file_source(handle), cl.settings.packet_count, sink.callback, sink.user,
+                                 name_look_ahead(handle));
+    capture_handle = handle;
+    *closable = read_ahead_reader_done();
+    return status;
+}
+
 int run_loop(pcap_t *handle, FILE *list, char *name, size_t name_size, packet_sink sink, bool live)
 {
     const run_settings &s = cl.settings;
     int first_link_type = pcap_datalink(handle);
+    bool ahead = reads_ahead(live);
     int status;
     for (;;) {
         capture_handle = handle;
         unsigned seen_before = packets_seen;
-        if (stop_pending())
-            status = PCAP_ERROR_BREAK;
-        else
-            status = pcap_loop(handle, s.packet_count, sink.callback, sink.user);
-        if (status == PCAP_ERROR && !live && interfaces_refused(handle))
+        bool closable;
+        status = read_packets(handle, sink, ahead, &closable);
+        if (status == PCAP_ERROR && !live && closable && interfaces_refused(handle))
             status = read_rest_of_refused(handle, list != nullptr ? name : s.read_file, seen_before, sink);
         // A stop signal that interrupts a blocking read (a pipe on -r -) makes
         // libpcap report the EINTR; it is still a stop, not a failure.
@@ -178,7 +219,9 @@ int run_loop(pcap_t *handle, FILE *list, char *name, size_t name_size, packet_si
         if (live)
             print_statistics(1);
         capture_handle = nullptr;
-        pcap_close(handle);
+        // A reader still blocked in the file keeps it until the exit.
+        if (closable)
+            pcap_close(handle);
         if (list == nullptr || status == PCAP_ERROR_BREAK || stop_pending())
             break;
         if (!next_listed_file(list, name, name_size))

@@ -14,6 +14,7 @@
 #include "framework/format.h"
 #include "framework/vocab.h"
 #include "names/keyed_hash.h"
+#include "names/resolver_pool.h"
 #include "names/text_cache.h"
 
 namespace {
@@ -346,17 +347,22 @@ size_t ipv6_text(const uint8_t *addr, char *buf)
     return size_t(at - buf);
 }
 
+bool ipv4_name_is_asked(const uint8_t *addr)
+{
+    uint32_t a;
+    memcpy(&a, addr, 4);
+    return ctx()->numeric == 0 && (a & net_mask) == local_net;
+}
+
 sized_text ipv4_to_name_sized(const uint8_t *addr)
 {
     uint64_t h = keyed_hash(addr, 4);
     sized_text known = host_cache.find(addr, 4, h);
     if (known.text != nullptr)
         return known;
-    uint32_t a;
-    memcpy(&a, addr, 4);
     const char *resolved = nullptr;
-    if (ctx()->numeric == 0 && (a & net_mask) == local_net)
-        resolved = name_resolver_hook(AF_INET, addr, 4);
+    if (ipv4_name_is_asked(addr))
+        resolved = resolve_address(AF_INET, addr, 4);
     if (resolved != nullptr)
         return host_cache.add(addr, 4, h, resolved, host_name_length(resolved));
     sized_text dotted = ipv4_dotted_sized(addr);
@@ -371,7 +377,7 @@ sized_text ipv6_to_name_sized(const uint8_t *addr)
         return known;
     const char *resolved = nullptr;
     if (ctx()->numeric == 0)
-        resolved = name_resolver_hook(AF_INET6, addr, 16);
+        resolved = resolve_address(AF_INET6, addr, 16);
     if (resolved != nullptr)
         return host6_cache.add(addr, 16, h, resolved, host_name_length(resolved));
     char buf[ipv6_text_size];

@@ -1,0 +1,413 @@
+#include "front_end/read_ahead.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "framework/context.h"
+#include "front_end/capture.h"
+
+namespace {
+// Packets are copied in whole; a ring of a few MiB keeps the reader well
+// ahead without costing much memory.
+constexpr size_t ring_size = size_t(2) << 20;
+constexpr size_t ring_mask = ring_size - 1;
+// The consumer hands space back in steps, so a waiting reader wakes rarely.
+constexpr size_t release_step = ring_size / 16;
+// How far ahead of its writing the reader fetches the ring's lines.
+constexpr size_t claim_distance = size_t(16) << 10;
+// A packet larger than this is handed over from the reader's own buffer.
+constexpr size_t largest_copied = ring_size / 8;
+// Spins before the decoder sleeps on an empty ring; a slow source (a pipe,
+// compressed data) then rarely costs a wake-up per packet.
+constexpr int empty_spins = 200;
+// The reader makes its packets visible in batches, or one by one when the
+// next read may block (a pipe), so that -l shows each packet as it comes.
+constexpr unsigned publish_packets = 32;
+constexpr size_t publish_bytes = size_t(64) << 10;
+// A sleeping decoder looks again this often: for a stop signal, and for a
+// wake-up lost between its test and its wait.
+constexpr long poll_ns = 2 * 1000 * 1000;
+
+struct record {
+    pcap_pkthdr header;
+    uint32_t size;           // of the whole record, padded; 0: the ring's end, go back to its start
+    uint32_t external;       // the bytes are at bytes, in the reader's buffer
+    const u_char *bytes;
+    // the captured bytes follow, unless external
+};
+constexpr size_t record_align = alignof(record);
+
+enum end_state : int { running, input_ended, read_failed, fatal_error };
+
+alignas(64) unsigned char ring[ring_size];
+
+struct ring_state {
+    alignas(64) std::atomic<size_t> head;  // bytes published by the reader
+    alignas(64) std::atomic<size_t> tail;  // bytes handed back by the decoder
+    alignas(64) std::atomic<int> decoder_waiting;
+    std::atomic<int> reader_waiting;
+    std::atomic<int> end;
+    std::atomic<int> abandoned;  // the decoder stopped: the reader ends too
+    std::atomic<int> reader_done;
+};
+ring_state state;
+// Never destroyed: a reader left blocked on a pipe may still wait on them at exit.
+pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
+char fatal_text[8192];
+
+struct reader_args {
+    packet_source src;
+    int count;
+    packet_peek_fn peek;
+};
+reader_args args;
+pthread_t reader;
+
+void notify()
+{
+    pthread_mutex_lock(&lock);
+    pthread_cond_broadcast(&wake);
+    pthread_mutex_unlock(&lock);
+}
+
+timespec deadline_after(long ns)
+{
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    t.tv_nsec += ns;
+    if (t.tv_nsec >= 1000000000L) {
+        t.tv_sec += 1;
+        t.tv_nsec -= 1000000000L;
+    }
+    return t;
+}
+
+void cpu_relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// --- the reader's side ------------------------------------------------------
+
+struct producer {
+    size_t head = 0;
+    size_t published = 0;
+    unsigned unpublished_packets = 0;
+    size_t known_tail = 0;
+    bool may_block = true;
+
+    bool has_room(size_t n)
+    {
+        if (head + n - known_tail <= ring_size)
+            return true;
+        known_tail = state.tail.load();
+        return head + n - known_tail <= ring_size;
+    }
+    // Waits until n bytes are free; false when the decoder stopped.
+    bool wait_room(size_t n)
+    {
+        while (!has_room(n)) {
+            if (state.abandoned.load())
+                return false;
+            if (published != head)
+                publish();
+            state.reader_waiting.store(1);
+            pthread_mutex_lock(&lock);
+            while (!has_room(n) && !state.abandoned.load())
+                pthread_cond_wait(&wake, &lock);
+            pthread_mutex_unlock(&lock);
+            state.reader_waiting.store(0);
+        }
+        return !state.abandoned.load();
+    }
+    void publish()
+    {
+        published = head;
+        unpublished_packets = 0;
+        state.head.store(head, std::memory_order_release);
+        // One wake-up per wait of the decoder.
+        if (state.decoder_waiting.load(std::memory_order_relaxed) && state.decoder_waiting.exchange(0))
+            notify();
+    }
+    void publish_some()
+    {
+        if (may_block || ++unpublished_packets >= publish_packets || head - published >= publish_bytes)
+            publish();
+    }
+    // The ring's lines were last in the decoder's cache: ask for them well
+    // before they are written, as far as the decoder is done with them.
+    void claim_ahead(size_t n)
+    {
+        size_t from = head + claim_distance;
+        if (from + n - known_tail > ring_size)
+            return;
+        for (size_t at = from & ~size_t(63); at < from + n; at += 64)
+            __builtin_prefetch(ring + (at & ring_mask), 1);
+    }
+    // Copies one packet in; false when the decoder stopped.
+    bool put(const pcap_pkthdr *h, const u_char *bytes)
+    {
+        size_t need = (sizeof(record) + h->caplen + record_align - 1) & ~(record_align - 1);
+        bool external = need > largest_copied;
+        if (external)
+            need = sizeof(record);
+        size_t offset = head & ring_mask;
+        if (offset + need > ring_size) {
+            size_t rest = ring_size - offset;
+            if (!wait_room(rest))
+                return false;
+            if (rest >= sizeof(record))
+                reinterpret_cast<record *>(ring + offset)->size = 0;
+            head += rest;
+            offset = 0;
+        }
+        if (!wait_room(need))
+            return false;
+        auto *r = reinterpret_cast<record *>(ring + offset);
+        r->header = *h;
+        r->size = uint32_t(need);
+        r->external = external;
+        r->bytes = external ? bytes : ring + offset + sizeof(record);
+        if (!external)
+            memcpy(ring + offset + sizeof(record), bytes, h->caplen);
+        head += need;
+        claim_ahead(need);
+        if (external) {
+            // The reader's buffer is reused by the next read: wait until the
+            // decoder has handled everything, this packet included.
+            publish();
+            return wait_room(ring_size);
+        }
+        publish_some();
+        return true;
+    }
+};
+
+void finish_reading(int how)
+{
+    state.end.store(how);
+    notify();
+}
+
+// report_error on the reader thread: the decoder reports it once it has
+// handled every packet read before; the reader waits for the end.
+[[noreturn]] void defer_to_decoder(const char *text)
+{
+    snprintf(fatal_text, sizeof fatal_text, "%s", text);
+    state.reader_done.store(0);
+    finish_reading(fatal_error);
+    for (;;)
+        pause();
+}
+
+struct reader_run {
+    producer p;
+};
+
+void deliver(u_char *user, const pcap_pkthdr *h, const u_char *bytes)
+{
+    auto *run = reinterpret_cast<reader_run *>(user);
+    if (args.peek != nullptr)
+        args.peek(h, bytes);
+    if (!run->p.put(h, bytes))
+        args.src.stop(args.src.state);
+}
+
+void *read_packets(void *)
+{
+    deferred_error_handler = defer_to_decoder;
+    reader_run run;
+    run.p.may_block = args.src.may_block;
+    int status = args.src.read(args.src.state, args.count, deliver, reinterpret_cast<u_char *>(&run));
+    run.p.publish();
+    state.reader_done.store(1);
+    finish_reading(status == PCAP_ERROR ? read_failed : input_ended);
+    return nullptr;
+}
+
+void start_reader(packet_source src, int count, packet_peek_fn peek)
+{
+    state.head.store(0);
+    state.tail.store(0);
+    state.end.store(running);
+    state.abandoned.store(0);
+    state.reader_done.store(0);
+    args = {src, count, peek};
+    // Signals go to the main thread, where the handlers expect to run.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    int err = pthread_create(&reader, nullptr, read_packets, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (err != 0)
+        report_error("read ahead: pthread_create: %s", strerror(err));
+}
+
+// --- the decoder's side -----------------------------------------------------
+
+struct consumer {
+    size_t tail = 0;
+    size_t given_back = 0;
+    size_t known_head = 0;
+
+    void give_back()
+    {
+        given_back = tail;
+        state.tail.store(tail);
+        if (state.reader_waiting.load())
+            notify();
+    }
+    bool has_data()
+    {
+        if (tail != known_head)
+            return true;
+        known_head = state.head.load(std::memory_order_acquire);
+        return tail != known_head;
+    }
+    // Waits for a packet or the end; false at the end or on a stop.
+    bool wait_data()
+    {
+        give_back();
+        for (int i = 0; i < empty_spins; ++i) {
+            if (has_data())
+                return true;
+            if (state.end.load() != running)
+                return has_data();
+            cpu_relax();
+        }
+        for (;;) {
+            state.decoder_waiting.store(1);
+            pthread_mutex_lock(&lock);
+            bool go = has_data() || state.end.load() != running || stop_pending();
+            if (!go) {
+                timespec t = deadline_after(poll_ns);
+                pthread_cond_timedwait(&wake, &lock, &t);
+            }
+            pthread_mutex_unlock(&lock);
+            if (go)
+                break;
+        }
+        state.decoder_waiting.store(0);
+        return has_data();
+    }
+    // The next packet, or nullptr at the end of the input or on a stop.
+    const record *next()
+    {
+        for (;;) {
+            if (!has_data() && !wait_data())
+                return nullptr;
+            size_t offset = tail & ring_mask;
+            size_t rest = ring_size - offset;
+            auto *r = reinterpret_cast<const record *>(ring + offset);
+            if (rest < sizeof(record) || r->size == 0) {
+                tail += rest;
+                continue;
+            }
+            // The reader wrote the next one from another CPU's cache: fetch
+            // it while this one is decoded.
+            size_t following = tail + r->size;
+            if (following != known_head) {
+                __builtin_prefetch(ring + (following & ring_mask));
+                __builtin_prefetch(ring + ((following + 64) & ring_mask));
+            }
+            return r;
+        }
+    }
+    void done_with(const record *r)
+    {
+        tail += r->size;
+        if (r->external || tail - given_back >= release_step)
+            give_back();
+    }
+};
+
+// Ends the reader. After the end of the input or the count it has finished
+// or is finishing, and is joined; after a stop it may be blocked in a read
+// that never returns (a pipe), and is left to the exit unless already done.
+void stop_reader(bool stopped)
+{
+    state.abandoned.store(1);
+    notify();
+    if (!stopped || state.reader_done.load())
+        pthread_join(reader, nullptr);
+    else
+        pthread_detach(reader);
+}
+
+int read_from_pcap(void *handle, int count, pcap_handler callback, u_char *user)
+{
+    return pcap_loop(static_cast<pcap_t *>(handle), count, callback, user);
+}
+
+void stop_pcap(void *handle) { pcap_breakloop(static_cast<pcap_t *>(handle)); }
+}  // namespace
+
+packet_source pcap_file_source(pcap_t *handle)
+{
+    // Only a plain file is sure never to keep a read waiting; compressed
+    // input has no descriptor of its own here.
+    struct stat st;
+    FILE *f = pcap_file(handle);
+    int fd = f != nullptr ? fileno(f) : -1;
+    bool plain = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // Only the reader thread reads it: no lock around every read.
+    if (f != nullptr)
+        __fsetlocking(f, FSETLOCKING_BYCALLER);
+    return {read_from_pcap, stop_pcap, handle, !plain};
+}
+
+bool read_ahead_pays()
+{
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
+        return false;
+    return CPU_COUNT(&cpus) >= 2;
+}
+
+int read_ahead_loop(packet_source src, int count, pcap_handler callback, u_char *user, packet_peek_fn peek)
+{
+    start_reader(src, count, peek);
+    consumer c;
+    int status = 0;
+    for (int n = 0;;) {
+        if (stop_pending()) {
+            status = PCAP_ERROR_BREAK;
+            break;
+        }
+        const record *r = c.next();
+        if (r == nullptr) {
+            if (stop_pending()) {
+                status = PCAP_ERROR_BREAK;
+                break;
+            }
+            int how = state.end.load();
+            if (how == fatal_error)
+                report_deferred_error(fatal_text);
+            status = how == read_failed ? PCAP_ERROR : 0;
+            break;
+        }
+        callback(user, &r->header, r->bytes);
+        c.done_with(r);
+        // As pcap_loop: the count ends the loop before a stop is looked at.
+        if (count > 0 && ++n == count)
+            break;
+    }
+    c.give_back();
+    stop_reader(status == PCAP_ERROR_BREAK);
+    return status;
+}
+
+bool read_ahead_reader_done() { return state.reader_done.load() != 0; }

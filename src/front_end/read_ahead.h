@@ -1,0 +1,43 @@
+// Read-ahead for capture files: a reader thread copies packets into a
+// bounded ring while the main thread decodes them from it, in order.
+#pragma once
+
+#include <pcap/pcap.h>
+
+// Where the reader thread gets its packets.
+struct packet_source {
+    // Hands up to count packets (count <= 0: all) to deliver, in order, on
+    // the calling thread; each packet's bytes are valid until deliver
+    // returns. Returns 0 at the end of the input or the count, -1 on a read
+    // error, and -2 soon after deliver called stop.
+    int (*read)(void *state, int count, pcap_handler deliver, u_char *user);
+    void (*stop)(void *state);
+    void *state;
+    // A read may wait for its data (a pipe): each packet is then handed on
+    // at once rather than in batches.
+    bool may_block;
+};
+
+// A capture file opened with libpcap; its filter applies. Errors are left in
+// the handle (pcap_geterr).
+packet_source pcap_file_source(pcap_t *handle);
+
+// Sees each packet on the reader thread, before it is queued: the look-ahead.
+using packet_peek_fn = void (*)(const pcap_pkthdr *h, const u_char *bytes);
+
+// True when the process may run on a second CPU, so reading ahead can
+// overlap decoding.
+bool read_ahead_pays();
+
+// pcap_loop over src with the reading done on a thread of its own: calls
+// callback for up to count packets (count <= 0: all) on this thread, in
+// order, and returns 0 at the end of the input or the count, -1 after a read
+// error (once every packet before it was handled) and -2 when a stop signal
+// arrived (stop_pending). A fatal error the reader met while reading (damaged
+// compressed data) is reported here, after every packet before it, and ends
+// the program. Signals are blocked on the reader thread.
+int read_ahead_loop(packet_source src, int count, pcap_handler callback, u_char *user, packet_peek_fn peek);
+
+// False while the last loop's reader is still inside its source (a stop
+// left it blocked on a pipe): the source must then be left open.
+bool read_ahead_reader_done();
