@@ -2,6 +2,7 @@
 #include <pcap/pcap.h>
 
 #include "fixtures/builders.h"
+#include "fixtures/hostile_text.h"
 #include "fixtures/registry.h"
 
 namespace {
@@ -45,6 +46,23 @@ const std::string relay_forward = eth_ipv6_udp(547, 547, R"(
       0003 0028 00000001 00000e10 00001518
         0005 0018 fd000000000000000000000000000005 00001c20 00002a30
 )");
+
+// A relay reply to the same interface carrying a reply.
+const std::string relay_reply = eth_ipv6_udp(547, 547, R"(
+    0d 00                                    # relay-reply, hop count 0
+    fd000000000000000000000000000001         # link address
+    fe800000000000000216 3efffe112233        # peer address
+    0012 0004 65746830                       # interface-ID "eth0"
+    0009 003e                                # relay-message of 62 bytes
+      07 a1b2c3                              # reply, xid
+      0002 000a 0003 0001 00163e445566       # server-ID: DUID-LL, ether
+      0003 0028 00000001 00000e10 00001518
+        0005 0018 fd000000000000000000000000000005 00001c20 00002a30
+)");
+
+// An AFTR name whose labels hold terminal controls, one stopped by a NUL.
+const std::string hostile_aftr = eth_ipv6_udp(547, 546, "07 000004  # reply, xid 4\n0040 001e 13" +
+                                              text_hex(hostile_text) + "05 61 00 1b1b1b  02 6263  00\n");
 
 // Lengths that do not fit their layout, unknown codes, and the less common
 // options.
@@ -99,7 +117,16 @@ static fixture_set dhcpv6_fixtures({
      v1_head + "120) 2001:db8::1.547 > 2001:db8::2.547: [udp sum ok] dhcp6 relay-fwd "
      "(linkaddr=fd00::1 peeraddr=fe80::216:3eff:fe11:2233 (interface-ID 65746830...) "
      "(relay-message (dhcp6 solicit (xid=a1b2c3 (client-ID hwaddr/time type 1 time 708529245 00163e112233) "
-     "(IA_NA IAID:1 T1:3600 T2:5400 (IA_ADDR fd00::5 pltime:7200 vltime:10800)))))\n"},
+     "(IA_NA IAID:1 T1:3600 T2:5400 (IA_ADDR fd00::5 pltime:7200 vltime:10800))))))\n"},
+    {"dhcpv6_relay_reply_v1", DLT_EN10MB, "-n -v", {relay_reply},
+     v1_head + "116) 2001:db8::1.547 > 2001:db8::2.547: [udp sum ok] dhcp6 relay-reply "
+     "(linkaddr=fd00::1 peeraddr=fe80::216:3eff:fe11:2233 (interface-ID 65746830...) "
+     "(relay-message (dhcp6 reply (xid=a1b2c3 (server-ID hwaddr type 1 00163e445566) "
+     "(IA_NA IAID:1 T1:3600 T2:5400 (IA_ADDR fd00::5 pltime:7200 vltime:10800))))))\n"},
+    // escaped as DNS names are; a label ends at a NUL in it
+    {"dhcpv6_hostile_aftr_name_v1", DLT_EN10MB, "-n -v", {hostile_aftr},
+     v1_head + "46) 2001:db8::1.547 > 2001:db8::2.546: [udp sum ok] dhcp6 reply (xid=4 (AFTR-Name " +
+     hostile_escaped + ".a.bc))\n"},
     // " ?)" for a length that does not fit, and the walk goes on
     {"dhcpv6_odd_options_v1", DLT_EN10MB, "-n -v", {odd_options},
      v1_head + "157) 2001:db8::1.547 > 2001:db8::2.546: [udp sum ok] dhcp6 reconfigure (xid=1 "
