@@ -2,6 +2,7 @@
 // and the regression replay test, so a saved crash replays the same way.
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +14,30 @@
 #include "front_end/printer.h"
 #include "fuzz_input.h"
 #include "names/names.h"
+#include "terminal_safe.h"
 
 namespace {
 print_options fuzz_options;
 char null_stdout_buffer[1 << 18];
+
+// Text that a terminal would take as a control is a finding, like a crash.
+void check_terminal_safe(const char *text, size_t n)
+{
+    bool ascii_dump = fuzz_options.ascii_dump > 0;
+    size_t at = first_unsafe_byte(text, n, ascii_dump);
+    if (at == n)
+        return;
+    size_t from = at < 60 ? 0 : at - 60;
+    fprintf(stderr, "terminal control byte 0x%02x in the output%s, after \"%.*s\"\n", unsigned(uint8_t(text[at])),
+            ascii_dump ? " (-A)" : "", int(at - from), text + from);
+    abort();
+}
+
+ssize_t checking_write(void *, const char *buf, size_t n)
+{
+    check_terminal_safe(buf, n);
+    return ssize_t(n);
+}
 
 // Answers for every odd address, so both the named and the numeric forms run.
 const char *fuzz_resolver(int family, const uint8_t *addr, unsigned len)
@@ -52,6 +73,8 @@ int differential_printf(print_options *, const char *fmt, ...)
         fprintf(stderr, "fast_vformat of \"%s\" gave \"%s\", the C library \"%s\"\n", fmt, fast, library);
         abort();
     }
+    if (m > 0)
+        check_terminal_safe(library, std::min(size_t(m), sizeof library - 1));
     return m;
 }
 
@@ -142,7 +165,7 @@ void fuzz_prepare(bool numeric)
 FILE *fuzz_null_stdout()
 {
     FILE *saved = stdout;
-    FILE *null = fopen("/dev/null", "w");
+    FILE *null = fopencookie(nullptr, "w", {nullptr, checking_write, nullptr, nullptr});
     if (null == nullptr)
         return saved;
     setvbuf(null, null_stdout_buffer, _IOFBF, sizeof null_stdout_buffer);
@@ -179,4 +202,7 @@ void fuzz_decode_input(const uint8_t *data, size_t size, print_fn sink)
     decode_and_print(reinterpret_cast<u_char *>(&info), &h, packet);
     if (data[2] & fuzz_flag_twice)
         decode_and_print(reinterpret_cast<u_char *>(&info), &h, packet);
+    // The checking sink sees this input's text now, under this input's flags.
+    if (fuzz_options.printf_fn == stdout_printf)
+        fflush(stdout);
 }

@@ -63,14 +63,17 @@ bool fuzz_head_of(const print_options &o, int link_type, unsigned wire_extra, ui
 // ports keep their service names. Call once before the first input.
 void fuzz_prepare(bool numeric);
 
-// Points stdout at /dev/null, fully buffered as the program sets it, so the
-// decoded text takes the program's own output path (stdout_printf) and goes
-// nowhere. Returns the stream it replaced, for fuzz_restore_stdout.
+// Points stdout at a sink that drops the text once it has checked that no byte
+// is a terminal control (terminal_safe.h; a breach aborts, like a crash),
+// fully buffered as the program sets it, so the decoded text takes the
+// program's own output path (stdout_printf). Returns the stream it replaced,
+// for fuzz_restore_stdout.
 FILE *fuzz_null_stdout();
 void fuzz_restore_stdout(FILE *saved);
 
 // Decodes one fuzz input through the printing callback, as the program does,
 // with its text going to sink. Without one, an input of even size goes to
 // stdout_printf (see fuzz_null_stdout), and one of odd size is formatted both
-// by the fast formatter and the C library, which must agree, and dropped.
+// by the fast formatter and the C library, which must agree, and checked as
+// fuzz_null_stdout checks and dropped.
 void fuzz_decode_input(const uint8_t *data, size_t size, print_fn sink = nullptr);

@@ -268,7 +268,8 @@ opt_result print_aftr_name(const uint8_t *d, unsigned len)
             pg_printf(" ?");
             break;
         }
-        pg_printf("%.*s", int(label), reinterpret_cast<const char *>(q));
+        // Up to a NUL in the label, escaped as DNS names are.
+        print_escaped_string(q, q + label);
         q += label;
         left -= label + 1;
         if (get_u8(q) != 0)
@@ -318,9 +319,11 @@ opt_result print_option(unsigned code, const uint8_t *d, unsigned len, unsigned 
         pg_printf(" %d)", get_u16(d));
         return opt_result::closed;
     case opt_relay_message:
+        // The inner message in its own " (" ... ")", then the option's ")".
         pg_printf(" (");
         if (!print_message(d, len, depth + 1))
             return opt_result::failed;
+        pg_printf(")");
         return opt_result::open;
     case opt_authentication:
         return print_authentication(d, len);

@@ -228,15 +228,16 @@ bool wrong_size(unsigned n, unsigned want)
     return true;
 }
 
-// Bytes 0x20 to 0x80 as themselves, the rest as '.'; at most n, stopping at a
-// NUL when stop_at_nul. The caller has checked the n bytes are captured.
+// Printable ASCII as itself, the rest (DEL and 0x80 too: they are terminal
+// controls) as '.'; at most n, stopping at a NUL when stop_at_nul. The caller
+// has checked the n bytes are captured.
 void print_radius_chars(const uint8_t *p, unsigned n, bool stop_at_nul)
 {
     for (unsigned i = 0; i < n; ++i) {
         uint8_t c = get_u8(p + i);
         if (c == 0 && stop_at_nul)
             return;
-        pg_printf("%c", c < 0x20 || c > 0x80 ? '.' : char(c));
+        pg_printf("%c", c < 0x20 || c > 0x7e ? '.' : char(c));
     }
 }
 

@@ -875,12 +875,15 @@ bool step(got g, bool *failed)
 
 asn1_cursor inside(const asn1_element &e) { return {e.content, e.length}; }
 
-// Prints n captured bytes as text ("%.*s" of the content).
-bool print_counted_text(const char *format, const asn1_element &e)
+// Prints label, the captured content up to its first NUL (escaped, like the
+// string values), and a blank.
+bool print_counted_text(const char *label, const asn1_element &e)
 {
     if (!content_captured(e))
         return false;
-    pg_printf(format, int(e.length), reinterpret_cast<const char *>(e.content));
+    pg_printf("%s", label);
+    print_escaped_string(e.content, e.content + e.length);
+    pg_printf(" ");
     return true;
 }
 
@@ -1052,7 +1055,7 @@ bool print_usm_parameters(const asn1_element &parameters)
         pg_printf("T=%d ", time.value.integer);
     if (!step(expect(s, &user, asn1_string, "[msgUserName!=STR]"), &failed))
         return !failed;
-    if (!print_counted_text("U=%.*s ", user))
+    if (!print_counted_text("U=", user))
         return false;
     if (!step(expect(s, &auth, asn1_string, "[msgAuthenticationParameters!=STR]"), &failed) ||
         !step(expect(s, &priv, asn1_string, "[msgPrivacyParameters!=STR]"), &failed))
@@ -1079,7 +1082,7 @@ bool print_scoped_pdu(asn1_cursor &c)
     pg_printf(" ");
     if (!step(expect(s, &context, asn1_string, "[contextName!=STR]"), &failed))
         return !failed;
-    if (!print_counted_text("C=%.*s ", context))
+    if (!print_counted_text("C=", context))
         return false;
     return print_snmp_pdu(s.p, s.left, 3);
 }
@@ -1162,7 +1165,7 @@ bool print_community_message(asn1_cursor &m, int32_t version)
     bool failed = false;
     if (!step(expect(m, &community, asn1_string, "[comm!=STR]"), &failed))
         return !failed;
-    if (!is_public(community) && !print_counted_text("C=%.*s ", community))
+    if (!is_public(community) && !print_counted_text("C=", community))
         return false;
     return print_snmp_pdu(m.p, m.left, version);
 }

@@ -67,16 +67,20 @@ void print_quoted(const uint8_t *v, unsigned n)
     pg_printf("'");
 }
 
-// Written as sent, each line after the first indented under the TLV line.
+// Line by line, each line after the first indented under the TLV line; the
+// other bytes escaped as in the quoted TLVs.
 void print_version(const uint8_t *v, unsigned n)
 {
     pg_printf("\n\t  ");
+    unsigned start = 0;
     for (unsigned i = 0; i < n; ++i) {
-        uint8_t c = get_u8(v + i);
-        pg_printf("%c", c);
-        if (c == '\n')
-            pg_printf("\t  ");
+        if (get_u8(v + i) != '\n')
+            continue;
+        print_escaped_bytes(v + start, i - start, nullptr);
+        pg_printf("\n\t  ");
+        start = i + 1;
     }
+    print_escaped_bytes(v + start, n - start, nullptr);
 }
 
 bool is_ipv6_protocol(const uint8_t *pb)

@@ -187,17 +187,8 @@ void print_stp_times(const uint8_t *s)
 }
 
 // A configuration name of 32 bytes, up to its first zero byte.
-void print_config_name(const uint8_t *name)
-{
-    char buf[33];
-    unsigned n = 0;
-    while (n < 32 && get_u8(name + n) != 0) {
-        buf[n] = char(get_u8(name + n));
-        ++n;
-    }
-    buf[n] = '\0';
-    pg_printf("%s", buf);
-}
+// Up to the first NUL of the 32 bytes; a sender's control bytes escaped.
+void print_config_name(const uint8_t *name) { print_safe_string(name, 32); }
 
 void print_digest_words(const uint8_t *d, unsigned words)
 {

@@ -477,7 +477,10 @@ void decode_ppp_control(unsigned protocol, const uint8_t *p, unsigned length)
     if (!v.has(2, 2))
         return;
     v.encoded = get_u16(p + 2);
-    pg_printf("\n\tencoded length %u (=Option(s) length %u)", v.encoded, v.encoded - 4);
+    if (v.encoded < 4)
+        pg_printf("\n\tencoded length %u (bogus, should be >= 4)", v.encoded);
+    else
+        pg_printf("\n\tencoded length %u (=Option(s) length %u)", v.encoded, v.encoded - 4);
     if (ctx()->verbose >= 2)
         print_unknown_data(p - 2, "\n\t", 6);
     print_control_body(v, protocol, code);

@@ -120,11 +120,10 @@ void print_hex_bytes(const uint8_t *p, unsigned n)
         pg_printf("%02x", get_u8(p + i));
 }
 
-// Written unchanged, NULs and all.
+// Every byte, NULs and all; what is not printable ASCII prints escaped.
 void print_raw_text(const uint8_t *p, unsigned n)
 {
-    for (unsigned i = 0; i < n; ++i)
-        pg_printf("%c", get_u8(p + i));
+    print_escaped_bytes(p, n, ctx()->capture_end);
 }
 
 void print_call_errors(const uint8_t *v)

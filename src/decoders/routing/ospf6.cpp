@@ -97,12 +97,16 @@ void print_lsa6_type(unsigned ls_type, const uint8_t *lsid)
               ls_type & 0x8000 ? ", transitive" : "", ipv4_to_name(lsid));
 }
 
-// 0, or 1 when the 20 header bytes are not captured.
+// 0, or 1 when the 20 header bytes are not captured or the length is below them.
 int print_lsa6_header(const uint8_t *p)
 {
     if (!bytes_available(p, lsa6_header_len))
         return 1;
     unsigned length = get_u16(p + 18);
+    if (length < lsa6_header_len) {
+        pg_printf("\n\t    Bogus length %u < header (%lu)", length, static_cast<unsigned long>(lsa6_header_len));
+        return 1;
+    }
     pg_printf("\n\t  Advertising Router %s, seq 0x%08x, age %us, length %u", ipv4_to_name(p + 8), get_u32(p + 12),
               get_u16(p), length - lsa6_header_len);
     print_lsa6_type(get_u16(p + 2), p + 4);
@@ -312,8 +316,6 @@ int print_lsa6(const uint8_t *lsa)
     if (print_lsa6_header(lsa) != 0)
         return -1;
     unsigned length = get_u16(lsa + 18);
-    if (length < lsa6_header_len)
-        return -1;
     lsa6_cursor c{lsa, length, lsa6_header_len};
     return print_lsa6_body(c, get_u16(lsa + 2)) ? int(length) : -1;
 }

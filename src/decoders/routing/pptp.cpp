@@ -74,7 +74,7 @@ enum class field_form : uint8_t {
 struct pptp_field {
     field_form form;
     uint8_t width;
-    const char *format;  // for number, text and hex-number fields
+    const char *format;  // for number and hex-number fields; a text field's name and "("
 };
 
 constexpr pptp_field reserved1{field_form::reserved, 1, nullptr};
@@ -103,13 +103,13 @@ constexpr pptp_field phy_chan_id{field_form::number, 4, " PHY_CHAN_ID(%u)"};
 constexpr pptp_field phone_no_len{field_form::number, 2, " PHONE_NO_LEN(%u)"};
 constexpr pptp_field dialed_no_len{field_form::number, 2, " DIALED_NO_LEN(%u)"};
 constexpr pptp_field dialing_no_len{field_form::number, 2, " DIALING_NO_LEN(%u)"};
-constexpr pptp_field hostname{field_form::text, 64, " HOSTNAME(%.64s)"};
-constexpr pptp_field vendor{field_form::text, 64, " VENDOR(%.64s)"};
-constexpr pptp_field phone_no{field_form::text, 64, " PHONE_NO(%.64s)"};
-constexpr pptp_field sub_addr{field_form::text, 64, " SUB_ADDR(%.64s)"};
-constexpr pptp_field dialed_no{field_form::text, 64, " DIALED_NO(%.64s)"};
-constexpr pptp_field dialing_no{field_form::text, 64, " DIALING_NO(%.64s)"};
-constexpr pptp_field call_stats{field_form::text, 128, " CALL_STATS(%.128s)"};
+constexpr pptp_field hostname{field_form::text, 64, " HOSTNAME("};
+constexpr pptp_field vendor{field_form::text, 64, " VENDOR("};
+constexpr pptp_field phone_no{field_form::text, 64, " PHONE_NO("};
+constexpr pptp_field sub_addr{field_form::text, 64, " SUB_ADDR("};
+constexpr pptp_field dialed_no{field_form::text, 64, " DIALED_NO("};
+constexpr pptp_field dialing_no{field_form::text, 64, " DIALING_NO("};
+constexpr pptp_field call_stats{field_form::text, 128, " CALL_STATS("};
 constexpr pptp_field crc_err{field_form::number, 4, " CRC_ERR(%u)"};
 constexpr pptp_field framing_err{field_form::number, 4, " FRAMING_ERR(%u)"};
 constexpr pptp_field hardware_overrun{field_form::number, 4, " HARDWARE_OVERRUN(%u)"};
@@ -185,11 +185,14 @@ void print_field(const pptp_field &f, const uint8_t *p, unsigned message_type)
     case field_form::number:
         pg_printf(f.format, v);
         return;
-    case field_form::text:
-        // %.Ns stops at the first NUL or after the field's width, all captured.
-        pg_printf(f.format, reinterpret_cast<const char *>(p));
-        return;
 #pragma GCC diagnostic pop
+    case field_form::text:
+        // Up to the first NUL or the field's width, all captured; a peer's
+        // control bytes print escaped.
+        pg_printf("%s", f.format);
+        print_safe_string(p, f.width);
+        pg_printf(")");
+        return;
     case field_form::version:
         pg_printf(" PROTO_VER(%u.%u)", v >> 8, v & 0xff);
         return;

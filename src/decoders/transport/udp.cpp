@@ -101,7 +101,7 @@ void decode_vat(const udp_datagram &u)
         pg_printf("udp/vt %u %d / %d", unsigned(u.ulen - udp_header_len), t & 0x3ff, t >> 10);
         return;
     }
-    if (!bytes_available(p, 8)) {
+    if (!bytes_available(p, 8) || u.ulen < 16) {
         print_truncated("vat");
         return;
     }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
+#include <cstdio>
+
 #include "fixtures/builders.h"
+#include "fixtures/hostile_text.h"
 #include "fixtures/registry.h"
 
 namespace {
@@ -33,18 +36,34 @@ const std::string reply = eth_ipv6_udp(547, 546, R"(
       001a 0019 00001c20 00002a30 38 20010db8000100000000000000000000  # 2001:db8:1::/56
 )");
 
-// A relay forward from an interface carrying the solicit above.
-const std::string relay_forward = eth_ipv6_udp(547, 547, R"(
-    0c 00                                    # relay-fwd, hop count 0
-    fd000000000000000000000000000001         # link address
-    fe800000000000000216 3efffe112233        # peer address
-    0012 0004 65746830                       # interface-ID "eth0"
-    0009 0042                                # relay-message of 66 bytes
-      01 a1b2c3                              # solicit, xid
-      0001 000e 0001 0001 2a3b4c5d 00163e112233
-      0003 0028 00000001 00000e10 00001518
-        0005 0018 fd000000000000000000000000000005 00001c20 00002a30
-)");
+// A relay message of type_hex (0c forward, 0d reply) on interface "eth0",
+// carrying inner_hex in its relay-message option.
+std::string relay(const std::string &type_hex, const std::string &inner_hex)
+{
+    char option[16];
+    snprintf(option, sizeof option, "0009 %04zx\n", parse_hex(inner_hex).size());
+    return eth_ipv6_udp(547, 547, type_hex + R"( 00          # hop count 0
+        fd000000000000000000000000000001         # link address
+        fe800000000000000216 3efffe112233        # peer address
+        0012 0004 65746830                       # interface-ID "eth0"
+    )" + option + inner_hex);
+}
+const std::string ia_na_addr = R"(
+    0003 0028 00000001 00000e10 00001518
+      0005 0018 fd000000000000000000000000000005 00001c20 00002a30
+)";
+const std::string ia_na_addr_text = "(IA_NA IAID:1 T1:3600 T2:5400 (IA_ADDR fd00::5 pltime:7200 vltime:10800))";
+// A relay forward carrying a solicit, and a relay reply carrying a reply.
+const std::string relay_forward =
+    relay("0c", "01 a1b2c3  0001 000e 0001 0001 2a3b4c5d 00163e112233  # solicit, client-ID" + ia_na_addr);
+const std::string relay_reply =
+    relay("0d", "07 a1b2c3  0002 000a 0003 0001 00163e445566  # reply, server-ID" + ia_na_addr);
+const std::string relay_text = "(linkaddr=fd00::1 peeraddr=fe80::216:3eff:fe11:2233 (interface-ID 65746830...) "
+                               "(relay-message (dhcp6 ";
+
+// An AFTR name whose labels hold terminal controls, one stopped by a NUL.
+const std::string hostile_aftr = eth_ipv6_udp(547, 546, "07 000004  # reply, xid 4\n0040 001e 13" +
+                                              text_hex(hostile_text) + "05 61 00 1b1b1b  02 6263  00\n");
 
 // Lengths that do not fit their layout, unknown codes, and the less common
 // options.
@@ -96,10 +115,16 @@ static fixture_set dhcpv6_fixtures({
      "(IA_PD IAID:2 T1:0 T2:0 (IA_PD-prefix 2001:db8:1::/56 pltime:7200 vltime:10800)))\n"},
     // the whole inner message inside the relay-message option
     {"dhcpv6_relay_forward_v1", DLT_EN10MB, "-n -v", {relay_forward},
-     v1_head + "120) 2001:db8::1.547 > 2001:db8::2.547: [udp sum ok] dhcp6 relay-fwd "
-     "(linkaddr=fd00::1 peeraddr=fe80::216:3eff:fe11:2233 (interface-ID 65746830...) "
-     "(relay-message (dhcp6 solicit (xid=a1b2c3 (client-ID hwaddr/time type 1 time 708529245 00163e112233) "
-     "(IA_NA IAID:1 T1:3600 T2:5400 (IA_ADDR fd00::5 pltime:7200 vltime:10800)))))\n"},
+     v1_head + "120) 2001:db8::1.547 > 2001:db8::2.547: [udp sum ok] dhcp6 relay-fwd " + relay_text +
+         "solicit (xid=a1b2c3 (client-ID hwaddr/time type 1 time 708529245 00163e112233) " + ia_na_addr_text +
+         "))))\n"},
+    {"dhcpv6_relay_reply_v1", DLT_EN10MB, "-n -v", {relay_reply},
+     v1_head + "116) 2001:db8::1.547 > 2001:db8::2.547: [udp sum ok] dhcp6 relay-reply " + relay_text +
+         "reply (xid=a1b2c3 (server-ID hwaddr type 1 00163e445566) " + ia_na_addr_text + "))))\n"},
+    // escaped as DNS names are; a label ends at a NUL in it
+    {"dhcpv6_hostile_aftr_name_v1", DLT_EN10MB, "-n -v", {hostile_aftr},
+     v1_head + "46) 2001:db8::1.547 > 2001:db8::2.546: [udp sum ok] dhcp6 reply (xid=4 (AFTR-Name " +
+     hostile_escaped + ".a.bc))\n"},
     // " ?)" for a length that does not fit, and the walk goes on
     {"dhcpv6_odd_options_v1", DLT_EN10MB, "-n -v", {odd_options},
      v1_head + "157) 2001:db8::1.547 > 2001:db8::2.546: [udp sum ok] dhcp6 reconfigure (xid=1 "

@@ -6,6 +6,7 @@
 
 #include "fixtures/builders.h"
 #include "fixtures/builders.h"
+#include "fixtures/hostile_text.h"
 #include "fixtures/registry.h"
 
 namespace {
@@ -160,7 +161,7 @@ static fixture_set radius_attribute_fixtures({
         42 05 616263              # Tunnel Client End, no tag
         45 08 01 0102 78797a      # Tunnel Password, tag 1, salt 258, "xyz"
         12 08 6869007a7a01        # Reply "hi", ending at the NUL
-        12 07 611f817e80          # Reply: 0x1f and 0x81 as dots, 0x80 itself
+        12 07 611f817e80          # Reply: 0x1f, 0x81 and 0x80 as dots
         46 12 0001020304050607 08090a0b0c0d0e0f  # ARAP Password
         47 10 01 06 11223344 55667788 99aabbcc   # ARAP Feature
         54 0a 0123456789abcdef    # ARAP Challenge Response
@@ -174,7 +175,7 @@ static fixture_set radius_attribute_fixtures({
                "\n\t  Tunnel Client End Attribute (66), length: 5, Value: abc"
                "\n\t  Tunnel Password Attribute (69), length: 8, Value: Tag 1, Salt 258 xyz"
                "\n\t  Reply Attribute (18), length: 8, Value: hi"
-               "\n\t  Reply Attribute (18), length: 7, Value: a..~\x80"
+               "\n\t  Reply Attribute (18), length: 7, Value: a..~."
                "\n\t  ARAP Password Attribute (70), length: 18, Value: "
                "User_challenge (0001020304050607) User_resp(08090A0B0C0D0E0F)"
                "\n\t  ARAP Feature Attribute (71), length: 16, Value: User can change password, "
@@ -233,6 +234,20 @@ static fixture_set radius_vendor_fixtures({
     // the time stamp prints in local time: its text is checked below with TZ set
     {"radius_event_timestamp_v0", DLT_EN10MB, "-n", {radius_request("37 06 00000000  # Event Timestamp 0")},
      "IP 10.0.0.1.1024 > 10.0.0.2.1812: RADIUS, Access Request (1), id: 0x2a length: 26\n"},
+});
+
+// Terminal controls, DEL and 0x80 included, print as dots in a text
+// attribute and in a vendor attribute's value.
+const std::string hostile_dots = ".]0;pwned..[2J.....";
+static fixture_set radius_hostile_fixtures({
+    {"radius_hostile_text_attribute", DLT_EN10MB, "-n -v", {radius_request("01 15 " + text_hex(hostile_text))},
+     v1_line + "69)\n    10.0.0.1.1024 > 10.0.0.2.1812: RADIUS, length: 41\n" + header_v1 +
+     "\n\t  Username Attribute (1), length: 21, Value: " + hostile_dots + "\n"},
+    {"radius_hostile_vendor_attribute", DLT_EN10MB, "-n -v",
+     {radius_request("1a 1b 00000137 01 15 " + text_hex(hostile_text))},
+     v1_line + "75)\n    10.0.0.1.1024 > 10.0.0.2.1812: RADIUS, length: 47\n" + header_v1 +
+     "\n\t  Vendor Specific Attribute (26), length: 27, Value: Vendor: Microsoft (311)"
+     "\n\t    Vendor Attribute: 1, Length: 19, Value: " + hostile_dots + "\n"},
 });
 
 TEST(Radius, EventTimestampInLocalTime)

@@ -2,6 +2,7 @@
 #include <pcap/pcap.h>
 
 #include "fixtures/builders.h"
+#include "fixtures/hostile_text.h"
 #include "fixtures/registry.h"
 
 namespace {
@@ -157,5 +158,34 @@ static fixture_set snmp_fixtures({
      "IP 10.0.0.1.1024 > 10.0.0.2.161:  [1 extra after iSEQ]C= [nothing to parse]\n"
      "IP 10.0.0.1.1024 > 10.0.0.2.161:  [nothing to parse]\n"
      "IP 10.0.0.1.1024 > 10.0.0.2.161:  [len2<asnlen3]\n"},
+});
+
+// Community, user and context names holding terminal controls print escaped
+// as the string values are, each as far as its first NUL.
+const std::string hostile_hex = text_hex(hostile_text);
+static fixture_set snmp_hostile_fixtures({
+    {"snmp_hostile_community", DLT_EN10MB, "-v",
+     {eth_ipv4_udp(1024, 161, "30 35  02 01 01  04 15 " + hostile_hex + R"( 00 78  # community, NUL, "x"
+          a1 19 02 01 4d 02 01 00 02 01 00 30 0e 30 0c 06 08 2b06010201010100 05 00
+     )")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 83)\n"
+     "    10.0.0.1.1024 > 10.0.0.2.161:  { SNMPv2c C=" + hostile_escaped +
+     " { GetNextRequest(25) R=77  system.sysDescr.0 } } \n"},
+    {"snmp_hostile_v3_user_and_context", DLT_EN10MB, "-v",
+     {eth_ipv4_udp(1024, 161, R"(
+        30 81 84  02 01 03
+          30 0f  02 02 04d2  02 03 00ffe3  04 01 05  02 01 03
+          04 35 30 33
+            04 05 80001f8804  02 01 03  02 02 04b0
+            04 13 )" + hostile_hex + R"(     # user
+            04 0c 000000000000000000000000  04 00
+          30 37
+            04 05 80001f8804  04 13 )" + hostile_hex + R"(  # context name
+            a0 19 02 01 2a 02 01 00 02 01 00 30 0e 30 0c 06 08 2b06010201010100 05 00
+     )")},
+     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 163)\n"
+     "    10.0.0.1.1024 > 10.0.0.2.161:  { SNMPv3 { F=ar } { USM B=3 T=1200 U=" + hostile_escaped +
+     " } { ScopedPDU E= 0x800x000x1F0x880x04 C=" + hostile_escaped +
+     " { GetRequest(25) R=42  system.sysDescr.0 } } } \n"},
 });
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
+#include "../fuzz/terminal_safe.h"
 #include "decoders/link/cdp_output.h"
 #include "fixtures/builders.h"
+#include "fixtures/hostile_text.h"
 #include "fixtures/registry.h"
 
 namespace {
@@ -142,14 +144,17 @@ TEST(Cdp, DecodesEachCase)
         EXPECT_EQ(cdp_output(c.flags, parse_hex(c.hex), -1, c.wire_extra), c.expected) << c.name;
 }
 
-// Every case at every capture length and verbosity: only the sanitizer judges.
+// Every case at every capture length and verbosity: the sanitizer judges the
+// reads, and no output holds a terminal control.
 TEST(Cdp, EveryCutAndVerbosity)
 {
     for (const cdp_case &c : cdp_cases()) {
         size_t size = parse_hex(c.hex).size();
         for (const char *flags : {"-n", "-n -v", "-n -vv", "-n -vvv"})
-            for (size_t cut = 0; cut <= size; ++cut)
-                cdp_output(flags, parse_hex(c.hex), long(cut), c.wire_extra);
+            for (size_t cut = 0; cut <= size; ++cut) {
+                std::string out = cdp_output(flags, parse_hex(c.hex), long(cut), c.wire_extra);
+                EXPECT_EQ(first_unsafe_byte(out.data(), out.size(), false), out.size()) << c.name << " " << cut;
+            }
     }
 }
 }  // namespace
@@ -169,5 +174,10 @@ static fixture_set cdp_snap_fixtures({
      "CDPv2, ttl: 180s, checksum: 4660 (unverified), length 20\n"
      "\tDevice-ID (0x01), length: 3 bytes: 'sw1'\n"
      "\tPort-ID (0x03), length: 5 bytes: 'Gi0/1'\n"},
+    // the version text's lines stay lines; its other controls print escaped
+    {"cdp_hostile_version", DLT_EN10MB, "-n -v",
+     {cdp_frame(cdp(cdp_tlv(5, "494f53 0a" + text_hex(hostile_text) + "0a 763135  # IOS, text, v15")))},
+     "CDPv2, ttl: 180s, checksum: 4660 (unverified), length 35\n"
+     "\tVersion String (0x05), length: 27 bytes: \n\t  IOS\n\t  " + hostile_escaped + "\n\t  v15\n"},
 });
 }  // namespace

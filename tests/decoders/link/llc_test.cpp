@@ -2,6 +2,7 @@
 #include <pcap/pcap.h>
 
 #include "fixtures/builders.h"
+#include "fixtures/hostile_text.h"
 #include "fixtures/registry.h"
 
 namespace {
@@ -214,5 +215,25 @@ static fixture_set snap_fixtures({
     {"snap_cut", DLT_EN10MB, "-n",
      {dot3("aa aa 03 0000  # SNAP header cut"), dot3("aa aa 03 0080c2 0007 00  # cut in the padding")},
      "[|snap]\n[|snap]\n"},
+});
+
+// The configuration names holding terminal controls print escaped.
+std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+const std::string hostile_name_hex = padded_text_hex(hostile_text, 32);
+static fixture_set stp_hostile_fixtures({
+    {"stp_hostile_config_names_v", DLT_EN10MB, "-n -v",
+     {bpdu_frame(replaced(replaced(mstp_bpdu("04", "0040") + spb_extension,
+                                   "726567696f6e31 00000000000000000000000000000000000000000000000000", hostile_name_hex),
+                          "617578 0000000000000000000000000000000000000000000000000000000000", hostile_name_hex))},
+     "STP 802.1aq, Rapid STP, CIST Flags [Learn, Forward], length 189" +
+         replaced(with_v3(mstp_fields, "64"), "region1", hostile_safe) + "\n\tv4len 85 AUXMCID Name " + hostile_safe +
+         ", Rev 2, \n\t\tdigest 0102030405060708090a0b0c0d0e0f10"
+         "\n\tAgreement num 2, Discarded Agreement num 1, Agreement valid-flag 1, "
+         "\n\tRestricted role-flag: 1, Format id 2 cap 33, Convention id 3 cap 53, "
+         "\n\tEdge count 7, Agreement digest 1111111122222222333333334444444455555555\n\n"},
 });
 }  // namespace

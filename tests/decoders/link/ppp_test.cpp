@@ -135,9 +135,9 @@ static fixture_set lcp_fixtures({
      "\n\t  PFC Option (0x07), length 2: \n"
      "LCP, Conf-Request (0x01), id 1, length 10\n\tencoded length 16 (=Option(s) length 12)"
      "\n\t  PFC Option (0x07), length 2: \n\t  ACFC Option (0x08), length 2: [|lcp]\n"},
-    // An encoded length below the header: the difference wraps, no options.
+    // An encoded length below the header is called bogus, and no options follow.
     {"lcp_encoded_length_small_v", DLT_PPP, "-n -v", {"ff03 c021 01 01 0002 07 02"},
-     "LCP, Conf-Request (0x01), id 1, length 8\n\tencoded length 2 (=Option(s) length 4294967294)\n"},
+     "LCP, Conf-Request (0x01), id 1, length 8\n\tencoded length 2 (bogus, should be >= 4)\n"},
 });
 
 static fixture_set lcp_code_fixtures({

@@ -1,7 +1,9 @@
 #include <pcap/pcap.h>
 
+#include <cstdio>
+
 #include "fixtures/builders.h"
-#include "fixtures/builders.h"
+#include "fixtures/hostile_text.h"
 #include "fixtures/registry.h"
 
 namespace {
@@ -106,4 +108,40 @@ static fixture_set l2tp_fixtures({
     cut_fixture("l2tp_cut_in_offset_pad", "-n", l2tp("0202 0001 0002 0002 aabb ff03 c021"), udp_payload_offset + 9,
                 line + "[O](1/2) [|l2tp]\n"),
 });
+
+// Each text AVP holding terminal controls, then a NUL and an "A": every byte
+// prints, the controls escaped.
+struct hostile_avp {
+    const char *name;
+    unsigned type;
+    const char *fixed_hex;  // the value's fields before the text
+    const char *shown;      // what prints before the text
+};
+constexpr hostile_avp hostile_avps[] = {
+    {"result_message", 1, "0002 0006", "RESULT_CODE(2/6 "},
+    {"host_name", 7, "", "HOST_NAME("},
+    {"vendor_name", 8, "", "VENDOR_NAME("},
+    {"q931_advisory", 12, "0010 02", "Q931_CC(16, 02 "},
+    {"called_number", 21, "", "CALLED_NUMBER("},
+    {"calling_number", 22, "", "CALLING_NUMBER("},
+    {"sub_address", 23, "", "SUB_ADDRESS("},
+    {"proxy_auth_name", 30, "", "PROXY_AUTH_NAME("},
+    {"private_group_id", 37, "", "PRIVATE_GRP_ID("},
+    {"disconnect_message", 46, "0001 c021 01", "PPP_DISCON_CC(0001, c021 at peer "},
+};
+
+std::vector<decoder_fixture> hostile_avp_fixtures()
+{
+    std::vector<decoder_fixture> out;
+    for (const auto &a : hostile_avps) {
+        std::string value = a.fixed_hex + text_hex(hostile_text) + "0041";
+        size_t avp = 6 + parse_hex(value).size();
+        char head[64];
+        snprintf(head, sizeof head, "c802 %04zx 0001 0002 0003 0004 %04zx 0000 %04x ", 12 + avp, avp, a.type);
+        out.push_back({std::string("l2tp_hostile_") + a.name, DLT_EN10MB, "-n", {l2tp(head + value)},
+                       line + "[TLS](1/2)Ns=3,Nr=4 " + a.shown + hostile_escaped + "^@A)\n"});
+    }
+    return out;
+}
+static fixture_set l2tp_hostile_fixtures(hostile_avp_fixtures());
 }  // namespace

@@ -220,4 +220,13 @@ static fixture_set ospf6_fixtures({
          "\n\t  Advertising Router 1.1.1.1, seq 0x80000001, age 1s, length 12"
          "\n\t    Inter-Area Prefix LSA (3), Area Local Scope, LSA-ID 0.0.0.1, metric 10 [|ospf3]\n"},
 });
+// An LSA header whose length is below its own 20 bytes says so, in an
+// update (which ends with the marker) and in a header list (which ends).
+const std::string short_lsa_header = "0001 2001 00000000 01010101 80000001 0000 0008  # router LSA, length 8\n";
+static fixture_set ospf6_short_lsa_fixtures({
+    {"ospf6_lsa_length_below_header", DLT_EN10MB, "-n -v",
+     {frame(ospf3(4, "00000001" + short_lsa_header)), frame(ospf3(5, short_lsa_header + two_lsa_headers))},
+     ip6_v(40) + "OSPFv3, LS-Update, length 40" + backbone + "\n\t    Bogus length 8 < header (20) [|ospf3]\n" +
+         ip6_v(76) + "OSPFv3, LS-Ack, length 76" + backbone + "\n\t    Bogus length 8 < header (20)\n"},
+});
 }  // namespace

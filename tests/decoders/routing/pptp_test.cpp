@@ -1,7 +1,7 @@
 #include <pcap/pcap.h>
 
 #include "fixtures/builders.h"
-#include "fixtures/builders.h"
+#include "fixtures/hostile_text.h"
 #include "fixtures/registry.h"
 
 namespace {
@@ -121,5 +121,31 @@ static fixture_set pptp_fixtures({
     cut_fixture("pptp_cut_in_cookie", "-n", sccrq, tcp_payload_offset + 6,
                 "IP 10.0.0.1.1024 > 10.0.0.2.1723: Flags [P.], seq 1000:1156, ack 0, win 8192, length 156: pptp "
                 "[|pptp]\n"),
+});
+
+// Every text field holding terminal controls, each message with its own:
+// printed as far as the first NUL, the controls escaped.
+const std::string hostile64 = padded_text_hex(hostile_text, 64);
+const std::string pptp_head = "IP 10.0.0.1.1024 > 10.0.0.2.1723: Flags [P.], seq 1000:";
+static fixture_set pptp_hostile_fixtures({
+    {"pptp_hostile_sccrq_names", DLT_EN10MB, "-n",
+     {pptp(1, "0100 0000 00000003 00000003 0001 0001\n" + hostile64 + hostile64)},
+     pptp_head + "1156, ack 0, win 8192, length 156: pptp CTRL_MSGTYPE=SCCRQ PROTO_VER(1.0) FRAME_CAP(AS) "
+                 "BEARER_CAP(DA) MAX_CHAN(1) FIRM_REV(1) HOSTNAME(" + hostile_safe + ") VENDOR(" + hostile_safe + ")\n"},
+    {"pptp_hostile_ocrq_numbers", DLT_EN10MB, "-n",
+     {pptp(7, "0001 0002 00000960 0000fa00 00000003 00000003 0010 0000 0005 0000\n" + hostile64 + hostile64)},
+     pptp_head + "1168, ack 0, win 8192, length 168: pptp CTRL_MSGTYPE=OCRQ CALL_ID(1) CALL_SER_NUM(2) "
+                 "MIN_BPS(2400) MAX_BPS(64000) BEARER_TYPE(Any) FRAME_TYPE(E) RECV_WIN(16) PROC_DELAY(0) "
+                 "PHONE_NO_LEN(5) PHONE_NO(" + hostile_safe + ") SUB_ADDR(" + hostile_safe + ")\n"},
+    {"pptp_hostile_icrq_numbers", DLT_EN10MB, "-n",
+     {pptp(9, "0002 0003 00000001 00000009 0003 0003\n" + hostile64 + hostile64 + hostile64)},
+     pptp_head + "1220, ack 0, win 8192, length 220: pptp CTRL_MSGTYPE=ICRQ CALL_ID(2) CALL_SER_NUM(3) "
+                 "BEARER_TYPE(A) PHY_CHAN_ID(9) DIALED_NO_LEN(3) DIALING_NO_LEN(3) DIALED_NO(" + hostile_safe +
+                 ") DIALING_NO(" + hostile_safe + ") SUB_ADDR(" + hostile_safe + ")\n"},
+    // 128 bytes with no NUL: all of them, and no more
+    {"pptp_hostile_cdn_call_stats", DLT_EN10MB, "-n",
+     {pptp(13, "0007 04 09 0010 0000\n" + text_hex(hostile_text + std::string(109, 'x')) + "\n41  # 'A' after the field, not printed")},
+     pptp_head + "1149, ack 0, win 8192, length 149: pptp CTRL_MSGTYPE=CDN CALL_ID(7) RESULT_CODE(4) ERR_CODE(9) "
+                 "CAUSE_CODE(16) CALL_STATS(" + hostile_safe + std::string(109, 'x') + ")\n"},
 });
 }  // namespace

@@ -125,6 +125,11 @@ static fixture_set udp_fixtures({
      "IP 10.0.0.1.1234 > 10.0.0.2.3456: udp/vat 4 c7 1000 f5 s2\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.3456: udp/vt 4 33 / 1\n"
      "IP 10.0.0.1.1234 > 10.0.0.2.3456: [|vat]\n"},
+    // a UDP length that leaves no room for the vat header: the marker, not a wrapped length
+    {"udp_vat_length_below_header", DLT_EN10MB, "-n",
+     {eth_ipv4_udp(1234, 3456, "0205 0007 000003e8  # vat header, 12 bytes by the UDP length",
+                   {}, {.length = 12, .zero_checksum = true})},
+     "IP 10.0.0.1.1234 > 10.0.0.2.3456: [|vat]\n"},
     {"udp_forced_vat", DLT_EN10MB, "-n -T vat",
      {eth_ipv4_udp(1234, 4321, R"(
             0205 0007 000003e8                        # vat: host-order 0x0502 (no vt bits); W0 0x02050007, W1 1000
