@@ -55,6 +55,9 @@ struct tlv_element {
     const uint8_t *value;
     unsigned total;        // header and value, without padding
     bool header_read;      // the whole header was captured and read
+
+    // The value as an element of its own (with status ok: whole and captured).
+    packet_cursor value_cursor() const { return packet_cursor(value, length); }
 };
 
 // Walks the parent's remaining bytes from p (the parent may reach past
@@ -69,6 +72,12 @@ struct tlv_walker {
 
     tlv_walker(const uint8_t *start, unsigned length, const tlv_layout &l)
         : p(start), remaining(length), layout(l), c(start, length)
+    {
+    }
+
+    // The rest of an element, from its position: the walk keeps to its end.
+    tlv_walker(const packet_cursor &parent, const tlv_layout &l)
+        : p(parent.here()), remaining(parent.left()), layout(l), c(parent.rest())
     {
     }
 
