@@ -51,6 +51,8 @@ struct packet_cursor {
     uint32_t u24_at(unsigned off) { return peek<uint32_t, 3>(off, get_u24); }
     uint32_t u32_at(unsigned off) { return peek<uint32_t, 4>(off, get_u32); }
     uint64_t u64_at(unsigned off) { return peek<uint64_t, 8>(off, get_u64); }
+    uint16_t le16_at(unsigned off) { return peek<uint16_t, 2>(off, get_le16); }
+    uint32_t le32_at(unsigned off) { return peek<uint32_t, 4>(off, get_le32); }
 
     // Moves n bytes on; false (and cut) when they are not all captured.
     bool skip(unsigned n)
