@@ -110,6 +110,39 @@ struct packet_cursor {
         s.limit = limit - pos;
         return s;
     }
+    // Prints n bytes through print_escaped_bytes (NULs included); false, and
+    // cut, when they are not all captured.
+    bool escaped(unsigned n)
+    {
+        bool whole = has(n);
+        print_escaped_bytes(base + pos, n, base + limit);
+        pos += whole ? n : captured();
+        if (!whole)
+            cut = true;
+        return whole;
+    }
+    // Copies n captured bytes out (for keys kept across packets); false, and
+    // cut, when they are not all captured.
+    bool copy_to(uint8_t *out, unsigned n)
+    {
+        const uint8_t *b = bytes(n);
+        if (b == nullptr)
+            return false;
+        for (unsigned i = 0; i < n; ++i)
+            out[i] = b[i];
+        return true;
+    }
+    // True when the n bytes at offset off are captured and equal to b.
+    bool equals_at(unsigned off, const uint8_t *b, unsigned n)
+    {
+        const uint8_t *p = bytes_at(off, n);
+        if (p == nullptr)
+            return false;
+        for (unsigned i = 0; i < n; ++i)
+            if (p[i] != b[i])
+                return false;
+        return true;
+    }
     // Prints n bytes of text through print_safe_string (escaped, to a NUL);
     // when they are not all captured it prints what is and latches cut.
     bool text(unsigned n)
@@ -147,3 +180,9 @@ private:
         return T(read(base + off));
     }
 };
+
+// The captured bytes from p (not null) on, whatever a length field says.
+inline packet_cursor captured_from(const uint8_t *p)
+{
+    return packet_cursor(p, unsigned(bytes_left(p)));
+}

@@ -98,9 +98,6 @@ constexpr unsigned snap_header_len = 5;
 
 unsigned less(unsigned length, unsigned n) { return length > n ? length - n : 0; }
 
-// The captured bytes from p on, whatever a caller's length says.
-packet_cursor captured_from(const uint8_t *p) { return packet_cursor(p, unsigned(bytes_left(p))); }
-
 // The generic line of a frame no payload decoder took.
 void print_llc_description(packet_cursor &c, unsigned length, unsigned ctl, bool u_frame, const uint8_t *src_mac,
                            const uint8_t *dst_mac)
