@@ -5,6 +5,7 @@
 // positions are offsets from the element's start.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/context.h"
@@ -25,6 +26,8 @@ struct packet_cursor {
     // Bytes that can still be read.
     unsigned captured() const { return limit - pos; }
     bool has(unsigned n) const { return n <= limit - pos; }
+    // True when n bytes at offset off from the start are captured.
+    bool has_at(size_t off, size_t n) const { return off <= limit && n <= limit - off; }
     bool at_end() const { return pos == length; }
     // The position as a pointer (inside the capture, at most its end).
     const uint8_t *here() const { return base + pos; }
@@ -108,6 +111,17 @@ struct packet_cursor {
         s.base = base + pos;
         s.length = length - pos;
         s.limit = limit - pos;
+        return s;
+    }
+    // The element from offset off on as its own cursor (empty when off is
+    // past what is captured); the position stays.
+    packet_cursor at(size_t off) const
+    {
+        packet_cursor s;
+        unsigned o = off <= limit ? unsigned(off) : limit;
+        s.base = base + o;
+        s.length = length - o;
+        s.limit = limit - o;
         return s;
     }
     // Prints n bytes through print_escaped_bytes (NULs included); false, and
