@@ -135,6 +135,13 @@ struct packet_cursor {
             cut = true;
         return whole;
     }
+    // Prints the NUL-ended string at offset off through print_escaped_string,
+    // stopping at the end of what is captured; true when it stopped there.
+    bool escaped_string_at(unsigned off) const
+    {
+        unsigned o = off <= limit ? off : limit;
+        return print_escaped_string(base + o, base + limit) != 0;
+    }
     // Copies n captured bytes out (for keys kept across packets); false, and
     // cut, when they are not all captured.
     bool copy_to(uint8_t *out, unsigned n)
