@@ -1,7 +1,6 @@
 #include "framework/text_builder.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "framework/format.h"
 
@@ -17,17 +16,8 @@ text_span &text_span::addf(const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    char *at = buf + len;
     size_t room = size - len;
-    int n = fast_vformat(at, room, fmt, ap);
-    if (n < 0) {
-        // The fast path declined (or the text did not fit): the library
-        // formats it, cut where it must be.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        n = vsnprintf(at, room, fmt, ap);
-#pragma GCC diagnostic pop
-    }
+    int n = pg_vsnprintf(buf + len, room, fmt, ap);
     va_end(ap);
     if (n > 0)
         len += size_t(n) < room ? size_t(n) : room - 1;

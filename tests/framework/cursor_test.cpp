@@ -5,6 +5,7 @@
 
 #include "fixtures/registry.h"
 #include "framework/cursor.h"
+#include "framework/text_builder.h"
 #include "framework/tlv.h"
 
 namespace {
@@ -233,5 +234,21 @@ TEST_F(Cursor, WalkerStopsInsideTheCapture)
         EXPECT_EQ(w.next(e), t.second);
         EXPECT_LE(w.p, opts.capture_end);
     }
+}
+}  // namespace
+
+namespace {
+// The builder cuts where a bounded snprintf of its capacity would.
+TEST(TextBuilder, CutsAtItsCapacity)
+{
+    text_builder<8> t;
+    t.add("abc").addf("%u-%s", 42u, "xyz");
+    EXPECT_STREQ(t.c_str(), "abc42-x");
+    EXPECT_EQ(t.len, 7u);
+    t.add("more").ch('!').hex_byte(0xab);
+    EXPECT_STREQ(t.c_str(), "abc42-x");
+    text_builder<8> h;
+    h.hex_byte(0x0f, true).hex_byte(0xa0).ch(' ').addf("%#x", 255u);
+    EXPECT_STREQ(h.c_str(), "0Fa0 0x");
 }
 }  // namespace
