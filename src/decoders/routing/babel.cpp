@@ -215,6 +215,41 @@ bool print_update(packet_cursor &m, unsigned len, previous_prefixes &prev)
 
 // The verbose form of one message of length byte len (the message's cursor
 // covers it, all captured); false when the packet ends.
+// The fields of the other messages, from the type byte.
+namespace ackreq {
+constexpr unsigned nonce = 4;
+constexpr unsigned interval = 6;
+}  // namespace ackreq
+constexpr unsigned ack_nonce = 2;
+namespace hello {
+constexpr unsigned seqno = 4;
+constexpr unsigned interval = 6;
+}  // namespace hello
+namespace ihu {
+constexpr unsigned ae = 2;
+constexpr unsigned txcost = 4;
+constexpr unsigned interval = 6;
+constexpr unsigned address = 8;
+}  // namespace ihu
+constexpr unsigned router_id_at = 4;
+namespace next_hop {
+constexpr unsigned ae = 2;
+constexpr unsigned address = 4;
+}  // namespace next_hop
+namespace request {
+constexpr unsigned ae = 2;
+constexpr unsigned plen = 3;
+constexpr unsigned prefix = 4;
+constexpr unsigned mh_seqno = 4;
+constexpr unsigned mh_hops = 6;
+constexpr unsigned mh_router_id = 8;
+constexpr unsigned mh_prefix = 16;
+}  // namespace request
+constexpr unsigned tspc_counter = 2;
+constexpr unsigned tspc_timestamp = 4;
+constexpr unsigned hmac_key_id = 2;
+constexpr unsigned hmac_digest = 4;
+
 bool print_message(unsigned type, packet_cursor &m, unsigned len, previous_prefixes &prev)
 {
     uint8_t a[16];
@@ -223,25 +258,27 @@ bool print_message(unsigned type, packet_cursor &m, unsigned len, previous_prefi
     switch (type) {
     case msg_padn: pg_printf("\n\tPad %d", int(len + 2)); return true;
     case msg_ack_request:
-        pg_printf("\n\tAcknowledgment Request %04x %s", m.u16_at(4), babel_format_interval(m.u16_at(6), interval));
+        pg_printf("\n\tAcknowledgment Request %04x %s", m.u16_at(ackreq::nonce),
+                  babel_format_interval(m.u16_at(ackreq::interval), interval));
         return true;
-    case msg_ack: pg_printf("\n\tAcknowledgment %04x", m.u16_at(2)); return true;
+    case msg_ack: pg_printf("\n\tAcknowledgment %04x", m.u16_at(ack_nonce)); return true;
     case msg_hello:
-        pg_printf("\n\tHello seqno %u interval %s", m.u16_at(4), babel_format_interval(m.u16_at(6), interval));
+        pg_printf("\n\tHello seqno %u interval %s", m.u16_at(hello::seqno),
+                  babel_format_interval(m.u16_at(hello::interval), interval));
         return true;
     case msg_ihu:
         pg_printf("\n\tIHU ");
-        if (babel_read_prefix(m.u8_at(2), -1, 0, m, 8, nullptr, len - 6, a) < 0) {
+        if (babel_read_prefix(m.u8_at(ihu::ae), -1, 0, m, ihu::address, nullptr, len - 6, a) < 0) {
             print_truncated("babel");
             return true;
         }
-        pg_printf("%s txcost %u interval %s", babel_format_address(a), m.u16_at(4),
-                  babel_format_interval(m.u16_at(6), interval));
+        pg_printf("%s txcost %u interval %s", babel_format_address(a), m.u16_at(ihu::txcost),
+                  babel_format_interval(m.u16_at(ihu::interval), interval));
         return true;
-    case msg_router_id: pg_printf("\n\tRouter Id %s", babel_format_id(m, 4, id)); return true;
+    case msg_router_id: pg_printf("\n\tRouter Id %s", babel_format_id(m, router_id_at, id)); return true;
     case msg_next_hop:
         pg_printf("\n\tNext Hop");
-        if (babel_read_prefix(m.u8_at(2), -1, 0, m, 4, nullptr, len - 2, a) < 0) {
+        if (babel_read_prefix(m.u8_at(next_hop::ae), -1, 0, m, next_hop::address, nullptr, len - 2, a) < 0) {
             pg_printf(" (corrupt)");
             return false;
         }
@@ -251,28 +288,30 @@ bool print_message(unsigned type, packet_cursor &m, unsigned len, previous_prefi
     case msg_request:
     case msg_mh_request: {
         bool mh = type == msg_mh_request;
-        unsigned ae = m.u8_at(2);
-        unsigned plen = m.u8_at(3);
+        unsigned ae = m.u8_at(request::ae);
+        unsigned plen = m.u8_at(request::plen);
         pg_printf(mh ? "\n\tMH-Request " : "\n\tRequest ");
-        if (babel_read_prefix(ae, int(plen), 0, m, mh ? 16 : 4, nullptr, len - (mh ? 14 : 2), a) < 0) {
+        if (babel_read_prefix(ae, int(plen), 0, m, mh ? request::mh_prefix : request::prefix, nullptr,
+                              len - (mh ? 14 : 2), a) < 0) {
             pg_printf(" (corrupt)");
             return false;
         }
         prefix_text prefix;
         const char *what = ae == 0 && !mh ? "any" : babel_format_prefix(a, ae == 1 ? plen + 96 : plen, prefix);
         if (mh)
-            pg_printf("(%u hops) for %s seqno %u id %s", m.u8_at(6), what, m.u16_at(4), babel_format_id(m, 8, id));
+            pg_printf("(%u hops) for %s seqno %u id %s", m.u8_at(request::mh_hops), what, m.u16_at(request::mh_seqno),
+                      babel_format_id(m, request::mh_router_id, id));
         else
             pg_printf("for %s", what);
         return true;
     }
     case msg_tspc:
-        pg_printf("\n\tTS/PC timestamp %u packetcounter %u", m.u32_at(4), m.u16_at(2));
+        pg_printf("\n\tTS/PC timestamp %u packetcounter %u", m.u32_at(tspc_timestamp), m.u16_at(tspc_counter));
         return true;
     case msg_hmac:
-        pg_printf("\n\tHMAC key-id %u digest-%u ", m.u16_at(2), len - 2);
+        pg_printf("\n\tHMAC key-id %u digest-%u ", m.u16_at(hmac_key_id), len - 2);
         for (unsigned i = 0; i < len - 2; ++i)
-            pg_printf("%02X", m.u8_at(4 + i));
+            pg_printf("%02X", m.u8_at(hmac_digest + i));
         return true;
     default: return true;
     }
@@ -294,6 +333,9 @@ void print_word(unsigned type, packet_cursor &m, unsigned len)
 
 // The packet header: magic, version, body length.
 constexpr uint8_t babel_magic = 42;
+constexpr unsigned babel_magic_at = 0;
+constexpr unsigned babel_version = 1;
+constexpr unsigned babel_body_length = 2;
 constexpr unsigned babel_header_len = 4;
 }  // namespace
 
@@ -305,11 +347,11 @@ void decode_babel(const uint8_t *p, unsigned length)
         print_truncated_spaced("babel");
         return;
     }
-    if (c.u8_at(0) != babel_magic) {
+    if (c.u8_at(babel_magic_at) != babel_magic) {
         pg_printf(" malformed header");
         return;
     }
-    unsigned version = c.u8_at(1);
+    unsigned version = c.u8_at(babel_version);
     pg_printf(" %d", int(version));
     if (version != 2) {
         pg_printf(" unknown version");
@@ -321,7 +363,7 @@ void decode_babel(const uint8_t *p, unsigned length)
         pg_printf(" (corrupt)");
         return;
     }
-    unsigned body = c.u16_at(2);
+    unsigned body = c.u16_at(babel_body_length);
     pg_printf(" (%u)", body);
     bool verbose = ctx()->verbose > 0;
     for (unsigned i = 0; i < body;) {

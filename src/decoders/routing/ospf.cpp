@@ -173,15 +173,27 @@ constexpr unsigned metric = 10;
 constexpr unsigned len = 12;
 constexpr unsigned tos_len = 4;
 }  // namespace router_link
+// Summary and external entries start with a TOS byte and a 24-bit metric.
+constexpr unsigned entry_tos = 0;
+constexpr unsigned entry_metric = 1;
 constexpr unsigned summary_entry_len = 4;
-// External entries: TOS and metric, forwarding address, route tag.
+// External entries then hold a forwarding address and a route tag.
 constexpr unsigned external_forward = 4;
 constexpr unsigned external_tag = 8;
 constexpr unsigned external_entry_len = 12;
+// Group membership entries: vertex type, vertex id.
+constexpr unsigned member_vertex_type = 0;
+constexpr unsigned member_vertex_id = 4;
 constexpr unsigned group_member_len = 8;
 // The link-local signalling block and its TLVs.
+constexpr unsigned lls_checksum = 0;
+constexpr unsigned lls_length = 2;
 constexpr unsigned lls_header_len = 4;
+constexpr unsigned lls_tlv_type = 0;
+constexpr unsigned lls_tlv_length = 2;
 constexpr unsigned lls_tlv_header_len = 4;
+// The router id, then the area.
+constexpr unsigned area_id = 4;
 
 bool is_opaque_lsa(unsigned type) { return type >= 9 && type <= 11; }
 
@@ -298,8 +310,8 @@ body_end print_network_lsa(packet_cursor lsa, unsigned length)
 
 void print_summary_entry(packet_cursor &w)
 {
-    unsigned tos = w.u8_at(0) & 0x7f;
-    pg_printf("\n\t\ttopology %s(%u) metric %d", topology_name(tos), tos, int(w.u24_at(1)));
+    unsigned tos = w.u8_at(entry_tos) & 0x7f;
+    pg_printf("\n\t\ttopology %s(%u) metric %d", topology_name(tos), tos, int(w.u24_at(entry_metric)));
 }
 
 // Summary and ASBR summary: TOS/metric words after the mask.
@@ -314,9 +326,9 @@ body_end print_summary_lsa(packet_cursor lsa, unsigned length, bool with_mask)
 
 void print_external_entry(packet_cursor &e)
 {
-    unsigned first = e.u8_at(0);
+    unsigned first = e.u8_at(entry_tos);
     unsigned tos = first & 0x7f;
-    unsigned metric = e.u24_at(1);
+    unsigned metric = e.u24_at(entry_metric);
     pg_printf("\n\t\ttopology %s(%u), type %d, metric", topology_name(tos), tos, first & 0x80 ? 2 : 1);
     if (metric == 0xffffff)
         pg_printf(" infinite");
@@ -338,12 +350,12 @@ body_end print_external_lsa(packet_cursor lsa, unsigned length)
 
 void print_group_member(packet_cursor &e)
 {
-    switch (unsigned vertex = e.u32_at(0)) {
+    switch (unsigned vertex = e.u32_at(member_vertex_type)) {
     case 1:
-        pg_printf("\n\t    Router Router-ID %s", address_at(e, 4));
+        pg_printf("\n\t    Router Router-ID %s", address_at(e, member_vertex_id));
         break;
     case 2:
-        pg_printf("\n\t    Network Designated Router %s", address_at(e, 4));
+        pg_printf("\n\t    Network Designated Router %s", address_at(e, member_vertex_id));
         break;
     default:
         pg_printf("\n\t    unknown VertexType (%u)", vertex);
@@ -515,8 +527,8 @@ bool print_body(packet_cursor &b, unsigned type, unsigned end)
 // length to step over, or -1 when cut.
 long print_lls_tlv(packet_cursor t)
 {
-    unsigned type = t.u16_at(0);
-    unsigned length = t.u16_at(2);
+    unsigned type = t.u16_at(lls_tlv_type);
+    unsigned length = t.u16_at(lls_tlv_length);
     pg_printf("\n\t    %s (%u)", code_to_name(ospf_lls_tlv_names, "Unknown TLV", type), type);
     pg_printf(", length: %u", length);
     unsigned wanted = type == 1 ? 4 : type == 2 ? 20 : length;
@@ -546,8 +558,8 @@ bool print_lls(packet_cursor &b, size_t off)
     if (!b.has_at(off, lls_header_len))
         return false;
     packet_cursor block = b.at(off);
-    pg_printf("\n\t  LLS: checksum: 0x%04x", block.u16_at(0));
-    pg_printf(", length: %u", block.u16_at(2));
+    pg_printf("\n\t  LLS: checksum: 0x%04x", block.u16_at(lls_checksum));
+    pg_printf(", length: %u", block.u16_at(lls_length));
     for (size_t at = lls_header_len; block.has_at(at, 1);) {
         long length = block.has_at(at, lls_tlv_header_len) ? print_lls_tlv(block.at(at)) : -1;
         if (length < 0)
@@ -631,8 +643,8 @@ void print_ospf_router_and_area(const uint8_t *p)
 {
     packet_cursor c(p, 8);
     pg_printf("\n\tRouter-ID %s", address_at(c, 0));
-    if (c.u32_at(4) != 0)
-        pg_printf(", Area %s", address_at(c, 4));
+    if (c.u32_at(area_id) != 0)
+        pg_printf(", Area %s", address_at(c, area_id));
     else
         pg_printf(", Backbone Area");
 }
