@@ -12,6 +12,7 @@ if grep -rnE '#include +"front_end/' src/decoders; then
     echo "test.sh: a decoder includes the front end" >&2
     exit 1
 fi
+scripts/lint-decoders
 jobs=$(nproc)
 run_suite() {
     local dir=$1; shift

@@ -330,10 +330,8 @@ int fast_vformat(char *buf, size_t size, const char *fmt, va_list ap)
     return int(w.at - buf);
 }
 
-int pg_snprintf(char *buf, size_t size, const char *fmt, ...)
+int pg_vsnprintf(char *buf, size_t size, const char *fmt, va_list ap)
 {
-    va_list ap;
-    va_start(ap, fmt);
     int n = fast_vformat(buf, size, fmt, ap);
     if (n < 0) {
 #pragma GCC diagnostic push
@@ -341,6 +339,14 @@ int pg_snprintf(char *buf, size_t size, const char *fmt, ...)
         n = vsnprintf(buf, size, fmt, ap);
 #pragma GCC diagnostic pop
     }
+    return n;
+}
+
+int pg_snprintf(char *buf, size_t size, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int n = pg_vsnprintf(buf, size, fmt, ap);
     va_end(ap);
     return n;
 }

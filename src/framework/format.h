@@ -13,5 +13,7 @@
 // can fall back to vsnprintf with the same ap.
 int fast_vformat(char *buf, size_t size, const char *fmt, va_list ap);
 
-// snprintf with the fast path first; same result and same truncation.
+// vsnprintf and snprintf with the fast path first; same result and same
+// truncation.
+int pg_vsnprintf(char *buf, size_t size, const char *fmt, va_list ap) __attribute__((format(printf, 3, 0)));
 int pg_snprintf(char *buf, size_t size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));

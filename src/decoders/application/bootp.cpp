@@ -1,6 +1,8 @@
 // BOOTP and DHCP: the fixed header, then the vendor area as DHCP options, the
 // CMU extension or a bare vendor number.
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
+#include "framework/text_builder.h"
 #include "names/names.h"
 
 namespace {
@@ -189,16 +191,32 @@ const char *option_name(unsigned tag, bool extended)
                     : code_to_name(dhcp_option_names, "?T%u", tag);
 }
 
-// p + off when n bytes there are captured; else prints " [|bootp]" and gives nullptr.
-const uint8_t *bootp_field(const uint8_t *p, unsigned off, unsigned n)
+// The header fields before the names.
+namespace bootp_hdr {
+constexpr unsigned op = 0;
+constexpr unsigned htype = 1;
+constexpr unsigned hlen = 2;
+constexpr unsigned hops = 3;
+constexpr unsigned xid = 4;
+constexpr unsigned secs = 8;
+constexpr unsigned flags = 10;
+constexpr unsigned addresses = 12;  // client, your, server, gateway
+constexpr unsigned chaddr = 28;
+}  // namespace bootp_hdr
+constexpr unsigned mac_len = 6;
+
+// The message's reads are bounded by the capture: a cursor over what is
+// captured from its start.
+// True when n bytes at off are captured; else prints the marker.
+bool bootp_field(packet_cursor &m, unsigned off, unsigned n)
 {
-    const uint8_t *q = advance_within(p, off);
-    if (q == nullptr || !bytes_available(q, n)) {
-        pg_printf(" [|bootp]");
-        return nullptr;
-    }
-    return q;
+    if (m.has_at(off, n))
+        return true;
+    print_truncated_spaced("bootp");
+    return false;
 }
+
+const char *address_at(packet_cursor &c, unsigned off) { return ipv4_to_name(c.bytes_at(off, 4)); }
 
 void print_trailing(unsigned n)
 {
@@ -206,25 +224,27 @@ void print_trailing(unsigned n)
         pg_printf("\n\t  trailing data length %u", n);
 }
 
+// Option data: a cursor over the option's value, all of it captured.
 // Prints the data in units of `size` bytes with `print_unit`, `sep` between
 // units; leftover bytes are trailing data.
 template <typename F>
-void print_units(const uint8_t *d, unsigned len, unsigned size, const char *sep, F print_unit)
+void print_units(packet_cursor &d, unsigned size, const char *sep, F print_unit)
 {
+    unsigned len = d.length;
     unsigned i = 0;
     for (; len - i >= size; i += size) {
         if (i > 0)
             pg_printf("%s", sep);
-        print_unit(d + i);
+        print_unit(d, i);
     }
     print_trailing(len - i);
 }
 
 // Quoted text; false (after the quote and the marker) when the capture cuts it.
-bool print_quoted(const uint8_t *d, unsigned len)
+bool print_quoted(packet_cursor d)
 {
     pg_printf("\"");
-    bool cut = print_escaped_bytes(d, len, ctx()->capture_end) != 0;
+    bool cut = !d.escaped(d.length);
     pg_printf("\"");
     if (cut)
         pg_printf("|[rfc1048]");
@@ -232,32 +252,33 @@ bool print_quoted(const uint8_t *d, unsigned len)
 }
 
 // The data of an option by its name's type prefix; false when printing must stop.
-bool print_by_prefix(char prefix, const uint8_t *d, unsigned len)
+bool print_by_prefix(char prefix, packet_cursor d)
 {
+    unsigned len = d.length;
     if (prefix == '?')
         prefix = (len & 1) ? 'b' : (len & 2) ? 's' : 'l';
     switch (prefix) {
     case 'i':
-        print_units(d, len, 4, ",", [](const uint8_t *u) { pg_printf("%s", ipv4_to_name(u)); });
+        print_units(d, 4, ",", [](packet_cursor &u, unsigned at) { pg_printf("%s", address_at(u, at)); });
         return true;
     case 'L':
-        print_units(d, len, 4, ",", [](const uint8_t *u) { pg_printf("%d", int32_t(get_u32(u))); });
+        print_units(d, 4, ",", [](packet_cursor &u, unsigned at) { pg_printf("%d", int32_t(u.u32_at(at))); });
         return true;
     case 'l':
-        print_units(d, len, 4, ",", [](const uint8_t *u) { pg_printf("%u", get_u32(u)); });
+        print_units(d, 4, ",", [](packet_cursor &u, unsigned at) { pg_printf("%u", u.u32_at(at)); });
         return true;
     case 's':
-        print_units(d, len, 2, ",", [](const uint8_t *u) { pg_printf("%u", get_u16(u)); });
+        print_units(d, 2, ",", [](packet_cursor &u, unsigned at) { pg_printf("%u", u.u16_at(at)); });
         return true;
     case 'p':
-        print_units(d, len, 8, ",", [](const uint8_t *u) {
-            pg_printf("(%s:", ipv4_to_name(u));
-            pg_printf("%s)", ipv4_to_name(u + 4));
+        print_units(d, 8, ",", [](packet_cursor &u, unsigned at) {
+            pg_printf("(%s:", address_at(u, at));
+            pg_printf("%s)", address_at(u, at + 4));
         });
         return true;
     case 'B':
-        print_units(d, len, 1, ",", [](const uint8_t *u) {
-            unsigned v = get_u8(u);
+        print_units(d, 1, ",", [](packet_cursor &u, unsigned at) {
+            unsigned v = u.u8_at(at);
             if (v <= 1)
                 pg_printf("%s", v ? "Y" : "N");
             else
@@ -265,12 +286,12 @@ bool print_by_prefix(char prefix, const uint8_t *d, unsigned len)
         });
         return true;
     case 'x':
-        print_units(d, len, 1, ":", [](const uint8_t *u) { pg_printf("%02x", get_u8(u)); });
+        print_units(d, 1, ":", [](packet_cursor &u, unsigned at) { pg_printf("%02x", u.u8_at(at)); });
         return true;
     case 'a':
-        return print_quoted(d, len);
+        return print_quoted(d);
     default:  // 'b' and the unformatted options
-        print_units(d, len, 1, ".", [](const uint8_t *u) { pg_printf("%u", get_u8(u)); });
+        print_units(d, 1, ".", [](packet_cursor &u, unsigned at) { pg_printf("%u", u.u8_at(at)); });
         return true;
     }
 }
@@ -280,53 +301,62 @@ void print_length_error(unsigned tag, unsigned len, unsigned needed)
     pg_printf("ERROR: option %u len %u < %u bytes", tag, len, needed);
 }
 
-void print_parameter_request(const uint8_t *d, unsigned len)
+void print_parameter_request(packet_cursor &d)
 {
-    for (unsigned i = 0; i < len; ++i) {
+    for (unsigned i = 0; i < d.length; ++i) {
         pg_printf(i % 4 == 0 ? "\n\t      " : ", ");
-        pg_printf("%s", code_to_name(dhcp_option_names, "?Option %u", get_u8(d + i)) + 1);
+        pg_printf("%s", code_to_name(dhcp_option_names, "?Option %u", d.u8_at(i)) + 1);
     }
 }
 
-void print_extended_list(const uint8_t *d, unsigned len)
+void print_extended_list(packet_cursor &d)
 {
-    print_units(d, len, 2, "+", [](const uint8_t *u) { pg_printf("%s", option_name(get_u16(u), true) + 1); });
+    print_units(d, 2, "+",
+                [](packet_cursor &u, unsigned at) { pg_printf("%s", option_name(u.u16_at(at), true) + 1); });
 }
 
-bool print_client_id(const uint8_t *d, unsigned len)
+bool print_client_id(packet_cursor &d)
 {
-    if (len == 0) {
+    if (d.length == 0) {
         print_length_error(tag_client_id, 0, 1);
         return true;
     }
-    unsigned type = get_u8(d);
+    unsigned type = d.u8_at(0);
     if (type == 0)
-        return print_quoted(d + 1, len - 1);
+        return print_quoted(d.at(1));
     pg_printf("%s ", code_to_name(client_id_hardware_names, "hardware-type %u,", type));
-    print_by_prefix('x', d + 1, len - 1);
+    print_by_prefix('x', d.at(1));
     return true;
 }
 
-bool print_client_fqdn(const uint8_t *d, unsigned len)
+// Client FQDN: flags, two RCODE bytes, then the name.
+constexpr unsigned fqdn_flags = 0;
+constexpr unsigned fqdn_rcode1 = 1;
+constexpr unsigned fqdn_rcode2 = 2;
+constexpr unsigned fqdn_name = 3;
+
+bool print_client_fqdn(packet_cursor &d)
 {
-    if (len < 3) {
-        print_length_error(tag_client_fqdn, len, 3);
+    if (d.length < fqdn_name) {
+        print_length_error(tag_client_fqdn, d.length, fqdn_name);
         return true;
     }
-    unsigned flags = get_u8(d);
+    unsigned flags = d.u8_at(fqdn_flags);
     if (flags != 0)
         pg_printf("[%s] ", bits_to_names_concat(fqdn_flag_names, nullptr, flags));
-    if (get_u8(d + 1) != 0 || get_u8(d + 2) != 0)
-        pg_printf("%u/%u ", get_u8(d + 1), get_u8(d + 2));
-    return print_quoted(d + 3, len - 3);
+    unsigned rcode1 = d.u8_at(fqdn_rcode1), rcode2 = d.u8_at(fqdn_rcode2);
+    if (rcode1 != 0 || rcode2 != 0)
+        pg_printf("%u/%u ", rcode1, rcode2);
+    return print_quoted(d.at(fqdn_name));
 }
 
-void print_agent_information(const uint8_t *d, unsigned len)
+void print_agent_information(packet_cursor &d)
 {
+    unsigned len = d.length;
     unsigned i = 0;
     while (len - i >= 2) {
-        unsigned code = get_u8(d + i);
-        unsigned sublen = get_u8(d + i + 1);
+        unsigned code = d.u8_at(i);
+        unsigned sublen = d.u8_at(i + 1);
         i += 2;
         const char *name = code_to_name(relay_suboption_names, "Unknown", code);
         if (sublen > len - i) {
@@ -335,22 +365,23 @@ void print_agent_information(const uint8_t *d, unsigned len)
         }
         pg_printf("\n\t      %s SubOption %u, length %u: ", name, code, sublen);
         if (code == 1 || code == 2 || code == 6)
-            print_escaped_bytes(d + i, sublen, nullptr);
+            d.at(i).escaped(sublen);
         else
-            print_unknown_data(d + i, "\n\t\t", int(sublen));
+            print_unknown_data(d.at(i).here(), "\n\t\t", int(sublen));
         i += sublen;
     }
     print_trailing(len - i);
 }
 
-void print_classless_routes(const uint8_t *d, unsigned len)
+void print_classless_routes(packet_cursor &d)
 {
+    unsigned len = d.length;
     if (len < 5) {
         print_length_error(tag_classless_route, len, 5);
         return;
     }
     for (unsigned i = 0; i < len;) {
-        unsigned width = get_u8(d + i++);
+        unsigned width = d.u8_at(i++);
         if (width > 32) {
             pg_printf("[ERROR: Mask width (%d) > 32]", width);
             return;
@@ -364,13 +395,13 @@ void print_classless_routes(const uint8_t *d, unsigned len)
         if (width == 0)
             pg_printf("default");
         for (unsigned k = 0; k < significant; ++k)
-            pg_printf(k == 0 ? "%d" : ".%d", get_u8(d + i + k));
+            pg_printf(k == 0 ? "%d" : ".%d", d.u8_at(i + k));
         for (unsigned k = significant; width != 0 && k < 4; ++k)
             pg_printf(".0");
         if (width != 0)
             pg_printf("/%d", width);
         i += significant;
-        pg_printf(":%s)", ipv4_to_name(d + i));
+        pg_printf(":%s)", address_at(d, i));
         i += 4;
         if (i < len)
             pg_printf(",");
@@ -378,8 +409,9 @@ void print_classless_routes(const uint8_t *d, unsigned len)
 }
 
 // The "$" options; false when printing must stop.
-bool print_special(unsigned tag, const uint8_t *d, unsigned len)
+bool print_special(unsigned tag, packet_cursor &d)
 {
+    unsigned len = d.length;
     switch (tag) {
     case tag_netbios_node:
     case tag_overload:
@@ -387,19 +419,19 @@ bool print_special(unsigned tag, const uint8_t *d, unsigned len)
             print_length_error(tag, 0, 1);
             return true;
         }
-        pg_printf("%s", code_to_name(tag == tag_overload ? overload_names : netbios_node_names, nullptr, get_u8(d)));
+        pg_printf("%s", code_to_name(tag == tag_overload ? overload_names : netbios_node_names, nullptr, d.u8_at(0)));
         print_trailing(len - 1);
         return true;
     case tag_client_id:
-        return print_client_id(d, len);
+        return print_client_id(d);
     case tag_client_fqdn:
-        return print_client_fqdn(d, len);
+        return print_client_fqdn(d);
     case tag_agent_information:
-        print_agent_information(d, len);
+        print_agent_information(d);
         return true;
     case tag_classless_route:
     case tag_classless_route_ms:
-        print_classless_routes(d, len);
+        print_classless_routes(d);
         return true;
     default:
         pg_printf("[unknown special tag %u, size %u]", tag, len);
@@ -408,73 +440,85 @@ bool print_special(unsigned tag, const uint8_t *d, unsigned len)
 }
 
 // One option's captured data; false when printing must stop.
-bool print_option_data(unsigned tag, char prefix, const uint8_t *d, unsigned len)
+bool print_option_data(unsigned tag, char prefix, packet_cursor d)
 {
-    if (tag == tag_message_type && len == 1) {
-        pg_printf("%s", code_to_name(dhcp_message_type_names, "Unknown (%u)", get_u8(d)));
+    if (tag == tag_message_type && d.length == 1) {
+        pg_printf("%s", code_to_name(dhcp_message_type_names, "Unknown (%u)", d.u8_at(0)));
         return true;
     }
     if (tag == tag_parameter_request) {
-        print_parameter_request(d, len);
+        print_parameter_request(d);
         return true;
     }
     if (tag == tag_extended_list) {
-        print_extended_list(d, len);
+        print_extended_list(d);
         return true;
     }
     if (prefix == '$')
-        return print_special(tag, d, len);
-    return print_by_prefix(prefix, d, len);
+        return print_special(tag, d);
+    return print_by_prefix(prefix, d);
 }
+
+void print_option_cut(unsigned len)
+{
+    text_builder<24> tag;
+    tag.addf("rfc1048 %u", len);
+    print_truncated(tag.c_str());
+}
+
+// An extended option: the tag, then its 16-bit code.
+constexpr unsigned extended_code = 2;
+constexpr unsigned extended_header_len = 4;
 
 // The walk goes to capture_end, not to a parent length, and its checks come
 // in an order of its own (pads and the end by verbosity, the extended tag
 // before the length byte, a missing length apart from missing data), so it
 // is written out here rather than through the element walker.
-void decode_dhcp_options(const uint8_t *bp)
+void decode_dhcp_options(packet_cursor m)
 {
     const int verbose = ctx()->verbose;
-    while (bytes_available(bp, 1)) {
-        unsigned tag = get_u8(bp);
+    unsigned at = 0;
+    while (m.has_at(at, 1)) {
+        unsigned tag = m.u8_at(at);
         if (tag == tag_pad && verbose < 3) {
-            ++bp;
+            ++at;
             continue;
         }
         if (tag == tag_end && verbose < 3)
             return;
         bool extended = tag == tag_extended;
         if (extended) {
-            if (!bytes_available(bp, 4)) {
+            if (!m.has_at(at, extended_header_len)) {
                 pg_printf("|[rfc1048]");
                 return;
             }
-            tag = get_u16(bp + 2);
+            tag = m.u16_at(at + extended_code);
         }
         const char *name = option_name(tag, extended);
-        const uint8_t *d = bp + 1;
+        unsigned d = at + 1;
         unsigned len = 0;
         if (tag != tag_pad && tag != tag_end) {
-            if (!bytes_available(d, 1)) {
+            if (!m.has_at(d, 1)) {
                 pg_printf("|[rfc1048]");
                 return;
             }
-            len = get_u8(d++);
+            len = m.u8_at(d++);
         }
         pg_printf("\n\t    %s Option %u, length %u%s", name + 1, tag, len, len ? ": " : "");
         if (tag == tag_pad && verbose > 2) {
             unsigned run = 1;
-            for (; bytes_available(d, 1) && get_u8(d) == tag_pad; ++d)
+            for (; m.has_at(d, 1) && m.u8_at(d) == tag_pad; ++d)
                 ++run;
             if (run > 1)
                 pg_printf(", occurs %u", run);
         }
-        if (!bytes_available(d, len)) {
-            pg_printf("[|rfc1048 %u]", len);
+        if (!m.has_at(d, len)) {
+            print_option_cut(len);
             return;
         }
-        if (!print_option_data(tag, name[0], d, len))
+        if (!print_option_data(tag, name[0], packet_cursor(m.at(d).here(), len)))
             return;
-        bp = d + len;
+        at = d + len;
     }
 }
 
@@ -483,7 +527,7 @@ struct cmu_address {
     const char *label;
 };
 
-void decode_cmu_vendor(const uint8_t *bp)
+void decode_cmu_vendor(packet_cursor &m)
 {
     constexpr unsigned cmu_flags = 240, cmu_subnet_mask = 244;
     constexpr uint32_t cmu_subnet_mask_valid = 0x1;
@@ -492,90 +536,86 @@ void decode_cmu_vendor(const uint8_t *bp)
         {260, "IEN1"}, {264, "IEN2"}, {268, "TS1"}, {272, "TS2"},
     };
     pg_printf(" vend-cmu");
-    const uint8_t *f = bootp_field(bp, cmu_flags, 4);
-    if (f == nullptr)
+    if (!bootp_field(m, cmu_flags, 4))
         return;
-    uint32_t flags = get_u32(f);
+    uint32_t flags = m.u32_at(cmu_flags);
     if (flags & ~cmu_subnet_mask_valid)
         pg_printf(" F:0x%x", flags);
     for (const cmu_address &a : addresses) {
-        const uint8_t *q = bootp_field(bp, a.offset, 4);
-        if (q == nullptr)
+        if (!bootp_field(m, a.offset, 4))
             return;
-        if (get_u32(q) == 0)
+        if (m.u32_at(a.offset) == 0)
             continue;
         const char *label = a.label ? a.label : (flags & cmu_subnet_mask_valid) ? "SM" : "SM*";
-        pg_printf(" %s:%s", label, ipv4_to_name(q));
+        pg_printf(" %s:%s", label, address_at(m, a.offset));
     }
 }
 
 // sname or file: false when the capture cuts it (the marker is printed).
-bool print_boot_text(const uint8_t *bp, unsigned offset, const char *label)
+bool print_boot_text(packet_cursor &m, unsigned offset, const char *label)
 {
-    const uint8_t *q = bootp_field(bp, offset, 1);
-    if (q == nullptr)
+    if (!bootp_field(m, offset, 1))
         return false;
-    if (get_u8(q) == 0)
+    if (m.u8_at(offset) == 0)
         return true;
     pg_printf("\n\t  %s \"", label);
-    bool cut = print_escaped_string(q, ctx()->capture_end) != 0;
+    bool cut = m.escaped_string_at(offset);
     pg_printf("\"");
     if (cut)
-        pg_printf("[|bootp]");
+        print_truncated("bootp");
     return !cut;
 }
 
-void print_vendor_area(const uint8_t *bp)
+void print_vendor_area(packet_cursor &m)
 {
     // All four bytes, not only the first, before comparing with the cookie.
-    const uint8_t *v = bootp_field(bp, bootp_vendor_offset, 4);
-    if (v == nullptr)
+    if (!bootp_field(m, bootp_vendor_offset, 4))
         return;
-    uint32_t magic = get_u32(v);
+    uint32_t magic = m.u32_at(bootp_vendor_offset);
     if (magic == dhcp_magic_cookie) {
         pg_printf("\n\t  Vendor-rfc1048 Extensions");
         pg_printf("\n\t    Magic Cookie 0x%08x", magic);
-        decode_dhcp_options(bp + bootp_options_offset);
+        decode_dhcp_options(m.at(bootp_options_offset));
     } else if (magic == cmu_magic) {
-        decode_cmu_vendor(bp);
+        decode_cmu_vendor(m);
     } else if (magic != 0) {
         pg_printf("\n\t  Vendor-#0x%x", magic);
     }
 }
 
 // The -v header fields after the length; false when the capture cuts them.
-bool print_header_fields(const uint8_t *bp, unsigned htype, unsigned hlen)
+bool print_header_fields(packet_cursor &m, unsigned htype, unsigned hlen)
 {
     static constexpr const char *address_labels[] = {"Client-IP", "Your-IP", "Server-IP", "Gateway-IP"};
-    const uint8_t *q = bootp_field(bp, 0, 10);
-    if (q == nullptr)
+    if (!bootp_field(m, 0, bootp_hdr::flags))
         return false;
     if (htype != 1)
         pg_printf(", htype %d", htype);
     if (htype != 1 || hlen != 6)
         pg_printf(", hlen %d", hlen);
-    if (unsigned hops = get_u8(bp + 3))
+    if (unsigned hops = m.u8_at(bootp_hdr::hops))
         pg_printf(", hops %d", hops);
-    if (uint32_t xid = get_u32(bp + 4))
+    if (uint32_t xid = m.u32_at(bootp_hdr::xid))
         pg_printf(", xid 0x%x", xid);
-    if (unsigned secs = get_u16(bp + 8))
+    if (unsigned secs = m.u16_at(bootp_hdr::secs))
         pg_printf(", secs %d", secs);
-    if ((q = bootp_field(bp, 10, 2)) == nullptr)
+    if (!bootp_field(m, bootp_hdr::flags, 2))
         return false;
-    unsigned flags = get_u16(q);
+    unsigned flags = m.u16_at(bootp_hdr::flags);
     pg_printf(", Flags [%s]", bits_to_names(bootp_flag_names, "none", flags));
     if (ctx()->verbose > 1)
         pg_printf(" (0x%04x)", flags);
     for (unsigned i = 0; i < 4; ++i) {
-        if ((q = bootp_field(bp, 12 + 4 * i, 4)) == nullptr)
+        unsigned off = bootp_hdr::addresses + 4 * i;
+        if (!bootp_field(m, off, 4))
             return false;
-        if (get_u32(q) != 0)
-            pg_printf("\n\t  %s %s", address_labels[i], ipv4_to_name(q));
+        if (m.u32_at(off) != 0)
+            pg_printf("\n\t  %s %s", address_labels[i], address_at(m, off));
     }
     if (htype == 1 && hlen == 6) {
-        if ((q = bootp_field(bp, 28, 6)) == nullptr)
+        if (!bootp_field(m, bootp_hdr::chaddr, mac_len))
             return false;
-        pg_printf("\n\t  Client-Ethernet-Address %s", mac_to_name(q));
+        pg_printf("\n\t  Client-Ethernet-Address %s", mac_to_name(m.bytes_at(bootp_hdr::chaddr, mac_len)));
     }
     return true;
 }
@@ -583,29 +623,29 @@ bool print_header_fields(const uint8_t *bp, unsigned htype, unsigned hlen)
 
 void decode_bootp(const uint8_t *bp, unsigned length)
 {
-    if (!bytes_available(bp, 1)) {
-        pg_printf(" [|bootp]");
+    packet_cursor m = captured_from(bp);
+    if (!m.has(1)) {
+        print_truncated_spaced("bootp");
         return;
     }
-    unsigned op = get_u8(bp);
+    unsigned op = m.u8_at(bootp_hdr::op);
     pg_printf("BOOTP/DHCP, %s", code_to_name(bootp_op_names, "unknown (0x%02x)", op));
     // The hardware type and length decide what follows; they must be there to read.
-    const uint8_t *q = bootp_field(bp, 1, 2);
-    if (q == nullptr)
+    if (!bootp_field(m, bootp_hdr::htype, 2))
         return;
-    unsigned htype = get_u8(q);
-    unsigned hlen = get_u8(q + 1);
+    unsigned htype = m.u8_at(bootp_hdr::htype);
+    unsigned hlen = m.u8_at(bootp_hdr::hlen);
     if (htype == 1 && hlen == 6 && op == 1) {
-        if ((q = bootp_field(bp, 28, 6)) == nullptr)
+        if (!bootp_field(m, bootp_hdr::chaddr, mac_len))
             return;
-        pg_printf(" from %s", mac_to_name(q));
+        pg_printf(" from %s", mac_to_name(m.bytes_at(bootp_hdr::chaddr, mac_len)));
     }
     pg_printf(", length %u", length);
     if (ctx()->verbose == 0)
         return;
-    if (!print_header_fields(bp, htype, hlen))
+    if (!print_header_fields(m, htype, hlen))
         return;
-    if (!print_boot_text(bp, bootp_sname_offset, "sname") || !print_boot_text(bp, bootp_file_offset, "file"))
+    if (!print_boot_text(m, bootp_sname_offset, "sname") || !print_boot_text(m, bootp_file_offset, "file"))
         return;
-    print_vendor_area(bp);
+    print_vendor_area(m);
 }

@@ -1,9 +1,9 @@
 // NTP: the header, its time stamps in numeric and calendar form, and the
 // optional key id and digest.
-#include <cstring>
 #include <ctime>
 
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 #include "framework/emit.h"
 #include "names/names.h"
 
@@ -38,7 +38,25 @@ struct ntp_time {
     uint32_t fraction;
 };
 
-ntp_time read_ntp_time(const uint8_t *p) { return {get_u32(p), get_u32(p + 4)}; }
+// The header; the key id and digest follow the transmit time stamp.
+namespace ntp_hdr {
+constexpr unsigned status = 0;
+constexpr unsigned stratum = 1;
+constexpr unsigned poll = 2;
+constexpr unsigned precision = 3;
+constexpr unsigned root_delay = 4;
+constexpr unsigned root_dispersion = 8;
+constexpr unsigned reference_id = 12;
+constexpr unsigned reference_time = 16;
+constexpr unsigned originate_time = 24;
+constexpr unsigned receive_time = 32;
+constexpr unsigned transmit_time = 40;
+constexpr unsigned key_id = 48;
+constexpr unsigned digest = 52;
+constexpr unsigned digest_len = 16;
+}  // namespace ntp_hdr
+
+ntp_time read_ntp_time(packet_cursor &m, unsigned off) { return {m.u32_at(off), m.u32_at(off + 4)}; }
 
 const char *stratum_name(unsigned stratum)
 {
@@ -72,15 +90,14 @@ line_text &zero_padded(line_text &out, int32_t v, unsigned width)
         *at++ = '-';
         width = width > 0 ? width - 1 : 0;
     }
-    char digits[10];
     uint32_t magnitude = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
+    char digits[10];
     unsigned n = unsigned(put_unsigned(digits, magnitude) - digits);
-    if (width > n) {
-        memset(at, '0', width - n);
-        at += width - n;
-    }
-    memcpy(at, digits, n);
-    return out.text(text, size_t(at + n - text));
+    for (unsigned i = n; i < width; ++i)
+        *at++ = '0';
+    for (unsigned i = 0; i < n; ++i)
+        *at++ = digits[i];
+    return out.text(text, size_t(at - text));
 }
 
 // " (YYYY/mm/dd HH:MM:SS)" from localtime_r; the same seconds give the same
@@ -169,31 +186,35 @@ void print_ntp_time_diff(line_text &out, ntp_time t1, ntp_time t2, calendar_memo
     zero_padded(out, fraction_to_nanoseconds(fraction), 9);
 }
 
-void print_ntp_short(line_text &out, const uint8_t *p)
+void print_ntp_short(line_text &out, packet_cursor &m, unsigned off)
 {
-    unsigned integer = get_u16(p);
-    if (integer == 0 && get_u16(p + 2) == 0) {
+    unsigned integer = m.u16_at(off), fraction = m.u16_at(off + 2);
+    if (integer == 0 && fraction == 0) {
         out.text("0.000000");
         return;
     }
-    float part = float(get_u16(p + 2) / 65536.0);
+    float part = float(fraction / 65536.0);
     out.signed_number(int32_t(integer)).ch('.');
     zero_padded(out, int(double(part) * 1e6), 6);
 }
 
-// p + off when n bytes there are captured; else adds " [|ntp]" and gives nullptr.
-const uint8_t *ntp_field(line_text &out, const uint8_t *p, unsigned off, unsigned n)
+void ntp_truncated(line_text &out)
 {
-    const uint8_t *q = advance_within(p, off);
-    if (q == nullptr || !bytes_available(q, n)) {
-        out.text(" [|ntp]");
-        return nullptr;
-    }
-    return q;
+    out.emit();
+    print_truncated_spaced("ntp");
+}
+
+// True when n bytes at off are captured; else adds the marker.
+bool ntp_field(line_text &out, packet_cursor &m, unsigned off, unsigned n)
+{
+    if (m.has_at(off, n))
+        return true;
+    ntp_truncated(out);
+    return false;
 }
 
 // The reference id; false when the message ends after it.
-bool print_reference_id(line_text &out, const uint8_t *bp, unsigned stratum)
+bool print_reference_id(line_text &out, packet_cursor &m, unsigned stratum)
 {
     out.text(", Reference-ID: ");
     if (stratum == stratum_unspecified) {
@@ -202,16 +223,15 @@ bool print_reference_id(line_text &out, const uint8_t *bp, unsigned stratum)
     }
     if (stratum == stratum_primary) {
         out.emit();
-        if (print_escaped_bytes(bp + 12, 4, ctx()->capture_end) != 0) {
-            out.text(" [|ntp]");
+        if (!m.at(ntp_hdr::reference_id).escaped(4)) {
+            ntp_truncated(out);
             return false;
         }
         return true;
     }
-    const uint8_t *id = ntp_field(out, bp, 12, 4);
-    if (id == nullptr)
+    if (!ntp_field(out, m, ntp_hdr::reference_id, 4))
         return false;
-    out.text(ipv4_to_name_sized(id));
+    out.text(ipv4_to_name_sized(m.bytes_at(ntp_hdr::reference_id, 4)));
     if (stratum == stratum_info_query || stratum == stratum_info_reply) {
         out.text(stratum == stratum_info_query ? literal_text(" INFO_QUERY") : literal_text(" INFO_REPLY"));
         return false;
@@ -224,67 +244,69 @@ struct labelled_time {
     sized_text label;
 };
 
-void print_verbose(line_text &out, const uint8_t *bp, unsigned length)
+void print_verbose(line_text &out, packet_cursor &m, unsigned length)
 {
     static constexpr labelled_time times[] = {
-        {16, literal_text("\n\t  Reference Timestamp:  ")},
-        {24, literal_text("\n\t  Originator Timestamp: ")},
-        {32, literal_text("\n\t  Receive Timestamp:    ")},
-        {40, literal_text("\n\t  Transmit Timestamp:   ")},
+        {ntp_hdr::reference_time, literal_text("\n\t  Reference Timestamp:  ")},
+        {ntp_hdr::originate_time, literal_text("\n\t  Originator Timestamp: ")},
+        {ntp_hdr::receive_time, literal_text("\n\t  Receive Timestamp:    ")},
+        {ntp_hdr::transmit_time, literal_text("\n\t  Transmit Timestamp:   ")},
     };
-    const uint8_t *q = ntp_field(out, bp, 1, 1);
-    if (q == nullptr)
+    if (!ntp_field(out, m, ntp_hdr::stratum, 1))
         return;
-    unsigned stratum = get_u8(q);
+    unsigned stratum = m.u8_at(ntp_hdr::stratum);
     out.text(", Stratum ").number(stratum).text(" (");
     out.cstring(stratum_name(stratum)).ch(')');
-    if ((q = ntp_field(out, bp, 2, 1)) == nullptr)
+    if (!ntp_field(out, m, ntp_hdr::poll, 1))
         return;
-    unsigned poll = get_u8(q);
+    unsigned poll = m.u8_at(ntp_hdr::poll);
     out.text(", poll ").number(poll).text(" (").number(1u << (poll % 32)).text("s)");
-    if ((q = ntp_field(out, bp, 3, 1)) == nullptr)
+    if (!ntp_field(out, m, ntp_hdr::precision, 1))
         return;
-    out.text(", precision ").signed_number(int8_t(get_u8(q)));
-    if (ntp_field(out, bp, 4, 4) == nullptr)
+    out.text(", precision ").signed_number(int8_t(m.u8_at(ntp_hdr::precision)));
+    if (!ntp_field(out, m, ntp_hdr::root_delay, 4))
         return;
     out.text("\n\tRoot Delay: ");
-    print_ntp_short(out, bp + 4);
-    if (ntp_field(out, bp, 8, 4) == nullptr)
+    print_ntp_short(out, m, ntp_hdr::root_delay);
+    if (!ntp_field(out, m, ntp_hdr::root_dispersion, 4))
         return;
     out.text(", Root dispersion: ");
-    print_ntp_short(out, bp + 8);
-    if (!print_reference_id(out, bp, stratum))
+    print_ntp_short(out, m, ntp_hdr::root_dispersion);
+    if (!print_reference_id(out, m, stratum))
         return;
     calendar_memo memo;
     for (const labelled_time &t : times) {
-        if ((q = ntp_field(out, bp, t.offset, 8)) == nullptr)
+        if (!ntp_field(out, m, t.offset, 8))
             return;
         out.text(t.label);
-        print_ntp_time(out, read_ntp_time(q), memo);
+        print_ntp_time(out, read_ntp_time(m, t.offset), memo);
     }
-    ntp_time originate = read_ntp_time(bp + 24);
+    ntp_time originate = read_ntp_time(m, ntp_hdr::originate_time);
     out.text("\n\t    Originator - Receive Timestamp:  ");
-    print_ntp_time_diff(out, originate, read_ntp_time(bp + 32), memo);
+    print_ntp_time_diff(out, originate, read_ntp_time(m, ntp_hdr::receive_time), memo);
     out.text("\n\t    Originator - Transmit Timestamp: ");
-    print_ntp_time_diff(out, originate, read_ntp_time(bp + 40), memo);
+    print_ntp_time_diff(out, originate, read_ntp_time(m, ntp_hdr::transmit_time), memo);
     if (length != ntp_length_with_key && length != ntp_length_with_digest)
         return;
-    if ((q = ntp_field(out, bp, 48, 4)) == nullptr)
+    if (!ntp_field(out, m, ntp_hdr::key_id, 4))
         return;
-    out.text("\n\tKey id: ").number(get_u32(q));
-    if (length != ntp_length_with_digest || (q = ntp_field(out, bp, 52, 16)) == nullptr)
+    out.text("\n\tKey id: ").number(m.u32_at(ntp_hdr::key_id));
+    if (length != ntp_length_with_digest || !ntp_field(out, m, ntp_hdr::digest, ntp_hdr::digest_len))
         return;
-    out.text("\n\tAuthentication: ").hex(get_u32(q), 8).hex(get_u32(q + 4), 8).hex(get_u32(q + 8), 8).hex(get_u32(q + 12), 8);
+    out.text("\n\tAuthentication: ");
+    for (unsigned i = 0; i < ntp_hdr::digest_len; i += 4)
+        out.hex(m.u32_at(ntp_hdr::digest + i), 8);
 }
 }  // namespace
 
 void decode_ntp(const uint8_t *bp, unsigned length)
 {
-    if (!bytes_available(bp, 1)) {
-        emit_literal(" [|ntp]");
+    packet_cursor m = captured_from(bp);
+    if (!m.has(1)) {
+        print_truncated_spaced("ntp");
         return;
     }
-    unsigned status = get_u8(bp);
+    unsigned status = m.u8_at(ntp_hdr::status);
     unsigned mode = status & 0x7;
     const char *mode_name = code_to_name(ntp_mode_names, "Unknown mode", mode);
     line_text out;
@@ -300,5 +322,5 @@ void decode_ntp(const uint8_t *bp, unsigned length)
     unsigned leap = status & 0xc0;
     out.text(", Leap indicator: ").cstring(code_to_name(ntp_leap_names, "Unknown", leap));
     out.text(" (").number(leap).ch(')');
-    print_verbose(out, bp, length);
+    print_verbose(out, m, length);
 }

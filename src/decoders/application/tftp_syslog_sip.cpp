@@ -1,5 +1,6 @@
 // Three small text-carrying protocols reached by UDP port: TFTP, syslog and SIP.
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 
 namespace {
 enum : unsigned { tftp_rrq = 1, tftp_wrq, tftp_data, tftp_ack, tftp_error, tftp_oack };
@@ -32,39 +33,47 @@ constexpr code_table syslog_severity_names[] = {
 
 constexpr unsigned syslog_max_digits = 3;
 
-// The NUL ending the string at s, or nullptr when it is not captured.
-const uint8_t *captured_string_end(const uint8_t *s)
+// The message's reads are bounded by the capture: a string may run on to
+// its end, where it is cut.
+constexpr unsigned tftp_opcode = 0;
+constexpr unsigned tftp_first_string = 2;
+constexpr unsigned tftp_block = 2;
+constexpr unsigned tftp_error_code = 2;
+constexpr unsigned tftp_error_text = 4;
+
+// The offset of the NUL ending the string at off, or -1 when it is not captured.
+long captured_string_end(packet_cursor &m, unsigned off)
 {
-    for (; bytes_available(s, 1); ++s)
-        if (get_u8(s) == 0)
-            return s;
-    return nullptr;
+    for (; m.has_at(off, 1); ++off)
+        if (m.u8_at(off) == 0)
+            return long(off);
+    return -1;
 }
 
 // File name (or first option), then every further non-empty string that
 // starts inside the message; true when one of them was cut by the capture.
-bool print_tftp_strings(const uint8_t *bp, unsigned length, bool quoted)
+bool print_tftp_strings(packet_cursor &m, unsigned length, bool quoted)
 {
-    const uint8_t *s = bp + 2;
+    unsigned s = tftp_first_string;
     pg_printf(" ");
     if (quoted)
         pg_printf("\"");
-    bool cut = print_escaped_string(s, ctx()->capture_end) != 0;
+    bool cut = m.escaped_string_at(s);
     if (quoted)
         pg_printf("\"");
     while (!cut) {
-        const uint8_t *nul = captured_string_end(s);
-        if (nul == nullptr)
+        long nul = captured_string_end(m, s);
+        if (nul < 0)
             return true;
-        s = nul + 1;
-        if (unsigned(s - bp) >= length)
+        s = unsigned(nul) + 1;
+        if (s >= length)
             return false;
-        if (!bytes_available(s, 1))
+        if (!m.has_at(s, 1))
             return true;  // more strings in the message than were captured
-        if (get_u8(s) == 0)
+        if (m.u8_at(s) == 0)
             return false;
         pg_printf(" ");
-        cut = print_escaped_string(s, ctx()->capture_end) != 0;
+        cut = m.escaped_string_at(s);
     }
     return cut;
 }
@@ -73,63 +82,65 @@ bool print_tftp_strings(const uint8_t *bp, unsigned length, bool quoted)
 void decode_tftp(const uint8_t *bp, unsigned length)
 {
     pg_printf(" %d", length);
-    if (!bytes_available(bp, 2)) {
-        pg_printf(" [|tftp]");
+    packet_cursor m = captured_from(bp);
+    if (!m.has(2)) {
+        print_truncated_spaced("tftp");
         return;
     }
-    unsigned opcode = get_u16(bp);
+    unsigned opcode = m.u16_at(tftp_opcode);
     pg_printf(" %s", code_to_name(tftp_opcode_names, "tftp-#%d", opcode));
     bool cut = false;
     switch (opcode) {
     case tftp_rrq:
     case tftp_wrq:
     case tftp_oack:
-        cut = print_tftp_strings(bp, length, opcode != tftp_oack);
+        cut = print_tftp_strings(m, length, opcode != tftp_oack);
         break;
     case tftp_data:
     case tftp_ack:
-        if (!bytes_available(bp + 2, 2)) {
+        if (!m.has_at(tftp_block, 2)) {
             cut = true;
             break;
         }
-        pg_printf(" block %d", get_u16(bp + 2));
+        pg_printf(" block %d", m.u16_at(tftp_block));
         break;
     case tftp_error:
-        if (!bytes_available(bp + 2, 2)) {
+        if (!m.has_at(tftp_error_code, 2)) {
             cut = true;
             break;
         }
         // The fallback carries its own quote, so an unknown code shows two.
-        pg_printf(" %s \"", code_to_name(tftp_error_names, "tftp-err-#%d \"", get_u16(bp + 2)));
-        cut = print_escaped_string(bp + 4, ctx()->capture_end) != 0;
+        pg_printf(" %s \"", code_to_name(tftp_error_names, "tftp-err-#%d \"", m.u16_at(tftp_error_code)));
+        cut = m.escaped_string_at(tftp_error_text);
         pg_printf("\"");
         break;
     default:
         return;
     }
     if (cut)
-        pg_printf(" [|tftp]");
+        print_truncated_spaced("tftp");
 }
 
 void decode_syslog(const uint8_t *p, unsigned length)
 {
-    if (!bytes_available(p, 1) || get_u8(p) != '<') {
+    packet_cursor m = captured_from(p);
+    if (!m.has(1) || m.u8_at(0) != '<') {
         print_truncated("syslog");
         return;
     }
     unsigned priority = 0, digits = 0;
-    const uint8_t *q = p + 1;
+    unsigned q = 1;
     for (;; ++q, ++digits) {
-        if (!bytes_available(q, 1) || digits > syslog_max_digits) {
+        if (!m.has_at(q, 1) || digits > syslog_max_digits) {
             print_truncated("syslog");
             return;
         }
-        uint8_t c = get_u8(q);
+        uint8_t c = m.u8_at(q);
         if (c < '0' || c > '9')
             break;
         priority = priority * 10 + unsigned(c - '0');
     }
-    if (digits == 0 || get_u8(q) != '>') {
+    if (digits == 0 || m.u8_at(q) != '>') {
         print_truncated("syslog");
         return;
     }
@@ -142,13 +153,12 @@ void decode_syslog(const uint8_t *p, unsigned length)
     }
     pg_printf("SYSLOG, length: %u\n\tFacility %s (%u), Severity %s (%u)\n\tMsg: ", length, facility_name, facility,
               severity_name, severity);
-    size_t have = bytes_left(p);
-    for (unsigned off = unsigned(q + 1 - p); off < length; ++off) {
-        if (off >= have) {
+    for (unsigned off = q + 1; off < length; ++off) {
+        if (off >= m.limit) {
             print_truncated("syslog");
             return;
         }
-        print_safe_char(get_u8(p + off));
+        print_safe_char(m.u8_at(off));
     }
     if (ctx()->verbose >= 2)
         print_unknown_data(p, "\n\t", int(length));
@@ -160,19 +170,19 @@ void decode_sip(const uint8_t *p, unsigned length)
     pg_printf("SIP, length: %u%s", length, verbose ? "\n\t" : "");
     if (!verbose)
         return;
-    size_t have = bytes_left(p);
+    packet_cursor m = captured_from(p);
     for (unsigned off = 0; off < length; ++off) {
         // A line end needs two bytes; the message's last byte stands alone.
         unsigned need = off + 1 < length ? 2 : 1;
-        if (need > have || off > have - need) {
+        if (!m.has_at(off, need)) {
             print_truncated("sip");
             return;
         }
-        if (need == 2 && get_u16(p + off) == 0x0d0a) {
+        if (need == 2 && m.u16_at(off) == 0x0d0a) {
             pg_printf("\n\t");
             ++off;
         } else {
-            print_safe_char(get_u8(p + off));
+            print_safe_char(m.u8_at(off));
         }
     }
     if (ctx()->verbose >= 2)

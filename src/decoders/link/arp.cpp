@@ -1,7 +1,6 @@
 // ARP, RARP and inverse ARP, with the ATM ARP layout (hardware type 19).
-#include <cstring>
-
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 #include "framework/emit.h"
 #include "framework/vocab.h"
 #include "names/names.h"
@@ -32,12 +31,32 @@ enum : unsigned {
     op_nack = 10,
 };
 
-// A message in view: its start, wire length and the bytes readable from it.
+// The fixed header: hardware type, protocol type, the address lengths and
+// the operation; the ATM layout splits each address into number and
+// subaddress and moves the protocol lengths after the operation.
+namespace arp_hdr {
+constexpr unsigned hardware = 0;
+constexpr unsigned protocol = 2;
+constexpr unsigned hardware_len = 4;
+constexpr unsigned protocol_len = 5;
+constexpr unsigned op = 6;
+}  // namespace arp_hdr
+namespace atmarp_hdr {
+constexpr unsigned source_number_len = 4;
+constexpr unsigned source_sub_len = 5;
+constexpr unsigned source_protocol_len = 8;
+constexpr unsigned target_number_len = 9;
+constexpr unsigned target_sub_len = 10;
+constexpr unsigned target_protocol_len = 11;
+}  // namespace atmarp_hdr
+constexpr unsigned atm_length_mask = 0x3f;
+
+// A message in view: the settings, its wire length and a cursor over the
+// bytes captured of it.
 struct arp_view {
     print_options *o;
-    const uint8_t *m;
+    packet_cursor m;
     unsigned length;
-    unsigned readable;  // captured length, bounded by capture_end
 };
 
 // The protocol types whose addresses print as IPv4.
@@ -57,10 +76,10 @@ line_text &link_address(line_text &out, const uint8_t *p, int kind, unsigned len
     return out.cstring(linkaddr_string(p, kind, len));
 }
 
-bool all_zero(const uint8_t *p, unsigned len)
+bool all_zero(packet_cursor &m, unsigned off, unsigned len)
 {
     for (unsigned i = 0; i < len; ++i)
-        if (get_u8(p + i) != 0)
+        if (m.u8_at(off + i) != 0)
             return false;
     return true;
 }
@@ -68,14 +87,14 @@ bool all_zero(const uint8_t *p, unsigned len)
 // The dump of a message that could not be decoded, never past the capture.
 void dump_message(const arp_view &v, unsigned len)
 {
-    v.o->default_print(v.o, v.m, len < v.readable ? len : v.readable);
+    v.o->default_print(v.o, v.m.base, len < v.m.limit ? len : v.m.limit);
 }
 
 // False, after the marker and a dump, when the addresses up to `needed` are
 // not captured; otherwise adds the prefix.
 bool addresses_captured(const arp_view &v, unsigned needed, line_text &out)
 {
-    if (v.readable < needed) {
+    if (v.m.limit < needed) {
         print_truncated("ARP");
         dump_message(v, v.length);
         return false;
@@ -114,27 +133,37 @@ void print_op_name(line_text &out, bool after_description, unsigned op)
     out.cstring(code_to_name(arp_op_names, "Unknown (%u)", op)).ch(' ');
 }
 
-void decode_atm_arp(const arp_view &v)
+void decode_atm_arp(arp_view &v)
 {
     print_options *o = v.o;
-    const uint8_t *m = v.m;
-    if (v.readable < atmarp_header_len) {
+    packet_cursor &m = v.m;
+    if (m.limit < atmarp_header_len) {
         print_truncated("ARP");
         return;
     }
-    uint16_t ptype = get_u16(m + 2);
-    unsigned op = get_u16(m + 6);
-    unsigned shl = get_u8(m + 4) & 0x3f, ssl = get_u8(m + 5) & 0x3f, spl = get_u8(m + 8);
-    unsigned thl = get_u8(m + 9) & 0x3f, tsl = get_u8(m + 10) & 0x3f, tpl = get_u8(m + 11);
+    uint16_t ptype = m.u16_at(arp_hdr::protocol);
+    unsigned op = m.u16_at(arp_hdr::op);
+    unsigned shl = m.u8_at(atmarp_hdr::source_number_len) & atm_length_mask;
+    unsigned ssl = m.u8_at(atmarp_hdr::source_sub_len) & atm_length_mask;
+    unsigned spl = m.u8_at(atmarp_hdr::source_protocol_len);
+    unsigned thl = m.u8_at(atmarp_hdr::target_number_len) & atm_length_mask;
+    unsigned tsl = m.u8_at(atmarp_hdr::target_sub_len) & atm_length_mask;
+    unsigned tpl = m.u8_at(atmarp_hdr::target_protocol_len);
     line_text out;
     if (!addresses_captured(v, atmarp_header_len + shl + ssl + spl + thl + tsl + tpl, out))
         return;
-    const uint8_t *sha = m + atmarp_header_len;
-    const uint8_t *ssa = sha + shl;
-    const uint8_t *spa = ssa + ssl;
-    const uint8_t *tha = spa + spl;
-    const uint8_t *tsa = tha + thl;
-    const uint8_t *tpa = tsa + tsl;
+    unsigned at = atmarp_header_len;
+    auto next = [&m, &at](unsigned n) {
+        const uint8_t *a = m.bytes_at(at, n);
+        at += n;
+        return a;
+    };
+    const uint8_t *sha = next(shl);
+    const uint8_t *ssa = next(ssl);
+    const uint8_t *spa = next(spl);
+    const uint8_t *tha = next(thl);
+    const uint8_t *tsa = next(tsl);
+    const uint8_t *tpa = next(tpl);
     bool described = false;
     if (!is_ip_protocol(ptype) || spl != 4 || tpl != spl || o->verbose > 0) {
         out.cstring(code_to_name(arp_hardware_names, nullptr, hardware_atm)).text(", ");
@@ -174,7 +203,7 @@ void decode_atm_arp(const arp_view &v)
         break;
     default:
         out.emit();
-        dump_message(v, v.readable);
+        dump_message(v, v.m.limit);
         return;
     }
     out.text(", length ").number(v.length);
@@ -183,25 +212,28 @@ void decode_atm_arp(const arp_view &v)
 
 void decode_arp(print_options *o, const uint8_t *p, unsigned length, unsigned caplen)
 {
-    arp_view v{o, p, length, captured_length(p, caplen)};
-    if (v.readable < arp_header_len) {
+    arp_view v{o, packet_cursor(p, caplen), length};
+    packet_cursor &m = v.m;
+    if (m.limit < arp_header_len) {
         print_truncated("ARP");
         return;
     }
-    uint16_t hrd = get_u16(p);
+    uint16_t hrd = m.u16_at(arp_hdr::hardware);
     if (hrd == hardware_atm) {
         decode_atm_arp(v);
         return;
     }
-    uint16_t ptype = get_u16(p + 2);
-    unsigned hln = get_u8(p + 4), pln = get_u8(p + 5), op = get_u16(p + 6);
+    uint16_t ptype = m.u16_at(arp_hdr::protocol);
+    unsigned hln = m.u8_at(arp_hdr::hardware_len), pln = m.u8_at(arp_hdr::protocol_len);
+    unsigned op = m.u16_at(arp_hdr::op);
     line_text out;
     if (!addresses_captured(v, arp_header_len + 2 * hln + 2 * pln, out))
         return;
-    const uint8_t *sha = p + arp_header_len;
-    const uint8_t *spa = sha + hln;
-    const uint8_t *tha = spa + pln;
-    const uint8_t *tpa = tha + hln;
+    unsigned tha_at = arp_header_len + hln + pln;
+    const uint8_t *sha = m.bytes_at(arp_header_len, hln);
+    const uint8_t *spa = m.bytes_at(arp_header_len + hln, pln);
+    const uint8_t *tha = m.bytes_at(tha_at, hln);
+    const uint8_t *tpa = m.bytes_at(tha_at + hln, pln);
     bool described = false;
     if (!is_ip_protocol(ptype) || pln != 4 || hln == 0 || o->verbose > 0) {
         out.cstring(code_to_name(arp_hardware_names, "Unknown Hardware (%u)", hrd)).text(" (len ");
@@ -217,7 +249,7 @@ void decode_arp(print_options *o, const uint8_t *p, unsigned length, unsigned ca
     switch (op) {
     case op_request:
         protocol_address(out.text("who-has "), tpa, pln);
-        if (!all_zero(tha, hln))
+        if (!all_zero(m, tha_at, hln))
             link_address(out.text(" ("), tha, kind, hln).ch(')');
         protocol_address(out.text(" tell "), spa, pln);
         break;
@@ -234,7 +266,7 @@ void decode_arp(print_options *o, const uint8_t *p, unsigned length, unsigned ca
         break;
     default:
         out.emit();
-        dump_message(v, v.readable);
+        dump_message(v, v.m.limit);
         return;
     }
     out.text(", length ").number(length);

@@ -1,5 +1,6 @@
 // EAPOL (802.1X) and, at -v, the EAP packet an EAPOL frame of type 0 carries.
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 
 namespace {
 constexpr code_table eapol_type_names[] = {
@@ -75,37 +76,45 @@ enum : unsigned {
     type_fast = 43,
 };
 
-// The EAP packet in view: its start and the bytes its length field covers,
-// all of them captured.
-struct eap_view {
-    const uint8_t *p;
-    unsigned length;
-    // True when n bytes at offset `at` lie inside the EAP length.
-    bool has(unsigned at, unsigned n) const { return at <= length && n <= length - at; }
-};
+// The EAPOL header: version, type, body length.
+namespace eapol_hdr {
+constexpr unsigned version = 0;
+constexpr unsigned type = 1;
+constexpr unsigned length = 2;
+}  // namespace eapol_hdr
+// The EAP header: code, identifier, length, then the type.
+namespace eap_hdr {
+constexpr unsigned code = 0;
+constexpr unsigned id = 1;
+constexpr unsigned length = 2;
+constexpr unsigned type = 4;
+}  // namespace eap_hdr
+constexpr unsigned tls_message_length = eap_type_data + 1;
 
-void print_text(const char *label, const eap_view &eap)
+// The EAP packet is a cursor over the bytes its length field covers, all of
+// them captured.
+void print_text(const char *label, const packet_cursor &eap)
 {
     if (eap.length <= eap_type_data)
         return;
     pg_printf("%s", label);
-    print_safe_string(eap.p + eap_type_data, eap.length - eap_type_data);
+    eap.at(eap_type_data).text(eap.length - eap_type_data);
 }
 
 // The flags byte of TLS, TTLS and FAST, with the message length when flagged.
-void print_tls_flags(const eap_view &eap, const char *version_format)
+void print_tls_flags(packet_cursor &eap, const char *version_format)
 {
-    if (!eap.has(eap_type_data, 1))
+    if (!eap.has_at(eap_type_data, 1))
         return;
-    unsigned flags = get_u8(eap.p + eap_type_data);
+    unsigned flags = eap.u8_at(eap_type_data);
     if (version_format != nullptr)
         pg_printf(version_format, flags & 7);
     pg_printf(" flags [%s] 0x%02x,", bits_to_names(eap_tls_flag_names, "none", flags), flags);
-    if ((flags & tls_length_included) && eap.has(eap_type_data + 1, 4))
-        pg_printf(" len %u", get_u32(eap.p + eap_type_data + 1));
+    if ((flags & tls_length_included) && eap.has_at(tls_message_length, 4))
+        pg_printf(" len %u", eap.u32_at(tls_message_length));
 }
 
-void print_type_data(unsigned type, const eap_view &eap)
+void print_type_data(unsigned type, packet_cursor &eap)
 {
     switch (type) {
     case type_identity:
@@ -115,8 +124,8 @@ void print_type_data(unsigned type, const eap_view &eap)
         print_text(", Notification: ", eap);
         break;
     case type_nak:
-        for (unsigned at = eap_type_data; eap.has(at, 1); ++at) {
-            unsigned offered = get_u8(eap.p + at);
+        for (unsigned at = eap_type_data; eap.has_at(at, 1); ++at) {
+            unsigned offered = eap.u8_at(at);
             pg_printf(" %s (%u),", code_to_name(eap_type_names, "unknown", offered), offered);
         }
         break;
@@ -131,8 +140,8 @@ void print_type_data(unsigned type, const eap_view &eap)
         break;
     case type_sim:
     case type_aka:
-        if (eap.has(eap_type_data, 1)) {
-            unsigned subtype = get_u8(eap.p + eap_type_data);
+        if (eap.has_at(eap_type_data, 1)) {
+            unsigned subtype = eap.u8_at(eap_type_data);
             pg_printf(" subtype [%s] 0x%02x,", code_to_name(eap_aka_subtype_names, "unknown", subtype), subtype);
         }
         break;
@@ -141,39 +150,47 @@ void print_type_data(unsigned type, const eap_view &eap)
     }
 }
 
-// The EAP packet at p; false when it is cut.
-bool decode_eap(const uint8_t *p)
+// The EAP packet, over what is captured; false when it is cut.
+bool decode_eap(packet_cursor c)
 {
-    if (!bytes_available(p, eap_header_len))
+    if (!c.has(eap_header_len))
         return false;
-    unsigned code = get_u8(p), length = get_u16(p + 2);
-    pg_printf(", %s (%u), id %u, len %u", code_to_name(eap_code_names, "unknown", code), code, get_u8(p + 1),
-              length);
-    if (!bytes_available(p, length))
+    unsigned code = c.u8_at(eap_hdr::code), length = c.u16_at(eap_hdr::length);
+    pg_printf(", %s (%u), id %u, len %u", code_to_name(eap_code_names, "unknown", code), code,
+              c.u8_at(eap_hdr::id), length);
+    if (!c.has(length))
         return false;
     if (code >= eap_first_failure_code)
         return true;
     // The type byte may lie past a too small EAP length; it is read when captured.
-    if (!bytes_available(p + eap_header_len, 1))
+    if (!c.has_at(eap_hdr::type, 1))
         return false;
-    unsigned type = get_u8(p + eap_header_len);
+    unsigned type = c.u8_at(eap_hdr::type);
     pg_printf("\n\t\t Type %s (%u)", code_to_name(eap_type_names, "unknown", type), type);
-    print_type_data(type, eap_view{p, length});
+    packet_cursor eap = c.sub(length);
+    print_type_data(type, eap);
     return true;
+}
+
+void print_eap_truncated()
+{
+    pg_printf("\n\t");
+    print_truncated("EAP");
 }
 }  // namespace
 
 void decode_eapol(const uint8_t *p, unsigned)
 {
-    if (!bytes_available(p, eapol_header_len)) {
-        pg_printf("\n\t[|EAP]");
+    packet_cursor c = captured_from(p);
+    if (!c.has(eapol_header_len)) {
+        print_eap_truncated();
         return;
     }
-    unsigned type = get_u8(p + 1);
-    pg_printf("%s (%u) v%u, len %u", code_to_name(eapol_type_names, "unknown", type), type, get_u8(p),
-              get_u16(p + 2));
+    unsigned type = c.u8_at(eapol_hdr::type);
+    pg_printf("%s (%u) v%u, len %u", code_to_name(eapol_type_names, "unknown", type), type,
+              c.u8_at(eapol_hdr::version), c.u16_at(eapol_hdr::length));
     if (ctx()->verbose == 0 || type != eapol_eap_packet)
         return;
-    if (!decode_eap(p + eapol_header_len))
-        pg_printf("\n\t[|EAP]");
+    if (!decode_eap(c.at(eapol_header_len)))
+        print_eap_truncated();
 }

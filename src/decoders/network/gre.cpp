@@ -1,6 +1,7 @@
 // GRE: version 0 with its optional fields and source routes, and the
 // enhanced version 1 that carries PPP.
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 #include "framework/ethertype.h"
 #include "framework/vocab.h"
 
@@ -19,30 +20,25 @@ enum : uint16_t {
     gre_ack = 0x0080,
 };
 
-// The packet still to read: every field must be captured and inside the length.
-struct gre_cursor {
-    const uint8_t *p;
-    unsigned left;
-
-    bool take(unsigned n, const uint8_t **field)
-    {
-        if (left < n || !bytes_available(p, n)) {
-            print_truncated("gre");
-            return false;
-        }
-        *field = p;
-        p += n;
-        left -= n;
+// The packet is one cursor: every field must be captured and inside the length.
+bool need(const packet_cursor &c, unsigned n)
+{
+    if (c.has(n))
         return true;
-    }
-};
+    print_truncated("gre");
+    return false;
+}
+
+// A source route entry's header: address family, SRE offset, SRE length.
+constexpr unsigned sre_header_len = 4;
+constexpr unsigned route_family_asn = 0xfffe;
 
 // One source route entry's data: addresses of `width` bytes, the one at the
 // SRE offset marked with "*".
-void print_route_entry(const uint8_t *data, unsigned family, unsigned offset, unsigned length)
+void print_route_entry(packet_cursor data, unsigned family, unsigned offset, unsigned length)
 {
     bool ipv4 = family == ethertype_ipv4;
-    if (!ipv4 && family != 0xfffe) {
+    if (!ipv4 && family != route_family_asn) {
         pg_printf(", (rtaf=0x%x) ", family);
         return;
     }
@@ -58,30 +54,29 @@ void print_route_entry(const uint8_t *data, unsigned family, unsigned offset, un
         for (unsigned at = 0; at + width <= length; at += width) {
             const char *mark = at == offset ? "*" : "";
             if (ipv4)
-                pg_printf(" %s%u.%u.%u.%u", mark, get_u8(data + at), get_u8(data + at + 1), get_u8(data + at + 2),
-                          get_u8(data + at + 3));
+                pg_printf(" %s%u.%u.%u.%u", mark, data.u8_at(at), data.u8_at(at + 1), data.u8_at(at + 2),
+                          data.u8_at(at + 3));
             else
-                pg_printf(" %s%x", mark, get_u16(data + at));
+                pg_printf(" %s%x", mark, data.u16_at(at));
         }
     }
     pg_printf(") ");
 }
 
 // The source route list, up to its terminating entry; false when cut.
-bool print_source_routes(gre_cursor &c)
+bool print_source_routes(packet_cursor &c)
 {
     for (;;) {
-        const uint8_t *h, *data;
-        if (!c.take(4, &h))
+        if (!need(c, sre_header_len))
             return false;
-        unsigned family = get_u16(h);
-        unsigned offset = get_u8(h + 2);
-        unsigned length = get_u8(h + 3);
+        unsigned family = c.u16();
+        unsigned offset = c.u8();
+        unsigned length = c.u8();
         if (family == 0 && length == 0)
             return true;
-        if (!c.take(length, &data))
+        if (!need(c, length))
             return false;
-        print_route_entry(data, family, offset, length);
+        print_route_entry(c.sub(length), family, offset, length);
     }
 }
 
@@ -93,30 +88,30 @@ void print_protocol(unsigned protocol)
 
 void print_payload_separator() { pg_printf(ctx()->verbose == 0 ? ": " : "\n\t"); }
 
-void decode_gre_v0(unsigned flags, gre_cursor &c, unsigned length)
+void decode_gre_v0(unsigned flags, packet_cursor &c, unsigned length)
 {
-    const uint8_t *f;
-    if (!c.take(2, &f))
+    if (!need(c, 2))
         return;
-    unsigned protocol = get_u16(f);
+    unsigned protocol = c.u16();
     if (flags & (gre_checksum | gre_routing)) {
-        if (!c.take(2, &f))
+        if (!need(c, 2))
             return;
+        unsigned sum = c.u16();
         if (ctx()->verbose > 0)
-            pg_printf(", sum 0x%x", get_u16(f));
-        if (!c.take(2, &f))
+            pg_printf(", sum 0x%x", sum);
+        if (!need(c, 2))
             return;
-        pg_printf(", off 0x%x", get_u16(f));
+        pg_printf(", off 0x%x", c.u16());
     }
     if (flags & gre_key) {
-        if (!c.take(4, &f))
+        if (!need(c, 4))
             return;
-        pg_printf(", key=0x%x", get_u32(f));
+        pg_printf(", key=0x%x", c.u32());
     }
     if (flags & gre_sequence) {
-        if (!c.take(4, &f))
+        if (!need(c, 4))
             return;
-        pg_printf(", seq %u", get_u32(f));
+        pg_printf(", seq %u", c.u32());
     }
     if ((flags & gre_routing) && !print_source_routes(c))
         return;
@@ -124,33 +119,34 @@ void decode_gre_v0(unsigned flags, gre_cursor &c, unsigned length)
     pg_printf(", length %u", length);
     print_payload_separator();
     if (protocol == ethertype_ipv4)
-        decode_ipv4(ctx(), c.p, c.left);
+        decode_ipv4(ctx(), c.here(), c.left());
     else if (protocol == ethertype_ipv6)
-        decode_ipv6(ctx(), c.p, c.left);
+        decode_ipv6(ctx(), c.here(), c.left());
     else
         pg_printf("gre-proto-0x%x", protocol);
 }
 
-void decode_gre_v1(unsigned flags, gre_cursor &c, unsigned length)
+void decode_gre_v1(unsigned flags, packet_cursor &c, unsigned length)
 {
-    const uint8_t *f;
-    if (!c.take(2, &f))
+    if (!need(c, 2))
         return;
-    unsigned protocol = get_u16(f);
+    unsigned protocol = c.u16();
     if (flags & gre_key) {
-        if (!c.take(4, &f))
+        // payload length, then the call id
+        if (!need(c, 4))
             return;
-        pg_printf(", call %d", int(get_u16(f + 2)));
+        c.skip(2);
+        pg_printf(", call %d", int(c.u16()));
     }
     if (flags & gre_sequence) {
-        if (!c.take(4, &f))
+        if (!need(c, 4))
             return;
-        pg_printf(", seq %u", get_u32(f));
+        pg_printf(", seq %u", c.u32());
     }
     if (flags & gre_ack) {
-        if (!c.take(4, &f))
+        if (!need(c, 4))
             return;
-        pg_printf(", ack %u", get_u32(f));
+        pg_printf(", ack %u", c.u32());
     }
     if (!(flags & gre_sequence))
         pg_printf(", no-payload");
@@ -160,7 +156,7 @@ void decode_gre_v1(unsigned flags, gre_cursor &c, unsigned length)
         return;
     print_payload_separator();
     if (protocol == ethertype_ppp)
-        decode_ppp(c.p, c.left);
+        decode_ppp(c.here(), c.left());
     else
         pg_printf("gre-proto-0x%x", protocol);
 }
@@ -168,11 +164,12 @@ void decode_gre_v1(unsigned flags, gre_cursor &c, unsigned length)
 
 void decode_gre(const uint8_t *p, unsigned length)
 {
-    if (length < 2 || !bytes_available(p, 2)) {
+    packet_cursor c(p, length);
+    unsigned flags = c.u16();
+    if (c.cut) {
         print_truncated("gre");
         return;
     }
-    unsigned flags = get_u16(p);
     unsigned version = flags & 7;
     pg_printf("GREv%u", version);
     if (version > 1) {
@@ -181,7 +178,6 @@ void decode_gre(const uint8_t *p, unsigned length)
     }
     if (ctx()->verbose > 0)
         pg_printf(", Flags [%s]", bits_to_names(gre_flag_names, "none", flags));
-    gre_cursor c{p + 2, length - 2};
     if (version == 0)
         decode_gre_v0(flags, c, length);
     else

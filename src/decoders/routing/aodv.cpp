@@ -1,5 +1,6 @@
 // AODV route requests, replies, errors and acknowledgements, over IPv4 and IPv6.
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 #include "names/names.h"
 
 namespace {
@@ -8,25 +9,41 @@ enum : unsigned {
     aodv_v6_rreq = 16, aodv_v6_rrep = 17, aodv_v6_rerr = 18, aodv_v6_rrep_ack = 19,
 };
 
-void decode_aodv_extension(const uint8_t *e, unsigned left)
+// The common start of every message: type, flags, then a prefix or count
+// byte and the hop count.
+constexpr unsigned aodv_type = 0;
+constexpr unsigned aodv_flags = 1;
+constexpr unsigned aodv_prefix = 2;
+constexpr unsigned aodv_hops = 3;
+constexpr unsigned aodv_rreq_id = 4;
+constexpr unsigned aodv_min_len = 2;
+constexpr unsigned rerr_fixed_len = 4;
+constexpr unsigned rerr_count = 3;
+// An extension: type, length, and for HELLO a lifetime at 4.
+constexpr unsigned ext_hello = 1;
+constexpr unsigned ext_header_len = 2;
+constexpr unsigned ext_hello_interval = 4;
+constexpr unsigned ext_hello_len = 8;
+
+void decode_aodv_extension(packet_cursor e)
 {
-    unsigned type = get_u8(e);
-    if (type != 1) {
-        pg_printf("\n\text %u %u", type, get_u8(e + 1));
+    unsigned type = e.u8_at(0);
+    if (type != ext_hello) {
+        pg_printf("\n\text %u %u", type, e.u8_at(1));
         return;
     }
-    if (captured_length(e, left) < 8) {
-        pg_printf(" [|hello]");
+    if (e.limit < ext_hello_len) {
+        print_truncated_spaced("hello");
         return;
     }
-    pg_printf("\n\text HELLO %ld ms", long(get_u32(e + 4)));
+    pg_printf("\n\text HELLO %ld ms", long(e.u32_at(ext_hello_interval)));
 }
 
 // The one extension that may follow a message of `size` bytes.
-void extension_after(const uint8_t *p, unsigned available, unsigned size)
+void extension_after(const packet_cursor &c, unsigned size)
 {
-    if (available - size >= 2)
-        decode_aodv_extension(p + size, available - size);
+    if (c.limit - size >= ext_header_len)
+        decode_aodv_extension(c.at(size));
 }
 
 using address_name = const char *(*)(const uint8_t *);
@@ -38,62 +55,68 @@ struct rreq_layout {
     const char *flags[5];
     unsigned size, dst, dst_seq, src, src_seq;
     address_name name;
-    const char *short_text;
+    unsigned address_len;
+    const char *tag;  // of the marker when the message is short
 };
 constexpr rreq_layout rreq_v4 = {" rreq %u %s%s%s%s%shops %u id 0x%08lx\n\tdst %s seq %lu src %s seq %lu",
-                                 {"", "", "", "", " "}, 24, 8, 12, 16, 20, ipv4_to_name, " [|rreq]"};
+                                 {"", "", "", "", " "}, 24, 8, 12, 16, 20, ipv4_to_name, 4, "rreq"};
 constexpr rreq_layout rreq_v6 = {" v6 rreq %u %s%s%s%s%shops %u id 0x%08lx\n\tdst %s seq %lu src %s seq %lu",
-                                 {"", "", "", "", " "}, 48, 8, 24, 28, 44, ipv6_to_name, " [|rreq6]"};
+                                 {"", "", "", "", " "}, 48, 8, 24, 28, 44, ipv6_to_name, 16, "rreq6"};
 constexpr rreq_layout rreq_draft6 = {" rreq %u %s%s%s%s%shops %u id 0x%08lx\n\tdst %s seq %lu src %s seq %lu",
-                                     {"", "", "", "[D]", " "}, 48, 16, 8, 32, 12, ipv6_to_name, " [|rreq6]"};
+                                     {"", "", "", "[D]", " "}, 48, 16, 8, 32, 12, ipv6_to_name, 16, "rreq6"};
 
-void print_rreq(const uint8_t *p, unsigned length, unsigned available, const rreq_layout &l)
+void print_rreq(packet_cursor &c, unsigned length, const rreq_layout &l)
 {
-    if (available < l.size) {
-        pg_printf("%s", l.short_text);
+    if (c.limit < l.size) {
+        print_truncated_spaced(l.tag);
         return;
     }
-    pg_printf(l.format, length, l.flags[0], l.flags[1], l.flags[2], l.flags[3], l.flags[4], get_u8(p + 3),
-              static_cast<unsigned long>(get_u32(p + 4)), l.name(p + l.dst),
-              static_cast<unsigned long>(get_u32(p + l.dst_seq)), l.name(p + l.src),
-              static_cast<unsigned long>(get_u32(p + l.src_seq)));
-    extension_after(p, available, l.size);
+    pg_printf(l.format, length, l.flags[0], l.flags[1], l.flags[2], l.flags[3], l.flags[4], c.u8_at(aodv_hops),
+              static_cast<unsigned long>(c.u32_at(aodv_rreq_id)), l.name(c.bytes_at(l.dst, l.address_len)),
+              static_cast<unsigned long>(c.u32_at(l.dst_seq)), l.name(c.bytes_at(l.src, l.address_len)),
+              static_cast<unsigned long>(c.u32_at(l.src_seq)));
+    extension_after(c, l.size);
 }
 
 struct rrep_layout {
     unsigned size, dst, dst_seq, src, lifetime;
     address_name name;
-    const char *short_text;
+    unsigned address_len;
+    const char *tag;
 };
-constexpr rrep_layout rrep_v4 = {20, 4, 8, 12, 16, ipv4_to_name, " [|rrep]"};
-constexpr rrep_layout rrep_v6 = {44, 4, 20, 24, 40, ipv6_to_name, " [|rrep6]"};
-constexpr rrep_layout rrep_draft6 = {44, 8, 4, 24, 40, ipv6_to_name, " [|rrep6]"};
+constexpr rrep_layout rrep_v4 = {20, 4, 8, 12, 16, ipv4_to_name, 4, "rrep"};
+constexpr rrep_layout rrep_v6 = {44, 4, 20, 24, 40, ipv6_to_name, 16, "rrep6"};
+constexpr rrep_layout rrep_draft6 = {44, 8, 4, 24, 40, ipv6_to_name, 16, "rrep6"};
 
-void print_rrep(const uint8_t *p, unsigned length, unsigned available, const rrep_layout &l)
+void print_rrep(packet_cursor &c, unsigned length, const rrep_layout &l)
 {
-    if (available < l.size) {
-        pg_printf("%s", l.short_text);
+    if (c.limit < l.size) {
+        print_truncated_spaced(l.tag);
         return;
     }
     pg_printf(" rrep %u %s%sprefix %u hops %u\n\tdst %s dseq %lu src %s %lu ms", length, "", " ",
-              get_u8(p + 2) & 0x1f, get_u8(p + 3), l.name(p + l.dst), static_cast<unsigned long>(get_u32(p + l.dst_seq)),
-              l.name(p + l.src), static_cast<unsigned long>(get_u32(p + l.lifetime)));
-    extension_after(p, available, l.size);
+              c.u8_at(aodv_prefix) & 0x1f, c.u8_at(aodv_hops), l.name(c.bytes_at(l.dst, l.address_len)),
+              static_cast<unsigned long>(c.u32_at(l.dst_seq)), l.name(c.bytes_at(l.src, l.address_len)),
+              static_cast<unsigned long>(c.u32_at(l.lifetime)));
+    extension_after(c, l.size);
 }
 
-void print_rerr(const uint8_t *p, unsigned length, unsigned available, bool v6)
+// Unreachable destinations: an address and its sequence number each.
+void print_rerr(packet_cursor &c, unsigned length, bool v6)
 {
-    if (available < 4) {
-        pg_printf(" [|rerr]");
+    if (c.limit < rerr_fixed_len) {
+        print_truncated_spaced("rerr");
         return;
     }
-    unsigned count = get_u8(p + 3);
-    pg_printf(" rerr %s [items %u] [%u]:", get_u8(p + 1) & 0x80 ? "[D]" : "", count, length);
-    unsigned entry = v6 ? 20 : 8;
-    unsigned room = available - 4;
-    for (unsigned off = 4; off + entry <= available; off += entry)
-        pg_printf(" {%s}(%ld)", v6 ? ipv6_to_name(p + off) : ipv4_to_name(p + off),
-                  long(get_u32(p + off + entry - 4)));
+    unsigned count = c.u8_at(rerr_count);
+    pg_printf(" rerr %s [items %u] [%u]:", c.u8_at(aodv_flags) & 0x80 ? "[D]" : "", count, length);
+    unsigned address_len = v6 ? 16 : 4;
+    unsigned entry = address_len + 4;
+    unsigned room = c.limit - rerr_fixed_len;
+    for (unsigned off = rerr_fixed_len; off + entry <= c.limit; off += entry) {
+        const uint8_t *a = c.bytes_at(off, address_len);
+        pg_printf(" {%s}(%ld)", v6 ? ipv6_to_name(a) : ipv4_to_name(a), long(c.u32_at(off + address_len)));
+    }
     if (room / entry != count)
         print_truncated("rerr");
 }
@@ -101,20 +124,20 @@ void print_rerr(const uint8_t *p, unsigned length, unsigned available, bool v6)
 
 void decode_aodv(const uint8_t *p, unsigned length, int over_ipv6)
 {
-    unsigned available = captured_length(p, length);
-    if (available < 2) {
-        pg_printf(" [|aodv]");
+    packet_cursor c(p, length);
+    if (c.limit < aodv_min_len) {
+        print_truncated_spaced("aodv");
         return;
     }
     pg_printf(" aodv");
-    unsigned type = get_u8(p);
+    unsigned type = c.u8_at(aodv_type);
     switch (type) {
-    case aodv_rreq: print_rreq(p, length, available, over_ipv6 ? rreq_v6 : rreq_v4); break;
-    case aodv_v6_rreq: print_rreq(p, length, available, rreq_draft6); break;
-    case aodv_rrep: print_rrep(p, length, available, over_ipv6 ? rrep_v6 : rrep_v4); break;
-    case aodv_v6_rrep: print_rrep(p, length, available, rrep_draft6); break;
-    case aodv_rerr: print_rerr(p, length, available, over_ipv6 != 0); break;
-    case aodv_v6_rerr: print_rerr(p, length, available, true); break;
+    case aodv_rreq: print_rreq(c, length, over_ipv6 ? rreq_v6 : rreq_v4); break;
+    case aodv_v6_rreq: print_rreq(c, length, rreq_draft6); break;
+    case aodv_rrep: print_rrep(c, length, over_ipv6 ? rrep_v6 : rrep_v4); break;
+    case aodv_v6_rrep: print_rrep(c, length, rrep_draft6); break;
+    case aodv_rerr: print_rerr(c, length, over_ipv6 != 0); break;
+    case aodv_v6_rerr: print_rerr(c, length, true); break;
     case aodv_rrep_ack:
     case aodv_v6_rrep_ack: pg_printf(" rrep-ack %u", length); break;
     default: pg_printf(" %u %u", type, length); break;

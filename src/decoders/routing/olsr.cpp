@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 #include "names/names.h"
 
 namespace {
@@ -32,22 +33,32 @@ double olsr_time(unsigned byte) { return 0.0625 * (1.0 + (byte >> 4) / 16.0) * s
 
 void olsr_truncated() { print_truncated("olsr"); }
 
-void print_olsr_neighbors(const uint8_t *p, unsigned n, const olsr_family &f)
+// Reads are bounded by the capture: each body is a cursor over what is
+// captured from its start, and the lengths are judged apart.
+const char *address_at(packet_cursor &c, unsigned off, const olsr_family &f)
+{
+    return f.name(c.bytes_at(off, f.size));
+}
+
+void print_olsr_neighbors(packet_cursor p, unsigned n, const olsr_family &f)
 {
     pg_printf("\n\t      neighbor\n\t\t");
-    for (unsigned off = 0; off + f.size <= n && bytes_available(p + off, f.size); off += f.size)
-        pg_printf("%s%s", f.name(p + off), " ");
+    for (unsigned off = 0; off + f.size <= n && p.has_at(off, f.size); off += f.size)
+        pg_printf("%s%s", address_at(p, off, f), " ");
 }
 
-void print_olsr_lq_neighbors(const uint8_t *p, unsigned n, const olsr_family &f)
+// Link-quality neighbors: the address, then the two quality bytes.
+constexpr unsigned lq_entry_extra = 4;
+
+void print_olsr_lq_neighbors(packet_cursor p, unsigned n, const olsr_family &f)
 {
-    unsigned entry = f.size + 4;
-    for (unsigned off = 0; off + entry <= n && bytes_available(p + off, entry); off += entry)
-        pg_printf("\n\t      neighbor %s, link-quality %.2lf%%, neighbor-link-quality %.2lf%%", f.name(p + off),
-                  get_u8(p + off + f.size) / 2.55, get_u8(p + off + f.size + 1) / 2.55);
+    unsigned entry = f.size + lq_entry_extra;
+    for (unsigned off = 0; off + entry <= n && p.has_at(off, entry); off += entry)
+        pg_printf("\n\t      neighbor %s, link-quality %.2lf%%, neighbor-link-quality %.2lf%%",
+                  address_at(p, off, f), p.u8_at(off + f.size) / 2.55, p.u8_at(off + f.size + 1) / 2.55);
 }
 
-void print_neighbors(const uint8_t *p, unsigned n, const olsr_family &f, bool lq)
+void print_neighbors(packet_cursor p, unsigned n, const olsr_family &f, bool lq)
 {
     if (lq)
         print_olsr_lq_neighbors(p, n, f);
@@ -63,11 +74,11 @@ unsigned netmask_to_prefix_len(uint32_t mask)
     return unsigned(-1);
 }
 
-unsigned netmask6_to_prefix_len(const uint8_t *mask)
+unsigned netmask6_to_prefix_len(packet_cursor &c, unsigned off)
 {
     unsigned n = 0;
     for (unsigned i = 0; i < 16; ++i) {
-        unsigned b = get_u8(mask + i);
+        unsigned b = c.u8_at(off + i);
         if (b == 0xff) {
             n += 8;
             continue;
@@ -81,130 +92,150 @@ unsigned netmask6_to_prefix_len(const uint8_t *mask)
     return n;
 }
 
+// HELLO: reserved, interval, willingness, then link blocks of a code, a
+// reserved byte, a 16-bit size and the neighbors.
+constexpr unsigned hello_interval = 2;
+constexpr unsigned hello_willingness = 3;
+constexpr unsigned hello_fixed_len = 4;
+constexpr unsigned link_code = 0;
+constexpr unsigned link_size = 2;
+constexpr unsigned link_header_len = 4;
+
 // False when "[|olsr]" ends the packet.
-bool print_hello(const uint8_t *b, unsigned s, const olsr_family &f, bool lq)
+bool print_hello(packet_cursor b, unsigned s, const olsr_family &f, bool lq)
 {
-    if (s < 4 || !bytes_available(b, 4)) {
+    if (s < hello_fixed_len || !b.has(hello_fixed_len)) {
         olsr_truncated();
         return false;
     }
-    s -= 4;
-    pg_printf("\n\t  hello-time %.3lfs, MPR willingness %u", olsr_time(get_u8(b + 2)), get_u8(b + 3));
-    const uint8_t *block = b + 4;
-    while (s >= 4) {
-        if (!bytes_available(block, 4)) {
+    s -= hello_fixed_len;
+    pg_printf("\n\t  hello-time %.3lfs, MPR willingness %u", olsr_time(b.u8_at(hello_interval)),
+              b.u8_at(hello_willingness));
+    unsigned block = hello_fixed_len;
+    while (s >= link_header_len) {
+        if (!b.has_at(block, link_header_len)) {
             olsr_truncated();
             return false;
         }
-        unsigned code = get_u8(block);
-        unsigned z = get_u16(block + 2);
-        bool valid = z >= 4 && z <= s;
+        unsigned code = b.u8_at(block + link_code);
+        unsigned z = b.u16_at(block + link_size);
+        bool valid = z >= link_header_len && z <= s;
         pg_printf("\n\t    link-type %s, neighbor-type %s, len %u%s", code_to_name(olsr_link_type_names, "Unknown", code & 3),
                   code_to_name(olsr_neighbor_type_names, "Unknown", code >> 2), z, valid ? "" : " (invalid)");
         if (!valid)
             return true;
-        print_neighbors(block + 4, z - 4, f, lq);
+        print_neighbors(b.at(block + link_header_len), z - link_header_len, f, lq);
         s -= z;
         // A block that runs past the capture leaves nothing further to read.
-        const uint8_t *next = advance_within(block, z);
-        if (next == nullptr) {
-            if (s < 4)
+        if (!b.has_at(block, z)) {
+            if (s < link_header_len)
                 return true;
             olsr_truncated();
             return false;
         }
-        block = next;
+        block += z;
     }
     return true;
 }
 
-bool print_tc(const uint8_t *b, unsigned s, const olsr_family &f, bool lq)
+// TC: the advertised neighbor sequence number, reserved, the neighbors.
+constexpr unsigned tc_fixed_len = 4;
+
+bool print_tc(packet_cursor b, unsigned s, const olsr_family &f, bool lq)
 {
-    if (s < 4 || !bytes_available(b, 4)) {
+    if (s < tc_fixed_len || !b.has(tc_fixed_len)) {
         olsr_truncated();
         return false;
     }
-    pg_printf("\n\t    advertised neighbor seq 0x%04x", get_u16(b));
-    print_neighbors(b + 4, s - 4, f, lq);
+    pg_printf("\n\t    advertised neighbor seq 0x%04x", b.u16_at(0));
+    print_neighbors(b.at(tc_fixed_len), s - tc_fixed_len, f, lq);
     return true;
 }
 
-bool print_mid(const uint8_t *b, unsigned s, const olsr_family &f)
+bool print_mid(packet_cursor b, unsigned s, const olsr_family &f)
 {
-    for (; s >= f.size; s -= f.size, b += f.size) {
-        if (!bytes_available(b, f.size)) {
+    for (unsigned at = 0; s >= f.size; s -= f.size, at += f.size) {
+        if (!b.has_at(at, f.size)) {
             olsr_truncated();
             return false;
         }
-        pg_printf("\n\t  interface address %s", f.name(b));
+        pg_printf("\n\t  interface address %s", address_at(b, at, f));
     }
     return true;
 }
 
-bool print_hna(const uint8_t *b, unsigned s, const olsr_family &f)
+bool print_hna(packet_cursor b, unsigned s, const olsr_family &f)
 {
     unsigned pair = 2 * f.size;
     pg_printf("\n\t  Advertised networks (total %u)", s / pair);
     for (unsigned i = 0; (i + 1) * pair <= s; ++i) {
-        const uint8_t *q = b + i * pair;
-        if (!bytes_available(q, pair)) {
+        unsigned q = i * pair;
+        if (!b.has_at(q, pair)) {
             olsr_truncated();
             return false;
         }
         if (f.size == 16) {
-            pg_printf("\n\t    #%i: %s/%u", 0, f.name(q), netmask6_to_prefix_len(q + 16));
+            pg_printf("\n\t    #%i: %s/%u", 0, address_at(b, q, f), netmask6_to_prefix_len(b, q + f.size));
         } else {
             pg_printf("%s", i % 4 == 0 ? "\n\t    " : ", ");
-            pg_printf("%s/%u", f.name(q), netmask_to_prefix_len(get_u32(q + 4)));
+            pg_printf("%s/%u", address_at(b, q, f), netmask_to_prefix_len(b.u32_at(q + f.size)));
         }
     }
     return true;
 }
 
-bool print_nameservice(const uint8_t *b, unsigned s, const olsr_family &f)
+// Name service: version and entry count, then entries of a type, a length,
+// an address and the name padded to whole words.
+constexpr unsigned ns_fixed_len = 4;
+constexpr unsigned ns_entry_type = 0;
+constexpr unsigned ns_entry_length = 2;
+constexpr unsigned ns_entry_header_len = 4;
+
+bool print_nameservice(packet_cursor b, unsigned s, const olsr_family &f)
 {
-    unsigned count = bytes_available(b, 4) ? get_u16(b + 2) : 0;
+    unsigned count = b.has(ns_fixed_len) ? b.u16_at(2) : 0;
     bool valid = count != 0 && s >= count * (f.size + 4);
-    if (!valid && s < 4) {
+    if (!valid && s < ns_fixed_len) {
         olsr_truncated();
         return false;
     }
-    if (!bytes_available(b, 4)) {
+    if (!b.has(ns_fixed_len)) {
         olsr_truncated();
         return false;
     }
-    pg_printf("\n\t  Version %u, Entries %u%s", get_u16(b), count, valid ? "" : " (invalid)");
+    pg_printf("\n\t  Version %u, Entries %u%s", b.u16_at(0), count, valid ? "" : " (invalid)");
     if (!valid)
         return true;
-    const uint8_t *e = b + 4;
-    unsigned left = s - 4;
-    for (unsigned i = 0; i < count && left >= 4; ++i) {
-        if (!bytes_available(e, 4)) {
+    unsigned e = ns_fixed_len;
+    unsigned left = s - ns_fixed_len;
+    for (unsigned i = 0; i < count && left >= ns_entry_header_len; ++i) {
+        if (!b.has_at(e, ns_entry_header_len)) {
             olsr_truncated();
             return false;
         }
-        unsigned k = get_u16(e + 2);
-        unsigned r = left - 4;
+        unsigned k = b.u16_at(e + ns_entry_length);
+        unsigned r = left - ns_entry_header_len;
         bool entry_valid = k != 0 && k + f.size <= r;
-        pg_printf("\n\t    #%u: type %#06x, length %u%s", i, get_u16(e), k, entry_valid ? "" : " (invalid)");
+        pg_printf("\n\t    #%u: type %#06x, length %u%s", i, b.u16_at(e + ns_entry_type), k,
+                  entry_valid ? "" : " (invalid)");
         if (!entry_valid)
             return true;
         unsigned extent = f.size + (k + 3) / 4 * 4;
-        if (extent > r || !bytes_available(e + 4, extent)) {
+        if (extent > r || !b.has_at(e + ns_entry_header_len, extent)) {
             olsr_truncated();
             return false;
         }
-        pg_printf(", address %s, name \"", f.name(e + 4));
-        print_escaped_bytes(e + 4 + f.size, k, nullptr);
+        pg_printf(", address %s, name \"", address_at(b, e + ns_entry_header_len, f));
+        b.at(e + ns_entry_header_len + f.size).escaped(k);
         pg_printf("\"");
-        e += 4 + extent;
-        left -= 4 + extent;
+        e += ns_entry_header_len + extent;
+        left -= ns_entry_header_len + extent;
     }
     return true;
 }
 
 // One message body; false when "[|olsr]" ends the packet.
-bool print_body(unsigned type, const uint8_t *b, unsigned s, const olsr_family &f)
+bool print_body(unsigned type, packet_cursor b, unsigned s, const olsr_family &f)
 {
     switch (type) {
     case olsr_hello:
@@ -214,39 +245,52 @@ bool print_body(unsigned type, const uint8_t *b, unsigned s, const olsr_family &
     case olsr_mid: return print_mid(b, s, f);
     case olsr_hna: return print_hna(b, s, f);
     case olsr_nameservice: return print_nameservice(b, s, f);
-    default: print_unknown_data(b, "\n\t    ", int(s)); return true;
+    default: print_unknown_data(b.base, "\n\t    ", int(s)); return true;
     }
 }
+
+// The packet header, and a message's: type, vtime, size, originator, then
+// the ttl, hop count and sequence number.
+constexpr unsigned packet_length = 0;
+constexpr unsigned packet_seq = 2;
+constexpr unsigned packet_header_len = 4;
+constexpr unsigned msg_type = 0;
+constexpr unsigned msg_vtime = 1;
+constexpr unsigned msg_size = 2;
+constexpr unsigned msg_originator = 4;
 }  // namespace
 
 void decode_olsr(const uint8_t *p, unsigned length, int over_ipv6)
 {
-    if (length < 4 || !bytes_available(p, 4)) {
+    packet_cursor c = captured_from(p);
+    if (length < packet_header_len || !c.has(packet_header_len)) {
         olsr_truncated();
         return;
     }
-    unsigned l = get_u16(p) < length ? get_u16(p) : length;
-    pg_printf("OLSRv%i, seq 0x%04x, length %u", over_ipv6 ? 6 : 4, get_u16(p + 2), l);
+    unsigned field = c.u16_at(packet_length);
+    unsigned l = field < length ? field : length;
+    pg_printf("OLSRv%i, seq 0x%04x, length %u", over_ipv6 ? 6 : 4, c.u16_at(packet_seq), l);
     if (ctx()->verbose == 0)
         return;
     olsr_family f = over_ipv6 ? olsr_family{16, ipv6_to_name, 24} : olsr_family{4, ipv4_to_name, 12};
-    for (unsigned off = 4; off < l;) {
-        if (bytes_left(p) < size_t(off) + f.header_len) {
+    for (unsigned off = packet_header_len; off < l;) {
+        if (!c.has_at(off, f.header_len)) {
             olsr_truncated();
             return;
         }
-        const uint8_t *m = p + off;
-        unsigned type = get_u8(m);
-        unsigned size = get_u16(m + 2);
+        packet_cursor m = c.at(off);
+        unsigned type = m.u8_at(msg_type);
+        unsigned size = m.u16_at(msg_size);
         if (type == 0 || size == 0)
             return;
         bool valid = size >= f.header_len && size <= l;
-        const uint8_t *tail = m + 4 + f.size;
+        unsigned tail = msg_originator + f.size;
         pg_printf("\n\t%s Message (%#04x), originator %s, ttl %u, hop %u\n\t  vtime %.3lfs, msg-seq 0x%04x, length %u%s",
-                  code_to_name(olsr_message_names, "Unknown", type), type, f.name(m + 4), get_u8(tail),
-                  get_u8(tail + 1), olsr_time(get_u8(m + 1)), get_u16(tail + 2), size, valid ? "" : " (invalid)");
+                  code_to_name(olsr_message_names, "Unknown", type), type, address_at(m, msg_originator, f),
+                  m.u8_at(tail), m.u8_at(tail + 1), olsr_time(m.u8_at(msg_vtime)), m.u16_at(tail + 2), size,
+                  valid ? "" : " (invalid)");
         unsigned body = size > f.header_len ? size - f.header_len : 0;
-        if (!print_body(type, m + f.header_len, body, f))
+        if (!print_body(type, m.at(f.header_len), body, f))
             return;
         off += size;
     }

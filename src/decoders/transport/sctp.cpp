@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 #include "decoders/network/ip_carrier.h"
 
 namespace {
@@ -21,14 +22,40 @@ constexpr code_table forces_channel_names[] = {
 
 enum : uint8_t { chunk_data = 0, chunk_init = 1, chunk_init_ack = 2, chunk_sack = 3 };
 
-struct sctp_chunk {
-    const uint8_t *p;
-    unsigned length;  // header included, padding excluded
-    unsigned flags;
-};
+// A chunk: type, flags, length, then its fields. The cursor covers the
+// chunk's length (header included, padding excluded), all of it captured.
+namespace chunk {
+constexpr unsigned type = 0;
+constexpr unsigned flags = 1;
+constexpr unsigned length = 2;
+}  // namespace chunk
+namespace data_chunk {
+constexpr unsigned tsn = 4;
+constexpr unsigned stream = 8;
+constexpr unsigned stream_seq = 10;
+constexpr unsigned ppid = 12;
+constexpr unsigned payload = 16;
+}  // namespace data_chunk
+namespace init_chunk {
+constexpr unsigned tag = 4;
+constexpr unsigned rwnd = 8;
+constexpr unsigned out_streams = 12;
+constexpr unsigned in_streams = 14;
+constexpr unsigned tsn = 16;
+constexpr unsigned len = 20;
+}  // namespace init_chunk
+namespace sack_chunk {
+constexpr unsigned cum_ack = 4;
+constexpr unsigned rwnd = 8;
+constexpr unsigned gaps = 12;
+constexpr unsigned dups = 14;
+constexpr unsigned blocks = 16;
+}  // namespace sack_chunk
+constexpr unsigned sctp_source = 0;
+constexpr unsigned sctp_destination = 2;
 
 // A chunk too short for its type's fixed fields ends the packet.
-bool fields_fit(const sctp_chunk &c, unsigned n)
+bool fields_fit(const packet_cursor &c, unsigned n)
 {
     if (c.length >= n)
         return true;
@@ -37,27 +64,29 @@ bool fields_fit(const sctp_chunk &c, unsigned n)
 }
 
 // False when the packet's decode ends with this chunk.
-bool print_data_chunk(const sctp_chunk &c, bool forces)
+bool print_data_chunk(packet_cursor &c, bool forces)
 {
-    if (!fields_fit(c, 16))
+    if (!fields_fit(c, data_chunk::payload))
         return false;
     pg_printf("[DATA] ");
     bool any = false;
+    unsigned flags = c.u8_at(chunk::flags);
     for (auto [bit, text] : {std::pair{0x04u, "(U)"}, std::pair{0x02u, "(B)"}, std::pair{0x01u, "(E)"}})
-        if (c.flags & bit) {
+        if (flags & bit) {
             pg_printf("%s", text);
             any = true;
         }
     if (any)
         pg_printf(" ");
-    pg_printf("[TSN: %u] [SID: %u] [SSEQ %u] [PPID 0x%x] ", get_u32(c.p + 4), get_u16(c.p + 8), get_u16(c.p + 10),
-              get_u32(c.p + 12));
+    pg_printf("[TSN: %u] [SID: %u] [SSEQ %u] [PPID 0x%x] ", c.u32_at(data_chunk::tsn), c.u16_at(data_chunk::stream),
+              c.u16_at(data_chunk::stream_seq), c.u32_at(data_chunk::ppid));
+    unsigned payload_len = c.length - data_chunk::payload;
     if (forces) {
-        if (c.length < 17) {
+        if (payload_len == 0) {
             pg_printf("bogus ForCES chunk length %u]", c.length);
             return false;
         }
-        decode_forces(c.p + 16, c.length - 16);
+        decode_forces(c.at(data_chunk::payload).here(), payload_len);
         return true;
     }
     if (ctx()->verbose < 2)
@@ -68,43 +97,45 @@ bool print_data_chunk(const sctp_chunk &c, bool forces)
         return true;
     }
     pg_printf(":");
-    if (c.length < 17) {
+    if (payload_len == 0) {
         pg_printf("bogus chunk length %u]", c.length);
         return false;
     }
-    print_default_payload(c.p + 16, c.length - 16);
+    print_default_payload(c.at(data_chunk::payload).here(), payload_len);
     return true;
 }
 
-bool print_init_chunk(const sctp_chunk &c, unsigned type)
+bool print_init_chunk(packet_cursor &c, unsigned type)
 {
-    if (!fields_fit(c, 20))
+    if (!fields_fit(c, init_chunk::len))
         return false;
     pg_printf(type == chunk_init ? "[INIT] " : "[INIT ACK] ");
-    pg_printf("[init tag: %u] [rwnd: %u] [OS: %u] [MIS: %u] [init TSN: %u] ", get_u32(c.p + 4), get_u32(c.p + 8),
-              get_u16(c.p + 12), get_u16(c.p + 14), get_u32(c.p + 16));
+    pg_printf("[init tag: %u] [rwnd: %u] [OS: %u] [MIS: %u] [init TSN: %u] ", c.u32_at(init_chunk::tag),
+              c.u32_at(init_chunk::rwnd), c.u16_at(init_chunk::out_streams), c.u16_at(init_chunk::in_streams),
+              c.u32_at(init_chunk::tsn));
     return true;
 }
 
-bool print_sack_chunk(const sctp_chunk &c)
+bool print_sack_chunk(packet_cursor &c)
 {
-    if (!fields_fit(c, 16))
+    if (!fields_fit(c, sack_chunk::blocks))
         return false;
-    uint32_t cum = get_u32(c.p + 4);
-    unsigned gaps = get_u16(c.p + 12);
-    unsigned dups = get_u16(c.p + 14);
-    pg_printf("[SACK] [cum ack %u] [a_rwnd %u] [#gap acks %u] [#dup tsns %u] ", cum, get_u32(c.p + 8), gaps, dups);
-    unsigned off = 16;
+    uint32_t cum = c.u32_at(sack_chunk::cum_ack);
+    unsigned gaps = c.u16_at(sack_chunk::gaps);
+    unsigned dups = c.u16_at(sack_chunk::dups);
+    pg_printf("[SACK] [cum ack %u] [a_rwnd %u] [#gap acks %u] [#dup tsns %u] ", cum, c.u32_at(sack_chunk::rwnd),
+              gaps, dups);
+    unsigned off = sack_chunk::blocks;
     for (unsigned i = 1; i <= gaps && off + 4 <= c.length; ++i, off += 4)
-        pg_printf("\n\t\t[gap ack block #%d: start = %u, end = %u] ", int(i), cum + get_u16(c.p + off),
-                  cum + get_u16(c.p + off + 2));
+        pg_printf("\n\t\t[gap ack block #%d: start = %u, end = %u] ", int(i), cum + c.u16_at(off),
+                  cum + c.u16_at(off + 2));
     for (unsigned i = 1; i <= dups && off + 4 <= c.length; ++i, off += 4)
-        pg_printf("\n\t\t[dup TSN #%u: %u] ", i, get_u32(c.p + off));
+        pg_printf("\n\t\t[dup TSN #%u: %u] ", i, c.u32_at(off));
     return true;
 }
 
 // Prints one chunk; false when the list ends with it.
-bool print_chunk(const sctp_chunk &c, unsigned type, bool forces)
+bool print_chunk(packet_cursor &c, unsigned type, bool forces)
 {
     switch (type) {
     case chunk_data: return print_data_chunk(c, forces);
@@ -133,7 +164,8 @@ bool print_forces_port(unsigned port)
 
 void decode_sctp(const uint8_t *p, const uint8_t *ip, unsigned length)
 {
-    if (!bytes_available(p, sctp_header_len)) {
+    packet_cursor pk = captured_from(p);
+    if (!pk.has(sctp_header_len)) {
         print_truncated("sctp");
         return;
     }
@@ -142,38 +174,36 @@ void decode_sctp(const uint8_t *p, const uint8_t *ip, unsigned length)
         return;
     }
     bool v6 = carried_by_ipv6(ip, p);
-    unsigned sport = get_u16(p);
-    unsigned dport = get_u16(p + 2);
+    unsigned sport = pk.u16_at(sctp_source);
+    unsigned dport = pk.u16_at(sctp_destination);
     pg_printf("%s.%d > %s.%d: sctp", carrier_source(ip, v6), int(sport), carrier_destination(ip, v6), int(dport));
     bool forces = print_forces_port(sport);
     forces = print_forces_port(dport) || forces;
-    // The packet ends at the lower of its length and the capture.
-    unsigned left = length - sctp_header_len;
-    if (bytes_left(p + sctp_header_len) < left)
-        left = unsigned(bytes_left(p + sctp_header_len));
-    const uint8_t *c = p + sctp_header_len;
+    // The chunks end at the lower of the packet's length and the capture; a
+    // chunk must be captured whole.
+    packet_cursor chunks(pk.at(sctp_header_len).here(), length - sctp_header_len);
     const char *sep = ctx()->verbose >= 2 ? "\n\t" : " (";
-    for (int number = 1; left >= chunk_header_len; ++number) {
-        unsigned type = get_u8(c);
-        unsigned chunk_length = get_u16(c + 2);
+    for (int number = 1; chunks.captured() >= chunk_header_len; ++number) {
+        unsigned type = chunks.u8_at(chunks.pos + chunk::type);
+        unsigned chunk_length = chunks.u16_at(chunks.pos + chunk::length);
         if (chunk_length < chunk_header_len) {
             pg_printf("%s%d) [Bad chunk length %u]", sep, number, chunk_length);
             return;
         }
-        if (!bytes_available(c, chunk_length)) {
+        if (!pk.has_at(sctp_header_len + chunks.pos, chunk_length)) {
             print_truncated("sctp");
             return;
         }
         pg_printf("%s%d) ", sep, number);
-        if (!print_chunk({c, chunk_length, get_u8(c + 1)}, type, forces))
+        packet_cursor c(chunks.here(), chunk_length);
+        if (!print_chunk(c, type, forces))
             return;
         if (ctx()->verbose < 2)
             sep = ", (";
         unsigned padded = (chunk_length + 3) & ~3u;
-        if (padded >= left)
+        if (padded >= chunks.captured())
             return;
-        c += padded;
-        left -= padded;
+        chunks.skip(padded);
     }
 }
 

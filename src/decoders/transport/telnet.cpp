@@ -1,7 +1,7 @@
 // Telnet commands and option negotiation at the start of a segment (-v).
-#include <cstdio>
-
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
+#include "framework/text_builder.h"
 
 namespace {
 constexpr unsigned iac = 255;
@@ -43,31 +43,32 @@ constexpr name_list list_of(const char *const (&names)[N])
     return {names, N};
 }
 
-const char *name_of(name_list list, unsigned value, unsigned first = 0)
+// Room for "%#x" of any value.
+using unknown_name = text_builder<20>;
+
+const char *name_of(name_list list, unsigned value, text_span &unknown, unsigned first = 0)
 {
-    static char unknown[20];
     if (value >= first && value - first < list.count && list.names[value - first] != nullptr)
         return list.names[value - first];
-    snprintf(unknown, sizeof unknown, "%#x", value);
-    return unknown;
+    return unknown.addf("%#x", value).c_str();
 }
 
-// The byte at p + at, which must lie within n bytes and be captured; false
-// when it does not (after "[|telnet]" when it is not captured).
-bool read_command_byte(const uint8_t *p, unsigned at, unsigned n, unsigned *b)
+// The byte at `at`, which must lie within the command's bytes and be
+// captured; false when it does not (after "[|telnet]" when it is not captured).
+bool read_command_byte(packet_cursor &c, unsigned at, unsigned *b)
 {
-    if (at >= n)
+    if (at >= c.length)
         return false;
-    if (!bytes_available(p + at, 1)) {
+    if (!c.has_at(at, 1)) {
         print_truncated("telnet");
         return false;
     }
-    *b = get_u8(p + at);
+    *b = c.u8_at(at);
     return true;
 }
 
-// Prints the sub-negotiation data between the option and IAC SE.
-void print_subnegotiation(const uint8_t *d, unsigned length, unsigned option)
+// Prints the sub-negotiation data between the option and IAC SE (captured).
+void print_subnegotiation(packet_cursor d, unsigned length, unsigned option)
 {
     unsigned at = 0;
     name_list first = list_of(subcommand_names);
@@ -79,35 +80,45 @@ void print_subnegotiation(const uint8_t *d, unsigned length, unsigned option)
         first = list_of(encrypt_command_names);
         second = list_of(encrypt_type_names);
     }
-    if (at < length)
-        pg_printf(" %s", name_of(first, get_u8(d + at++)));
-    if (second.names != nullptr && at < length)
-        pg_printf(" %s", name_of(second, get_u8(d + at++)));
+    if (at < length) {
+        unknown_name unknown;
+        pg_printf(" %s", name_of(first, d.u8_at(at++), unknown));
+    }
+    if (second.names != nullptr && at < length) {
+        unknown_name unknown;
+        pg_printf(" %s", name_of(second, d.u8_at(at++), unknown));
+    }
     for (; at < length; ++at)
-        pg_printf(" %#x", get_u8(d + at));
+        pg_printf(" %#x", d.u8_at(at));
     pg_printf(" SE");
 }
 
 // The offset of the IAC of the first IAC SE at or after `from`, or -1.
-int find_iac_se(const uint8_t *p, unsigned from, unsigned n)
+int find_iac_se(packet_cursor &c, unsigned from)
 {
     for (unsigned at = from;; ++at) {
         unsigned a, b;
-        if (!read_command_byte(p, at, n, &a) || !read_command_byte(p, at + 1, n, &b))
+        if (!read_command_byte(c, at, &a) || !read_command_byte(c, at + 1, &b))
             return -1;
         if (a == iac && b == cmd_se)
             return int(at);
     }
 }
 
-// The length of the command at p (n bytes left), or -1 when no complete one
-// starts there; prints it when asked (and the marker for a cut one always).
-int parse_telnet_command(const uint8_t *p, unsigned n, bool print)
+// A command: IAC, the command byte, an option for the negotiations.
+constexpr unsigned telnet_command = 1;
+constexpr unsigned telnet_option = 2;
+constexpr unsigned telnet_sb_data = 3;
+
+// The length of the command at the start of c (its bytes those left in the
+// segment), or -1 when no complete one starts there; prints it when asked
+// (and the marker for a cut one always).
+int parse_telnet_command(packet_cursor c, bool print)
 {
     unsigned first, command, option;
-    if (n < 1 || !read_command_byte(p, 0, n, &first) || first != iac)
+    if (!read_command_byte(c, 0, &first) || first != iac)
         return -1;
-    if (n < 2 || !read_command_byte(p, 1, n, &command))
+    if (!read_command_byte(c, telnet_command, &command))
         return -1;
     if (command == iac) {
         if (print)
@@ -116,13 +127,14 @@ int parse_telnet_command(const uint8_t *p, unsigned n, bool print)
     }
     if (command < cmd_first)
         return -1;
-    const char *name = name_of(list_of(command_names), command, cmd_first);
+    unknown_name unknown;
+    const char *name = name_of(list_of(command_names), command, unknown, cmd_first);
     if (command < cmd_sb || command == iac) {
         if (print)
             pg_printf("%s", name);
         return 2;
     }
-    if (n < 3 || !read_command_byte(p, 2, n, &option))
+    if (!read_command_byte(c, telnet_option, &option))
         return -1;
     if (print) {
         if (option < list_of(option_names).count)
@@ -132,11 +144,11 @@ int parse_telnet_command(const uint8_t *p, unsigned n, bool print)
     }
     if (command != cmd_sb)
         return 3;
-    int end = find_iac_se(p, 3, n);
+    int end = find_iac_se(c, telnet_sb_data);
     if (end < 0)
         return -1;
     if (print)
-        print_subnegotiation(p + 3, unsigned(end) - 3, option);
+        print_subnegotiation(c.at(telnet_sb_data), unsigned(end) - telnet_sb_data, option);
     return end + 2;
 }
 }  // namespace
@@ -146,15 +158,16 @@ void decode_telnet(const uint8_t *p, unsigned length)
     print_options *o = ctx();
     bool dump = o->hex_ascii_dump > 0 && o->verbose >= 3;
     bool first = true;
+    packet_cursor c(p, length);
     unsigned off = 0;
-    while (off < length && bytes_available(p + off, 1) && get_u8(p + off) == iac) {
-        int n = parse_telnet_command(p + off, length - off, false);
+    while (off < length && c.has_at(off, 1) && c.u8_at(off) == iac) {
+        int n = parse_telnet_command(c.at(off), false);
         if (n < 0)
             break;
         if (dump) {
             if (first)
                 pg_printf("\nTelnet:");
-            print_hex_at("\n", p + off, unsigned(n), off);
+            print_hex_at("\n", c.at(off).here(), unsigned(n), off);
             if (n > 8)
                 pg_printf("\n\t\t\t\t");
             else
@@ -163,7 +176,7 @@ void decode_telnet(const uint8_t *p, unsigned length)
             pg_printf(first ? " [telnet " : ", ");
         }
         first = false;
-        parse_telnet_command(p + off, length - off, true);
+        parse_telnet_command(c.at(off), true);
         off += unsigned(n);
     }
     if (!first)
