@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "fixtures/pcap_tools.h"
+#include "front_end/compressed_input.h"
 #include "front_end/pcapng_files.h"
 
 namespace {
@@ -134,6 +135,8 @@ TEST_F(PcapngFiles, Compressed)
     std::string bytes = link_types_file().bytes;
     const std::vector<std::vector<std::string>> compressors = {{"gzip", "-c", "-n"}, {"zstd", "-q", "-c"}};
     for (const auto &c : compressors) {
+        if (!compression_supported(c[0] == "gzip" ? input_compression::gzip : input_compression::zstd))
+            continue;
         run_result z = run_command(c, bytes);
         ASSERT_EQ(z.status, 0) << c[0];
         std::string path = write("types." + c[0], z.out);

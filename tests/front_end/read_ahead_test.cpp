@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixtures/pcap_tools.h"
+#include "front_end/compressed_input.h"
 #include "fixtures/registry.h"
 #include "front_end/single_cpu.h"
 
@@ -154,6 +155,8 @@ TEST_F(ReadAhead, ReadErrorsComeAfterThePacketsBeforeThem)
         {"gzip damaged in the middle", damaged_gzip},
     };
     for (const broken &c : cases) {
+        if (std::string(c.name).starts_with("gzip") && !compression_supported(input_compression::gzip))
+            continue;
         std::string file = dir.file("broken.pcap");
         write_text_file(file, c.content);
         run_result r = run_pktgaze({"-n", "-r", file});

@@ -71,6 +71,8 @@ TEST(LinkTypesLive, ListedAsPrintable)
 {
     if (!running_as_root())
         GTEST_SKIP() << "needs root to open the devices";
+    if (const char *why = no_live_capture_reason())
+        GTEST_SKIP() << why;
     for (const char *device : {"any", "nflog"}) {
         run_result r = run_pktgaze({"-i", device, "-L"});
         EXPECT_EQ(r.status, 0) << device;
