@@ -226,9 +226,19 @@ opt_result decode_option(line_text &out, option_walk &w, const tcp_seq_bases &b,
     return opt_result::ok;
 }
 
+// Nearly every segment after the handshake carries nop, nop and time stamps;
+// whole and captured, they print as the walk below would print them.
+constexpr uint32_t nop_nop_timestamp = 0x0101080a;
+constexpr unsigned nop_nop_timestamp_len = 12;
+
 // Returns false when a bad or truncated option ended the segment's decode.
 bool decode_options(line_text &out, const uint8_t *opts, unsigned n, const tcp_seq_bases &b)
 {
+    if (n == nop_nop_timestamp_len && bytes_available(opts, n) && get_u32(opts) == nop_nop_timestamp) {
+        out.text(", options [nop,nop,TS val ").number(get_u32(opts + 4)).text(" ecr ").number(get_u32(opts + 8));
+        out.ch(']');
+        return true;
+    }
     option_walk w{opts, bytes_left(opts), 0, n};
     bool after_comma = false;
     out.text(", options [");
