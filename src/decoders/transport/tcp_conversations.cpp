@@ -199,9 +199,9 @@ uint32_t take_slot(conversation_table<W> &t)
 
 // Keys are unique in a table, so the first match is the only one.
 template <unsigned W>
-conversation_entry<W> *find_or_add(conversation_table<W> &t, const conversation_key<W> &k, bool *added)
+conversation_entry<W> *find_or_add(conversation_table<W> &t, const conversation_key<W> &k, uint64_t hash,
+                                   bool *added)
 {
-    uint64_t hash = hash_of(k);
     if (t.index != nullptr) {
         uint32_t tag = tag_of(hash);
         for (size_t i = home_of(t, hash); t.index[i] != 0; i = next_position(t, i)) {
@@ -234,14 +234,17 @@ void read_address(const uint8_t *p, uint32_t *words)
         words[i] = get_u32(p + 4 * i);
 }
 
+// One key for both directions: the higher port first, on a tie the lower
+// address. Starts loading the key's first index position and the entry it
+// names.
 template <unsigned W>
-tcp_seq_bases track(conversation_table<W> &t, const uint8_t *src, const uint8_t *dst, uint16_t sport,
-                    uint16_t dport, bool syn, uint32_t *seq, uint32_t *ack)
+tcp_conversation_probe probe(const conversation_table<W> &t, const uint8_t *src, const uint8_t *dst,
+                             uint16_t sport, uint16_t dport)
 {
+    static_assert(sizeof(conversation_key<W>) <= sizeof(tcp_conversation_probe::key));
     uint32_t s[W], d[W];
     read_address<W>(src, s);
     read_address<W>(dst, d);
-    // One key for both directions: the higher port first, on a tie the lower address.
     bool src_first = sport > dport ||
                      (sport == dport && !std::lexicographical_compare(d, d + W, s, s + W));
     bool reversed = !src_first;
@@ -249,8 +252,28 @@ tcp_seq_bases track(conversation_table<W> &t, const uint8_t *src, const uint8_t 
     memcpy(k.addr, reversed ? d : s, sizeof s);
     memcpy(k.addr + W, reversed ? s : d, sizeof s);
     k.port_word = reversed ? uint32_t(dport) << 16 | sport : uint32_t(sport) << 16 | dport;
+    tcp_conversation_probe p;
+    memcpy(p.key, &k, sizeof k);
+    p.hash = hash_of(k);
+    p.ipv6 = W == 4;
+    p.reversed = reversed;
+    if (t.index != nullptr) {
+        uint32_t position = t.index[home_of(t, p.hash)];
+        if (position != 0)
+            __builtin_prefetch(&t.entries[(position & slot_field) - 1]);
+    }
+    return p;
+}
+
+template <unsigned W>
+tcp_seq_bases track(conversation_table<W> &t, const tcp_conversation_probe &p, bool syn, uint32_t *seq,
+                    uint32_t *ack)
+{
+    conversation_key<W> k;
+    memcpy(&k, p.key, sizeof k);
+    bool reversed = p.reversed;
     bool added;
-    conversation_entry<W> *e = find_or_add(t, k, &added);
+    conversation_entry<W> *e = find_or_add(t, k, p.hash, &added);
     if (added || syn) {
         // A new conversation, or a SYN reusing the addresses and ports.
         if (reversed) {
@@ -279,12 +302,24 @@ void clear(conversation_table<W> &t)
 }
 }  // namespace
 
+tcp_conversation_probe tcp_probe_conversation(const uint8_t *ip, bool ipv6, uint16_t sport, uint16_t dport)
+{
+    if (ipv6)
+        return probe(conversation_table_v6, ip + 8, ip + 24, sport, dport);
+    return probe(conversation_table_v4, ip + 12, ip + 16, sport, dport);
+}
+
+tcp_seq_bases tcp_track_sequence(const tcp_conversation_probe &p, bool syn, uint32_t *seq, uint32_t *ack)
+{
+    if (p.ipv6)
+        return track(conversation_table_v6, p, syn, seq, ack);
+    return track(conversation_table_v4, p, syn, seq, ack);
+}
+
 tcp_seq_bases tcp_track_sequence(const uint8_t *ip, bool ipv6, uint16_t sport, uint16_t dport,
                                  bool syn, uint32_t *seq, uint32_t *ack)
 {
-    if (ipv6)
-        return track(conversation_table_v6, ip + 8, ip + 24, sport, dport, syn, seq, ack);
-    return track(conversation_table_v4, ip + 12, ip + 16, sport, dport, syn, seq, ack);
+    return tcp_track_sequence(tcp_probe_conversation(ip, ipv6, sport, dport), syn, seq, ack);
 }
 
 void tcp_reset_conversations()
