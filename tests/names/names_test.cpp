@@ -314,6 +314,16 @@ TEST_F(NameCaches, IsonsapString)
     EXPECT_STREQ(isonsap_string(three, 3), "47.0005");
 }
 
+// Address number i (below 65536) of 4 or 16 bytes: 10, zeros, then i.
+std::vector<uint8_t> numbered_address(unsigned len, unsigned i)
+{
+    std::vector<uint8_t> a(len, 0);
+    a[0] = 10;
+    a[len - 2] = uint8_t(i >> 8);
+    a[len - 1] = uint8_t(i);
+    return a;
+}
+
 // A full cache gives up its oldest address; when that one returns, the
 // resolver is asked again, and the others stay cached.
 TEST_F(NameCaches, FullCacheAsksAgainOnlyForWhatItGaveUp)
@@ -323,12 +333,7 @@ TEST_F(NameCaches, FullCacheAsksAgainOnlyForWhatItGaveUp)
     for (unsigned len : {4u, 16u}) {
         SCOPED_TRACE(len);
         resolver_calls.clear();
-        auto address = [len](unsigned i) {
-            std::vector<uint8_t> a(len, 0);
-            a[0] = 10;
-            a[len - 1] = uint8_t(i);
-            return a;
-        };
+        auto address = [len](unsigned i) { return numbered_address(len, i); };
         auto name_of = [len](const std::vector<uint8_t> &a) {
             return len == 4 ? ipv4_to_name(a.data()) : ipv6_to_name(a.data());
         };
@@ -356,13 +361,7 @@ TEST_F(NameCaches, ChurnAsksTheResolverOnlyForWhatTheOldestFirstRuleGaveUp)
     for (unsigned len : {4u, 16u}) {
         SCOPED_TRACE(len);
         resolver_calls.clear();
-        auto address = [len](unsigned i) {
-            std::vector<uint8_t> a(len, 0);
-            a[0] = 10;
-            a[len - 2] = uint8_t(i >> 8);
-            a[len - 1] = uint8_t(i);
-            return a;
-        };
+        auto address = [len](unsigned i) { return numbered_address(len, i); };
         // Every third name is too long to sit in the entry.
         for (unsigned i = 0; i < distinct; ++i)
             resolver_answers[address(i)] = "host" + std::to_string(i) + std::string(i % 3 == 0 ? 50 : 0, 'x');
