@@ -7,9 +7,9 @@
 #include "names/keyed_hash.h"
 
 namespace {
-// Entry numbers are 32 bits in the index, one value kept for a free slot.
+// Entry numbers are 32 bits, one value kept for the end of a chain.
 constexpr size_t largest_limit = 0xfffffffeu;
-constexpr size_t first_index_size = 64;
+constexpr size_t first_bucket_count = 64;
 }  // namespace
 
 void *text_cache::checked_malloc(size_t n) const
@@ -40,49 +40,28 @@ void text_cache::free_copies(entry &e)
         free(e.long_text);
 }
 
-// Puts slot's entry number at the first free index position from its home.
-void text_cache::place(uint32_t slot, uint32_t tag)
+void text_cache::grow_buckets()
 {
-    size_t i = tag & index_mask_;
-    while (index_[i] != 0)
-        i = (i + 1) & index_mask_;
-    index_[i] = uint64_t(tag) << 32 | (uint64_t(slot) + 1);
-}
-
-void text_cache::grow_index()
-{
-    size_t size = index_ != nullptr ? 2 * (index_mask_ + 1) : first_index_size;
-    auto *index = static_cast<uint64_t *>(checked_malloc(size * sizeof(uint64_t)));
-    memset(index, 0, size * sizeof(uint64_t));
-    free(index_);
-    index_ = index;
-    index_mask_ = size - 1;
+    size_t count = bucket_count_ != 0 ? 2 * bucket_count_ : first_bucket_count;
+    auto *heads = static_cast<uint32_t *>(checked_malloc(count * sizeof(uint32_t)));
+    memset(heads, 0xff, count * sizeof(uint32_t));
+    free(heads_);
+    heads_ = heads;
+    bucket_count_ = count;
     for (uint32_t slot = 0; slot < used_; ++slot) {
-        const entry &e = at(slot);
-        place(slot, uint32_t(keyed_hash(e.key_bytes(), e.key_len)));
+        entry &e = at(slot);
+        uint32_t &head = heads_[e.hash & (bucket_count_ - 1)];
+        e.next = head;
+        head = slot;
     }
 }
 
-// Takes slot out of the index; the later members of its run move back so
-// that every lookup still reaches them without passing a free position.
 void text_cache::unlink(uint32_t slot)
 {
-    const entry &gone = at(slot);
-    auto tag = uint32_t(keyed_hash(gone.key_bytes(), gone.key_len));
-    uint64_t want = uint64_t(tag) << 32 | (uint64_t(slot) + 1);
-    size_t hole = tag & index_mask_;
-    while (index_[hole] != want)
-        hole = (hole + 1) & index_mask_;
-    for (size_t j = (hole + 1) & index_mask_; index_[j] != 0; j = (j + 1) & index_mask_) {
-        size_t home = uint32_t(index_[j] >> 32) & index_mask_;
-        // j's member may fill the hole unless its home lies after the hole, up to j.
-        bool stays = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
-        if (!stays) {
-            index_[hole] = index_[j];
-            hole = j;
-        }
-    }
-    index_[hole] = 0;
+    uint32_t *link = &heads_[at(slot).hash & (bucket_count_ - 1)];
+    while (*link != slot)
+        link = &at(*link).next;
+    *link = at(slot).next;
 }
 
 // A slot for a new entry: a fresh one while below the limit, else the oldest.
@@ -109,8 +88,8 @@ uint32_t text_cache::take_slot()
             report_error("%s", failure_);
         blocks_[block_count_++] = block;
     }
-    if (2 * (used_ + 1) > index_mask_ + 1 || index_ == nullptr)
-        grow_index();
+    if (used_ + 1 > bucket_count_)
+        grow_buckets();
     return uint32_t(used_++);
 }
 
@@ -131,7 +110,10 @@ sized_text text_cache::add(const uint8_t *key, unsigned len, uint64_t hash, cons
     }
     memcpy(key_to, key, len);
     set_text(e, text, text_len);
-    place(slot, uint32_t(hash));
+    e.hash = uint32_t(hash);
+    uint32_t &head = heads_[e.hash & (bucket_count_ - 1)];
+    e.next = head;
+    head = slot;
     return e.text();
 }
 
@@ -140,11 +122,9 @@ void text_cache::replace(const uint8_t *key, unsigned len, const char *text)
     uint64_t hash = keyed_hash(key, len);
     if (used_ != 0) {
         auto tag = uint32_t(hash);
-        for (size_t i = tag & index_mask_; index_[i] != 0; i = (i + 1) & index_mask_) {
-            if (uint32_t(index_[i] >> 32) != tag)
-                continue;
-            entry &e = at(uint32_t(index_[i]) - 1);
-            if (e.key_len == len && memcmp(e.key_bytes(), key, len) == 0) {
+        for (uint32_t i = heads_[tag & (bucket_count_ - 1)]; i != none; i = at(i).next) {
+            entry &e = at(i);
+            if (e.hash == tag && e.key_len == len && memcmp(e.key_bytes(), key, len) == 0) {
                 if (e.text_len >= inline_text)
                     free(e.long_text);
                 set_text(e, text, strlen(text));
@@ -172,8 +152,8 @@ void text_cache::clear()
     for (size_t b = 0; b < block_count_; ++b)
         free(blocks_[b]);
     free(blocks_);
-    free(index_);
+    free(heads_);
     blocks_ = nullptr;
-    index_ = nullptr;
-    block_count_ = index_mask_ = used_ = oldest_ = 0;
+    heads_ = nullptr;
+    block_count_ = bucket_count_ = used_ = oldest_ = 0;
 }

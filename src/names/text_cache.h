@@ -3,11 +3,11 @@
 // its oldest entry for each new one. A text stays valid until its entry is
 // given up: for at least limit - 1 later additions to the same cache.
 //
-// Laid out for the cache: an open-addressed index of 8-byte slots (a 32-bit
-// hash tag and an entry number) over entries of one cache line each, which
-// hold the key and a short text inline. A hit reads one index line and one
-// entry line. Entries live in blocks that never move, so inline texts stay
-// put while the index grows; longer keys and texts have their own copies.
+// Laid out for the cache: bucket heads (4 bytes each) over chains of
+// entries of one cache line each, which hold the key, its hash and a short
+// text inline, so a hit reads the head and the entry's line. Entries live
+// in blocks that never move, so inline texts stay put as the table grows;
+// longer keys and texts have their own copies.
 #pragma once
 
 #include <cstddef>
@@ -30,16 +30,13 @@ public:
         if (used_ == 0)
             return {nullptr, 0};
         auto tag = uint32_t(hash);
-        for (size_t i = tag & index_mask_;; i = (i + 1) & index_mask_) {
-            uint64_t s = index_[i];
-            if (s == 0)
-                return {nullptr, 0};
-            if (uint32_t(s >> 32) == tag) {
-                const entry &e = at(uint32_t(s) - 1);
-                if (e.key_len == len && same_key(e.key_bytes(), key, len))
-                    return e.text();
-            }
+        for (uint32_t i = heads_[tag & (bucket_count_ - 1)]; i != none;) {
+            const entry &e = at(i);
+            if (e.hash == tag && e.key_len == len && same_key(e.key_bytes(), key, len))
+                return e.text();
+            i = e.next;
         }
+        return {nullptr, 0};
     }
     // Adds key, which find did not find, with a copy of text (its first
     // text_len bytes); returns the copy.
@@ -56,10 +53,13 @@ public:
 
 private:
     static constexpr unsigned inline_key = 16;   // IPv4, IPv6 and MAC addresses fit
-    static constexpr unsigned inline_text = 40;  // with its NUL: every dotted quad, most IPv6 texts
+    static constexpr unsigned inline_text = 32;  // with its NUL: every dotted quad, most IPv6 texts
     static constexpr unsigned block_shift = 10;  // entries per block: 1024 (64 KiB)
 
+    static constexpr uint32_t none = 0xffffffffu;
     struct alignas(64) entry {
+        uint32_t next;  // the chain of its bucket
+        uint32_t hash;  // the low half of the key's hash
         uint32_t key_len;
         uint32_t text_len;
         union {
@@ -88,9 +88,8 @@ private:
     const entry &at(uint32_t slot) const { return blocks_[slot >> block_shift][slot & ((1u << block_shift) - 1)]; }
     entry &at(uint32_t slot) { return blocks_[slot >> block_shift][slot & ((1u << block_shift) - 1)]; }
     uint32_t take_slot();
-    void place(uint32_t slot, uint32_t tag);
     void unlink(uint32_t slot);
-    void grow_index();
+    void grow_buckets();
     void set_text(entry &e, const char *text, size_t text_len);
     void free_copies(entry &e);
     void *checked_malloc(size_t n) const;
@@ -98,8 +97,8 @@ private:
     const char *failure_;
     entry **blocks_ = nullptr;
     size_t block_count_ = 0;
-    uint64_t *index_ = nullptr;  // tag << 32 | (slot + 1); 0 is free
-    size_t index_mask_ = 0;      // index size - 1; the size is a power of two, at least twice used_
+    uint32_t *heads_ = nullptr;
+    size_t bucket_count_ = 0;  // a power of two, at least used_
     size_t used_ = 0;
     size_t limit_ = 0;
     size_t oldest_ = 0;  // once full, the slot given up next
