@@ -20,12 +20,20 @@ inline uint32_t load32(const uint8_t *p)
 uint32_t range_sum(const uint8_t *p, uint32_t n)
 {
     uint64_t sum = 0;
-    for (; n >= 16; p += 16, n -= 16)
-        sum += uint64_t(load32(p)) + load32(p + 4) + load32(p + 8) + load32(p + 12);
-    for (; n >= 4; p += 4, n -= 4)
-        sum += load32(p);
+    uint32_t words = n / 4;
+    // One plain widening sum: the compiler adds several words at a time in
+    // vector registers.
+    for (uint32_t i = 0; i < words; ++i)
+        sum += load32(p + 4 * size_t(i));
+    p += 4 * size_t(words);
     uint8_t tail[4] = {0, 0, 0, 0};
-    memcpy(tail, p, n);
+    if ((n & 2) != 0) {
+        tail[0] = p[0];
+        tail[1] = p[1];
+        p += 2;
+    }
+    if ((n & 1) != 0)
+        tail[(n & 2) != 0 ? 2 : 0] = p[0];
     sum += load32(tail);
     sum = (sum & 0xffffffff) + (sum >> 32);
     sum = (sum & 0xffffffff) + (sum >> 32);

@@ -87,6 +87,35 @@ public:
             stdout_advance(length);
     }
 
+    // Whole lines at offsets below 0x10000 straight into stdout's buffer, as
+    // many as fit, with one look at its room for the lot; returns how many
+    // bytes they showed. The other lines go through line().
+    unsigned whole_lines(unsigned offset, const uint8_t *bp, unsigned length, bool with_ascii)
+    {
+        if (!direct_ || used_ > 0 || prefix_length_ > sizeof short_prefix_)
+            return 0;
+        size_t room;
+        char *start = stdout_room(&room);
+        char *p = start;
+        unsigned done = 0;
+        for (; length - done >= bytes_per_line && offset + done < 0x10000 && longest <= room - size_t(p - start);
+             done += bytes_per_line) {
+            memcpy(p, short_prefix_, sizeof short_prefix_);
+            p = put_offset(p + prefix_length_, offset + done);
+            put_pairs(p, bp + done, bytes_per_line / 2);
+            p += bytes_per_line / 2 * 5;
+            if (with_ascii) {
+                p[0] = p[1] = ' ';
+                p += 2;
+                for (unsigned i = 0; i < bytes_per_line; ++i)
+                    p[i] = tables.shown[bp[done + i]];
+                p += bytes_per_line;
+            }
+        }
+        stdout_advance(size_t(p - start));
+        return done;
+    }
+
     void flush()
     {
         if (used_ > 0)
@@ -156,7 +185,9 @@ private:
 void dump_lines(const char *prefix, const uint8_t *bp, unsigned length, unsigned offset, bool with_ascii)
 {
     dump_text out(prefix);
-    for (unsigned done = 0; done < length; done += bytes_per_line, offset += bytes_per_line) {
+    unsigned done = out.whole_lines(offset, bp, length, with_ascii);
+    offset += done;
+    for (; done < length; done += bytes_per_line, offset += bytes_per_line) {
         unsigned n = length - done < bytes_per_line ? length - done : bytes_per_line;
         out.line(offset, bp + done, n, with_ascii);
     }

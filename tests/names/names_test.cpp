@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -311,6 +314,16 @@ TEST_F(NameCaches, IsonsapString)
     EXPECT_STREQ(isonsap_string(three, 3), "47.0005");
 }
 
+// Address number i (below 65536) of 4 or 16 bytes: 10, zeros, then i.
+std::vector<uint8_t> numbered_address(unsigned len, unsigned i)
+{
+    std::vector<uint8_t> a(len, 0);
+    a[0] = 10;
+    a[len - 2] = uint8_t(i >> 8);
+    a[len - 1] = uint8_t(i);
+    return a;
+}
+
 // A full cache gives up its oldest address; when that one returns, the
 // resolver is asked again, and the others stay cached.
 TEST_F(NameCaches, FullCacheAsksAgainOnlyForWhatItGaveUp)
@@ -320,12 +333,7 @@ TEST_F(NameCaches, FullCacheAsksAgainOnlyForWhatItGaveUp)
     for (unsigned len : {4u, 16u}) {
         SCOPED_TRACE(len);
         resolver_calls.clear();
-        auto address = [len](unsigned i) {
-            std::vector<uint8_t> a(len, 0);
-            a[0] = 10;
-            a[len - 1] = uint8_t(i);
-            return a;
-        };
+        auto address = [len](unsigned i) { return numbered_address(len, i); };
         auto name_of = [len](const std::vector<uint8_t> &a) {
             return len == 4 ? ipv4_to_name(a.data()) : ipv6_to_name(a.data());
         };
@@ -340,6 +348,39 @@ TEST_F(NameCaches, FullCacheAsksAgainOnlyForWhatItGaveUp)
         EXPECT_STREQ(name_of(address(1)), "host1.example");
         EXPECT_EQ(resolver_calls.size(), 6u);
         EXPECT_EQ(resolver_calls.back(), address(1));
+    }
+}
+
+// Under churn the resolver is asked exactly when a cache that gives up its
+// oldest entry first no longer holds the address, and every text is right.
+TEST_F(NameCaches, ChurnAsksTheResolverOnlyForWhatTheOldestFirstRuleGaveUp)
+{
+    start("");
+    constexpr unsigned limit = 31, distinct = 200, lookups = 6000;
+    limit_name_caches(limit);
+    for (unsigned len : {4u, 16u}) {
+        SCOPED_TRACE(len);
+        resolver_calls.clear();
+        auto address = [len](unsigned i) { return numbered_address(len, i); };
+        // Every third name is too long to sit in the entry.
+        for (unsigned i = 0; i < distinct; ++i)
+            resolver_answers[address(i)] = "host" + std::to_string(i) + std::string(i % 3 == 0 ? 50 : 0, 'x');
+        std::mt19937 random(len);
+        std::deque<unsigned> cached;  // oldest first
+        size_t calls = 0;
+        for (unsigned n = 0; n < lookups; ++n) {
+            unsigned i = std::min(unsigned(random() % distinct), unsigned(random() % distinct));
+            auto a = address(i);
+            const char *text = len == 4 ? ipv4_to_name(a.data()) : ipv6_to_name(a.data());
+            ASSERT_EQ(text, resolver_answers[a]) << n;
+            if (std::find(cached.begin(), cached.end(), i) == cached.end()) {
+                ++calls;
+                cached.push_back(i);
+                if (cached.size() > limit)
+                    cached.pop_front();
+            }
+            ASSERT_EQ(resolver_calls.size(), calls) << n;
+        }
     }
 }
 
@@ -381,6 +422,9 @@ TEST_F(NameCaches, SmallCacheGivesRightTextsForEveryKind)
         {"mac", 6, mac_to_name, [&](const uint8_t *b) { return hex(b, 6, ":"); }},
         {"link", 8, [](const uint8_t *b) { return linkaddr_string(b, 1, 8); },
          [&](const uint8_t *b) { return hex(b, 8, ":"); }},
+        // Key and text both too long to sit in the entry.
+        {"long link", 24, [](const uint8_t *b) { return linkaddr_string(b, 1, 24); },
+         [&](const uint8_t *b) { return hex(b, 24, ":"); }},
         {"nsap", 3, [](const uint8_t *b) { return isonsap_string(b, 3); },
          [&](const uint8_t *b) { return hex(b, 1, "") + "." + hex(b + 1, 2, ""); }},
     };

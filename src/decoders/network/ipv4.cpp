@@ -175,6 +175,46 @@ sized_text fragment_flags_text(unsigned frag)
     return made[i];
 }
 
+// ", offset N, flags [F], proto NAME (N), length " for a fragment word and a
+// protocol, made once and kept per protocol for the word it was last made
+// for: nearly every datagram of a protocol has the same word.
+struct ipv4_stretch {
+    bool made;
+    uint16_t frag;
+    uint8_t length;
+    char text[96];
+};
+
+sized_text offset_to_length_text(unsigned frag, unsigned proto)
+{
+    static ipv4_stretch stretches[256];
+    ipv4_stretch &s = stretches[proto & 0xff];
+    if (s.made && s.frag == frag)
+        return {s.text, s.length};
+    sized_text name = ipproto_name_text(proto);
+    // The protocol names are short; a long one is printed piece by piece.
+    if (name.length > 32)
+        return {nullptr, 0};
+    char *p = s.text;
+    auto put = [&p](sized_text t) {
+        memcpy(p, t.text, t.length);
+        p += t.length;
+    };
+    put({", offset ", 9});
+    p = put_unsigned(p, (frag & 0x1fff) * 8);
+    put({", flags [", 9});
+    put(fragment_flags_text(frag));
+    put({"], proto ", 9});
+    put(name);
+    put({" (", 2});
+    p = put_unsigned(p, proto);
+    put({"), length ", 10});
+    s.made = true;
+    s.frag = uint16_t(frag);
+    s.length = uint8_t(p - s.text);
+    return {s.text, s.length};
+}
+
 void print_ipv4_summary(print_options *o, const uint8_t *ip, unsigned hlen, unsigned total)
 {
     line_text out;
@@ -187,10 +227,15 @@ void print_ipv4_summary(print_options *o, const uint8_t *ip, unsigned hlen, unsi
         out.text(", ttl ").number(ttl);
     unsigned frag = get_u16(ip + 6);
     unsigned proto = get_u8(ip + 9);
-    out.text(", id ").number(get_u16(ip + 4)).text(", offset ").number((frag & 0x1fff) * 8);
-    out.text(", flags [").text(fragment_flags_text(frag)).text("], proto ").text(ipproto_name_text(proto));
-    out.text(" (").number(proto).ch(')');
-    out.text(", length ").number(total);
+    out.text(", id ").number(get_u16(ip + 4));
+    sized_text stretch = offset_to_length_text(frag, proto);
+    if (stretch.text != nullptr) {
+        out.text(stretch);
+    } else {
+        out.text(", offset ").number((frag & 0x1fff) * 8).text(", flags [").text(fragment_flags_text(frag));
+        out.text("], proto ").text(ipproto_name_text(proto)).text(" (").number(proto).text("), length ");
+    }
+    out.number(total);
     if (hlen != ip_header_len) {
         out.text(", options (").emit();
         print_ipv4_options(ip + ip_header_len, hlen - ip_header_len);

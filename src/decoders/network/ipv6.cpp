@@ -311,6 +311,31 @@ int decode_generic_header(unsigned nh, const uint8_t *cp, const uint8_t *ip6)
     return decode_ipv6_routing(cp, ip6);
 }
 
+// ", next-header NAME (N) payload length: ", made once per value. The
+// protocol names are short; a long one is printed piece by piece.
+sized_text next_header_text(unsigned nh)
+{
+    static char texts[256][80];
+    static uint8_t lengths[256];
+    if (lengths[nh] != 0)
+        return {texts[nh], lengths[nh]};
+    sized_text name = ipproto_name_text(nh);
+    if (name.length > 32)
+        return {nullptr, 0};
+    char *p = texts[nh];
+    auto put = [&p](const char *t, size_t n) {
+        memcpy(p, t, n);
+        p += n;
+    };
+    put(", next-header ", 14);
+    put(name.text, name.length);
+    put(" (", 2);
+    p = put_unsigned(p, nh);
+    put(") payload length: ", 18);
+    lengths[nh] = uint8_t(p - texts[nh]);
+    return {texts[nh], lengths[nh]};
+}
+
 void print_fixed_header_summary(const uint8_t *ip6)
 {
     uint32_t word = get_u32(ip6);
@@ -323,8 +348,13 @@ void print_fixed_header_summary(const uint8_t *ip6)
         out.text("class 0x").hex(tclass, 2).text(", ");
     if (flow != 0)
         out.text("flowlabel 0x").hex(flow, 5).text(", ");
-    out.text("hlim ").number(get_u8(ip6 + 7)).text(", next-header ").text(ipproto_name_text(nh));
-    out.text(" (").number(nh).text(") payload length: ").number(get_u16(ip6 + 4)).text(") ");
+    out.text("hlim ").number(get_u8(ip6 + 7));
+    sized_text stretch = next_header_text(nh);
+    if (stretch.text != nullptr)
+        out.text(stretch);
+    else
+        out.text(", next-header ").text(ipproto_name_text(nh)).text(" (").number(nh).text(") payload length: ");
+    out.number(get_u16(ip6 + 4)).text(") ");
 }
 
 

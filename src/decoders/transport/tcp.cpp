@@ -226,9 +226,19 @@ opt_result decode_option(line_text &out, option_walk &w, const tcp_seq_bases &b,
     return opt_result::ok;
 }
 
+// Nearly every segment after the handshake carries nop, nop and time stamps;
+// whole and captured, they print as the walk below would print them.
+constexpr uint32_t nop_nop_timestamp = 0x0101080a;
+constexpr unsigned nop_nop_timestamp_len = 12;
+
 // Returns false when a bad or truncated option ended the segment's decode.
 bool decode_options(line_text &out, const uint8_t *opts, unsigned n, const tcp_seq_bases &b)
 {
+    if (n == nop_nop_timestamp_len && bytes_available(opts, n) && get_u32(opts) == nop_nop_timestamp) {
+        out.text(", options [nop,nop,TS val ").number(get_u32(opts + 4)).text(" ecr ").number(get_u32(opts + 8));
+        out.ch(']');
+        return true;
+    }
     option_walk w{opts, bytes_left(opts), 0, n};
     bool after_comma = false;
     out.text(", options [");
@@ -432,8 +442,10 @@ void print_flags(line_text &out, uint8_t flags)
 
 // Everything after the flags: numbers, window, options, length, payload.
 // The line so far is in out; it is printed before anything else prints.
+// probe is the segment's conversation when its numbers are to be made
+// relative, else nullptr.
 void decode_segment_body(line_text &out, const uint8_t *bp, unsigned length, unsigned hl, const uint8_t *ip,
-                         bool ipv6, int in_fragment)
+                         bool ipv6, int in_fragment, const tcp_conversation_probe *probe)
 {
     print_options *o = ctx();
     uint16_t sport = get_u16(bp);
@@ -442,8 +454,8 @@ void decode_segment_body(line_text &out, const uint8_t *bp, unsigned length, uns
     uint32_t ack = get_u32(bp + 8);
     uint8_t flags = get_u8(bp + 13);
     tcp_seq_bases bases{false, 0, 0};
-    if (o->absolute_tcp_seq == 0 && (flags & tcp_ack) != 0)
-        bases = tcp_track_sequence(ip, ipv6, sport, dport, (flags & tcp_syn) != 0, &seq, &ack);
+    if (probe != nullptr)
+        bases = tcp_track_sequence(*probe, (flags & tcp_syn) != 0, &seq, &ack);
     if (length < hl) {
         out.emit();
         pg_printf(" [bad hdr length %u - too long, > %u]", hl, length);
@@ -514,19 +526,26 @@ void decode_tcp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fr
         print_truncated("tcp");
         return;
     }
+    // The data offset sits in byte 12.
+    unsigned hl = bytes_available(bp, 13) ? unsigned(get_u8(bp + 12) >> 4) * 4 : 0;
+    bool whole_header = hl >= tcp_header_len && bytes_available(bp, tcp_header_len) && ctx()->quiet == 0;
+    // The conversation is probed first: its memory loads while the address
+    // line prints.
+    tcp_conversation_probe probe;
+    bool tracked = whole_header && ctx()->absolute_tcp_seq == 0 && (get_u8(bp + 13) & tcp_ack) != 0;
+    if (tracked)
+        probe = tcp_probe_conversation(ip, ipv6, get_u16(bp), get_u16(bp + 2));
     sized_text sport = tcp_port_to_name_sized(get_u16(bp));
     sized_text dport = tcp_port_to_name_sized(get_u16(bp + 2));
     if (carrier_protocol(ip, ipv6) == ipproto_tcp)
         print_addresses(out, ip, ipv6, &sport, &dport);
     else
         out.text(sport).text(" > ").text(dport).text(": ");
-    // The data offset sits in byte 12.
-    unsigned hl = bytes_available(bp, 13) ? unsigned(get_u8(bp + 12) >> 4) * 4 : 0;
-    if (hl < tcp_header_len || !bytes_available(bp, tcp_header_len) || ctx()->quiet >= 1) {
+    if (!whole_header) {
         out.emit();
         print_header_trouble_or_quiet(bp, length, hl);
         return;
     }
     print_flags(out, get_u8(bp + 13));
-    decode_segment_body(out, bp, length, hl, ip, ipv6, in_fragment);
+    decode_segment_body(out, bp, length, hl, ip, ipv6, in_fragment, tracked ? &probe : nullptr);
 }

@@ -17,8 +17,8 @@ struct conversation_key {
     uint32_t port_word;
 };
 
-// Links are slot numbers: the chain of a bucket, and the list from the most
-// to the least recently seen conversation that picks the one to drop.
+// Links are slot numbers: the list from the most to the least recently seen
+// conversation, which picks the one to drop.
 constexpr uint32_t no_slot = 0xffffffffu;
 
 template <unsigned W>
@@ -26,9 +26,14 @@ struct conversation_entry {
     conversation_key<W> key;
     uint32_t base_seq;
     uint32_t base_ack;
-    uint32_t next;
     uint32_t newer, older;
 };
+
+// The index is open-addressed, 4 bytes a position: the slot number + 1 in the
+// low bits (0 is free) and the top bits of the key's hash above them, so a
+// probe past another key seldom reads its entry.
+constexpr unsigned slot_bits = 23;
+constexpr uint32_t slot_field = (uint32_t(1) << slot_bits) - 1;
 
 // What a table may hold by default: several million conversations.
 constexpr size_t default_table_bytes = size_t(256) << 20;
@@ -40,28 +45,55 @@ struct conversation_table {
     conversation_entry<W> *entries = nullptr;  // slots 0 .. used - 1, moved as the array grows
     size_t used = 0;
     size_t allocated = 0;
-    uint32_t *heads = nullptr;
-    size_t bucket_count = 0;  // a power of two, at least used
+    uint32_t *index = nullptr;
+    size_t index_size = 0;  // grown by half when two thirds are taken
     uint32_t newest = no_slot, oldest = no_slot;
 };
 
 conversation_table<1> conversation_table_v4;
 conversation_table<4> conversation_table_v6;
 
+constexpr size_t first_index_size = 2 * first_slots;
+constexpr size_t next_index_size(size_t size) { return size + size / 2; }
+// The most entries an index of this size takes before it grows.
+constexpr size_t index_holds(size_t size) { return 2 * size / 3; }
+
+// The most entries that fit in bytes beside their index, over the index sizes.
+constexpr size_t fitting_entries(size_t bytes, size_t entry_bytes)
+{
+    size_t best = 0;
+    for (size_t index = first_index_size; index * sizeof(uint32_t) < bytes; index = next_index_size(index))
+        best = std::max(best, std::min((bytes - index * sizeof(uint32_t)) / entry_bytes, index_holds(index)));
+    return std::min<size_t>(best, slot_field - 1);
+}
+
 template <unsigned W>
 size_t entry_limit()
 {
     if (limit_override != 0)
-        return limit_override;
-    // An entry, and a bucket head at the lowest load the doubling allows.
-    return std::min<size_t>(default_table_bytes / (sizeof(conversation_entry<W>) + 2 * sizeof(uint32_t)),
-                            no_slot - 1);
+        return std::min<size_t>(limit_override, slot_field - 1);
+    return fitting_entries(default_table_bytes, sizeof(conversation_entry<W>));
 }
 
 template <unsigned W>
-uint32_t bucket_of(const conversation_table<W> &t, const conversation_key<W> &k)
+uint64_t hash_of(const conversation_key<W> &k)
 {
-    return uint32_t(keyed_hash(&k, sizeof k) & (t.bucket_count - 1));
+    return keyed_hash(&k, sizeof k);
+}
+
+inline uint32_t tag_of(uint64_t hash) { return uint32_t(hash >> 32) & ~slot_field; }
+
+// The first index position of a hash: its low half scaled to the size.
+template <unsigned W>
+size_t home_of(const conversation_table<W> &t, uint64_t hash)
+{
+    return size_t((hash & 0xffffffffu) * t.index_size >> 32);
+}
+
+template <unsigned W>
+size_t next_position(const conversation_table<W> &t, size_t i)
+{
+    return i + 1 == t.index_size ? 0 : i + 1;
 }
 
 void *checked_realloc(void *p, size_t n)
@@ -72,18 +104,48 @@ void *checked_realloc(void *p, size_t n)
     return q;
 }
 
-// Doubles the buckets so chains stay short.
 template <unsigned W>
-void grow_buckets(conversation_table<W> &t)
+void place(conversation_table<W> &t, uint32_t slot, uint64_t hash)
 {
-    t.bucket_count = t.bucket_count != 0 ? 2 * t.bucket_count : first_slots;
-    t.heads = static_cast<uint32_t *>(checked_realloc(t.heads, t.bucket_count * sizeof *t.heads));
-    std::fill(t.heads, t.heads + t.bucket_count, no_slot);
-    for (uint32_t i = 0; i < t.used; ++i) {
-        uint32_t b = bucket_of(t, t.entries[i].key);
-        t.entries[i].next = t.heads[b];
-        t.heads[b] = i;
+    size_t i = home_of(t, hash);
+    while (t.index[i] != 0)
+        i = next_position(t, i);
+    t.index[i] = tag_of(hash) | (slot + 1);
+}
+
+// Grows the index by half so probes stay short.
+template <unsigned W>
+void grow_index(conversation_table<W> &t)
+{
+    size_t size = t.index != nullptr ? next_index_size(t.index_size) : first_index_size;
+    free(t.index);
+    t.index = static_cast<uint32_t *>(checked_realloc(nullptr, size * sizeof *t.index));
+    std::fill(t.index, t.index + size, 0);
+    t.index_size = size;
+    for (uint32_t i = 0; i < t.used; ++i)
+        place(t, i, hash_of(t.entries[i].key));
+}
+
+// Takes slot out of the index; the later members of its run move back so
+// that every lookup still reaches them without passing a free position.
+template <unsigned W>
+void unindex(conversation_table<W> &t, uint32_t slot)
+{
+    uint64_t hash = hash_of(t.entries[slot].key);
+    uint32_t want = tag_of(hash) | (slot + 1);
+    size_t hole = home_of(t, hash);
+    while (t.index[hole] != want)
+        hole = next_position(t, hole);
+    for (size_t j = next_position(t, hole); t.index[j] != 0; j = next_position(t, j)) {
+        size_t home = home_of(t, hash_of(t.entries[(t.index[j] & slot_field) - 1].key));
+        // j's member may fill the hole unless its home lies after the hole, up to j.
+        bool stays = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+        if (!stays) {
+            t.index[hole] = t.index[j];
+            hole = j;
+        }
     }
+    t.index[hole] = 0;
 }
 
 template <unsigned W>
@@ -122,10 +184,7 @@ uint32_t take_slot(conversation_table<W> &t)
     if (t.used >= limit) {
         uint32_t i = t.oldest;
         unlink_age(t, i);
-        uint32_t *link = &t.heads[bucket_of(t, t.entries[i].key)];
-        while (*link != i)
-            link = &t.entries[*link].next;
-        *link = t.entries[i].next;
+        unindex(t, i);
         return i;
     }
     if (t.used == t.allocated) {
@@ -133,33 +192,36 @@ uint32_t take_slot(conversation_table<W> &t)
         t.entries = static_cast<conversation_entry<W> *>(
             checked_realloc(t.entries, t.allocated * sizeof *t.entries));
     }
-    if (t.used + 1 > t.bucket_count)
-        grow_buckets(t);
+    if (t.used + 1 > index_holds(t.index_size))
+        grow_index(t);
     return uint32_t(t.used++);
 }
 
 // Keys are unique in a table, so the first match is the only one.
 template <unsigned W>
-conversation_entry<W> *find_or_add(conversation_table<W> &t, const conversation_key<W> &k, bool *added)
+conversation_entry<W> *find_or_add(conversation_table<W> &t, const conversation_key<W> &k, uint64_t hash,
+                                   bool *added)
 {
-    if (t.bucket_count != 0) {
-        for (uint32_t i = t.heads[bucket_of(t, k)]; i != no_slot; i = t.entries[i].next) {
-            if (memcmp(&t.entries[i].key, &k, sizeof k) == 0) {
-                if (t.newest != i) {
-                    unlink_age(t, i);
-                    make_newest(t, i);
+    if (t.index != nullptr) {
+        uint32_t tag = tag_of(hash);
+        for (size_t i = home_of(t, hash); t.index[i] != 0; i = next_position(t, i)) {
+            if ((t.index[i] & ~slot_field) != tag)
+                continue;
+            uint32_t slot = (t.index[i] & slot_field) - 1;
+            if (memcmp(&t.entries[slot].key, &k, sizeof k) == 0) {
+                if (t.newest != slot) {
+                    unlink_age(t, slot);
+                    make_newest(t, slot);
                 }
                 *added = false;
-                return &t.entries[i];
+                return &t.entries[slot];
             }
         }
     }
     uint32_t i = take_slot(t);
-    uint32_t b = bucket_of(t, k);
     conversation_entry<W> &e = t.entries[i];
     e.key = k;
-    e.next = t.heads[b];
-    t.heads[b] = i;
+    place(t, i, hash);
     make_newest(t, i);
     *added = true;
     return &e;
@@ -172,14 +234,17 @@ void read_address(const uint8_t *p, uint32_t *words)
         words[i] = get_u32(p + 4 * i);
 }
 
+// One key for both directions: the higher port first, on a tie the lower
+// address. Starts loading the key's first index position and the entry it
+// names.
 template <unsigned W>
-tcp_seq_bases track(conversation_table<W> &t, const uint8_t *src, const uint8_t *dst, uint16_t sport,
-                    uint16_t dport, bool syn, uint32_t *seq, uint32_t *ack)
+tcp_conversation_probe probe(const conversation_table<W> &t, const uint8_t *src, const uint8_t *dst,
+                             uint16_t sport, uint16_t dport)
 {
+    static_assert(sizeof(conversation_key<W>) <= sizeof(tcp_conversation_probe::key));
     uint32_t s[W], d[W];
     read_address<W>(src, s);
     read_address<W>(dst, d);
-    // One key for both directions: the higher port first, on a tie the lower address.
     bool src_first = sport > dport ||
                      (sport == dport && !std::lexicographical_compare(d, d + W, s, s + W));
     bool reversed = !src_first;
@@ -187,8 +252,28 @@ tcp_seq_bases track(conversation_table<W> &t, const uint8_t *src, const uint8_t 
     memcpy(k.addr, reversed ? d : s, sizeof s);
     memcpy(k.addr + W, reversed ? s : d, sizeof s);
     k.port_word = reversed ? uint32_t(dport) << 16 | sport : uint32_t(sport) << 16 | dport;
+    tcp_conversation_probe p;
+    memcpy(p.key, &k, sizeof k);
+    p.hash = hash_of(k);
+    p.ipv6 = W == 4;
+    p.reversed = reversed;
+    if (t.index != nullptr) {
+        uint32_t position = t.index[home_of(t, p.hash)];
+        if (position != 0)
+            __builtin_prefetch(&t.entries[(position & slot_field) - 1]);
+    }
+    return p;
+}
+
+template <unsigned W>
+tcp_seq_bases track(conversation_table<W> &t, const tcp_conversation_probe &p, bool syn, uint32_t *seq,
+                    uint32_t *ack)
+{
+    conversation_key<W> k;
+    memcpy(&k, p.key, sizeof k);
+    bool reversed = p.reversed;
     bool added;
-    conversation_entry<W> *e = find_or_add(t, k, &added);
+    conversation_entry<W> *e = find_or_add(t, k, p.hash, &added);
     if (added || syn) {
         // A new conversation, or a SYN reusing the addresses and ports.
         if (reversed) {
@@ -212,17 +297,29 @@ template <unsigned W>
 void clear(conversation_table<W> &t)
 {
     free(t.entries);
-    free(t.heads);
+    free(t.index);
     t = conversation_table<W>{};
 }
 }  // namespace
 
+tcp_conversation_probe tcp_probe_conversation(const uint8_t *ip, bool ipv6, uint16_t sport, uint16_t dport)
+{
+    if (ipv6)
+        return probe(conversation_table_v6, ip + 8, ip + 24, sport, dport);
+    return probe(conversation_table_v4, ip + 12, ip + 16, sport, dport);
+}
+
+tcp_seq_bases tcp_track_sequence(const tcp_conversation_probe &p, bool syn, uint32_t *seq, uint32_t *ack)
+{
+    if (p.ipv6)
+        return track(conversation_table_v6, p, syn, seq, ack);
+    return track(conversation_table_v4, p, syn, seq, ack);
+}
+
 tcp_seq_bases tcp_track_sequence(const uint8_t *ip, bool ipv6, uint16_t sport, uint16_t dport,
                                  bool syn, uint32_t *seq, uint32_t *ack)
 {
-    if (ipv6)
-        return track(conversation_table_v6, ip + 8, ip + 24, sport, dport, syn, seq, ack);
-    return track(conversation_table_v4, ip + 12, ip + 16, sport, dport, syn, seq, ack);
+    return tcp_track_sequence(tcp_probe_conversation(ip, ipv6, sport, dport), syn, seq, ack);
 }
 
 void tcp_reset_conversations()

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
+#include <algorithm>
+#include <list>
+#include <random>
 #include <sstream>
 
 #include "decoders/transport/tcp_conversations.h"
@@ -418,5 +421,44 @@ TEST(Tcp, FullConversationTableDropsTheLeastRecentlySeen)
         acks.push_back(at == std::string::npos ? line : line.substr(at + 6, line.find(',', at + 6) - at - 6));
     }
     EXPECT_EQ(acks, (std::vector<std::string>{"1000", "2000", "6", "3000", "11", "2005", "3"}));
+}
+
+// Many more conversations than a small table holds, seen in a skewed order:
+// each segment prints relative numbers exactly when a least-recently-seen
+// table of that size still holds its conversation.
+TEST(Tcp, SmallConversationTableKeepsExactlyTheMostRecent)
+{
+    struct restore_limit {
+        ~restore_limit() { tcp_limit_conversations(0); }
+    } restore;
+    constexpr unsigned limit = 37, hosts = 120, count = 4000;
+    tcp_limit_conversations(limit);
+    std::mt19937 random(34);
+    std::vector<std::vector<uint8_t>> packets;
+    std::vector<std::string> want;
+    std::list<std::pair<unsigned, uint32_t>> recent;  // host and its first ack, most recent first
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned host = std::min(unsigned(random() % hosts), unsigned(random() % hosts));
+        uint32_t ack = 100000 + i;
+        packets.push_back(tcp_frame("10.0." + std::to_string(host / 200) + "." + std::to_string(host % 200 + 1),
+                                    "192.168.0.1", 40000, 80, 1, ack, 0x10));
+        auto seen = std::find_if(recent.begin(), recent.end(), [&](const auto &r) { return r.first == host; });
+        if (seen != recent.end()) {
+            want.push_back(std::to_string(ack - (seen->second - 1)));
+            recent.splice(recent.begin(), recent, seen);
+            continue;
+        }
+        want.push_back(std::to_string(ack));
+        recent.emplace_front(host, ack);
+        if (recent.size() > limit)
+            recent.pop_back();
+    }
+    std::istringstream out(decode_packets(DLT_EN10MB, "-n", packets));
+    std::vector<std::string> acks;
+    for (std::string line; std::getline(out, line);) {
+        size_t at = line.find(", ack ");
+        acks.push_back(at == std::string::npos ? line : line.substr(at + 6, line.find(',', at + 6) - at - 6));
+    }
+    EXPECT_EQ(acks, want);
 }
 }  // namespace
