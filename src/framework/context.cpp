@@ -73,6 +73,7 @@ uint32_t get_host32(const uint8_t *p)
 }
 
 void print_truncated(const char *tag) { pg_printf("[|%s]", tag); }
+void print_truncated_spaced(const char *tag) { pg_printf(" [|%s]", tag); }
 
 // --- code tables -----------------------------------------------------------
 

@@ -117,8 +117,9 @@ inline uint32_t get_le32(const uint8_t *p)
 }
 uint32_t get_host32(const uint8_t *p);
 
-// Prints "[|tag]".
+// The truncation marker: "[|tag]", and " [|tag]" where it follows a field.
 void print_truncated(const char *tag);
+void print_truncated_spaced(const char *tag);
 
 // --- code tables -----------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "framework/context.h"
+#include "framework/cursor.h"
 
 enum class tlv_status {
     ok,          // a whole element, captured
@@ -54,15 +55,31 @@ struct tlv_element {
     const uint8_t *value;
     unsigned total;        // header and value, without padding
     bool header_read;      // the whole header was captured and read
+
+    // The value as an element of its own (with status ok: whole and captured).
+    packet_cursor value_cursor() const { return packet_cursor(value, length); }
 };
 
 // Walks the parent's remaining bytes from p (the parent may reach past
-// capture_end; no pointer past it is ever formed). On any status but ok the
-// walk stays where it is: the caller ends its list.
+// capture_end). The walk reads through a packet_cursor over the parent, so no
+// byte past the capture is read and no pointer past it is formed. On any
+// status but ok the walk stays where it is: the caller ends its list.
 struct tlv_walker {
-    const uint8_t *p;
+    const uint8_t *p;    // the position, for callers that measure the walk
     unsigned remaining;  // bytes of the parent not yet walked
     tlv_layout layout;
+    packet_cursor c;
+
+    tlv_walker(const uint8_t *start, unsigned length, const tlv_layout &l)
+        : p(start), remaining(length), layout(l), c(start, length)
+    {
+    }
+
+    // The rest of an element, from its position: the walk keeps to its end.
+    tlv_walker(const packet_cursor &parent, const tlv_layout &l)
+        : p(parent.here()), remaining(parent.left()), layout(l), c(parent.rest())
+    {
+    }
 
     unsigned left() const { return remaining; }
 
@@ -73,9 +90,9 @@ struct tlv_walker {
         unsigned room = remaining;
         if (room == 0)
             return tlv_status::end;
-        if (!bytes_available(p, 1))
+        if (!c.has(1))
             return tlv_status::cut;
-        unsigned first = get_u8(p);
+        unsigned first = c.u8_at(c.pos);
         if (int(first) == layout.single_a || int(first) == layout.single_b) {
             e.type = first;
             e.value = p + 1;
@@ -84,13 +101,14 @@ struct tlv_walker {
             advance(1);
             return tlv_status::ok;
         }
-        if (!bytes_available(p, layout.header_len))
+        const uint8_t *h = c.bytes_at(c.pos, layout.header_len);
+        if (h == nullptr)
             return tlv_status::cut;
         // The common layouts read inline; the call stays for the others.
         if (layout.read == tlv_read_8_8)
-            tlv_read_8_8(p, &e.type, &e.declared);
+            tlv_read_8_8(h, &e.type, &e.declared);
         else
-            layout.read(p, &e.type, &e.declared);
+            layout.read(h, &e.type, &e.declared);
         e.header_read = true;
         uint64_t total = uint64_t(e.declared) * layout.unit;
         if (!layout.length_covers_header)
@@ -102,7 +120,7 @@ struct tlv_walker {
         e.total = unsigned(total);
         e.length = e.total - layout.header_len;
         e.value = p + layout.header_len;
-        if (!bytes_available(p, e.total))
+        if (!c.has(e.total))
             return tlv_status::cut;
         unsigned step = e.total;
         if (layout.align > 1)
@@ -112,9 +130,13 @@ struct tlv_walker {
     }
 
 private:
+    // Padding past the capture leaves the cursor at its end, where the next
+    // element is cut.
     [[gnu::always_inline]] void advance(unsigned n)
     {
-        p += n;
         remaining -= n;
+        if (!c.skip(n))
+            c.cut = false;
+        p = c.here();
     }
 };

@@ -62,8 +62,6 @@ constexpr code_table rpc_auth_status_texts[] = {
     {0, nullptr},
 };
 
-constexpr uint32_t rpc_call_header_len = 24;
-constexpr uint32_t rpc_reply_status_end = 12;
 constexpr uint32_t rpc_accepted = 0, rpc_denied = 1;
 constexpr uint32_t rpc_mismatch = 0, rpc_auth_error = 1;
 constexpr uint32_t nfs_access_full = 0x3f;
@@ -76,12 +74,6 @@ int verbose()
 bool quiet()
 {
     return ctx()->quiet != 0;
-}
-
-// Where the group of n fixed bytes at p ends, or nullptr when it is not all captured.
-const uint8_t *fixed(const uint8_t *p, unsigned n)
-{
-    return p != nullptr && bytes_available(p, n) ? p : nullptr;
 }
 
 unsigned procedure_index(nfs_version v, uint32_t procedure)
@@ -113,362 +105,445 @@ void print_access_word(uint32_t access)
     }
 }
 
-const uint8_t *call_handle(const uint8_t *p, nfs_version v)
+bool call_handle(packet_cursor &m, nfs_version v)
 {
-    return show_file_handle(p, v);
+    return show_file_handle(m, v);
 }
-const uint8_t *call_handle_and_name(const uint8_t *p, nfs_version v)
+bool call_handle_and_name(packet_cursor &m, nfs_version v)
 {
-    return show_handle_and_name(p, v);
-}
-
-const uint8_t *call_access(const uint8_t *p, nfs_version v)
-{
-    if ((p = fixed(show_file_handle(p, v), 4)) == nullptr)
-        return nullptr;
-    print_access_word(get_u32(p));
-    return p + 4;
+    return show_handle_and_name(m, v);
 }
 
-const uint8_t *call_read(const uint8_t *p, nfs_version v)
+bool call_access(packet_cursor &m, nfs_version v)
 {
-    p = show_file_handle(p, v);
+    if (!show_file_handle(m, v) || !m.has(4))
+        return false;
+    print_access_word(m.u32());
+    return true;
+}
+
+bool call_read(packet_cursor &m, nfs_version v)
+{
+    if (!show_file_handle(m, v))
+        return false;
     if (v == nfs_v3) {
-        if ((p = fixed(p, 12)) == nullptr)
-            return nullptr;
-        pg_printf(" %u bytes @ %llu", get_u32(p + 8), static_cast<unsigned long long>(get_u64(p)));
-        return p + 12;
+        // offset (64 bits), count
+        if (!m.has(12))
+            return false;
+        uint64_t offset = m.u64();
+        uint32_t count = m.u32();
+        pg_printf(" %u bytes @ %llu", count, static_cast<unsigned long long>(offset));
+        return true;
     }
-    if ((p = fixed(p, 8)) == nullptr)
-        return nullptr;
-    pg_printf(" %u bytes @ %u", get_u32(p + 4), get_u32(p));
-    return p + 8;
+    // offset, count, total count
+    if (!m.has(8))
+        return false;
+    uint32_t offset = m.u32(), count = m.u32();
+    pg_printf(" %u bytes @ %u", count, offset);
+    return true;
 }
 
-const uint8_t *call_write(const uint8_t *p, nfs_version v)
+bool call_write(packet_cursor &m, nfs_version v)
 {
-    p = show_file_handle(p, v);
+    if (!show_file_handle(m, v))
+        return false;
     if (v == nfs_v3) {
-        if ((p = fixed(p, 20)) == nullptr)
-            return nullptr;
-        pg_printf(" %u (%u) bytes @ %llu", get_u32(p + 16), get_u32(p + 8),
-                  static_cast<unsigned long long>(get_u64(p)));
+        // offset (64 bits), count, stable mode, data length
+        if (!m.has(20))
+            return false;
+        uint64_t offset = m.u64();
+        uint32_t count = m.u32(), stable = m.u32(), data_len = m.u32();
+        pg_printf(" %u (%u) bytes @ %llu", data_len, count, static_cast<unsigned long long>(offset));
         if (verbose() >= 1)
-            pg_printf(" <%s>", code_to_name(nfs_stable_modes, "#%d", get_u32(p + 12)));
-        return p + 20;
+            pg_printf(" <%s>", code_to_name(nfs_stable_modes, "#%d", stable));
+        return true;
     }
-    if ((p = fixed(p, 16)) == nullptr)
-        return nullptr;
-    pg_printf(" %u (%u) bytes @ %u (%u)", get_u32(p + 12), get_u32(p + 8), get_u32(p + 4), get_u32(p));
-    return p + 16;
+    // begin offset, offset, total count, data length
+    if (!m.has(16))
+        return false;
+    uint32_t begin = m.u32(), offset = m.u32(), total = m.u32(), data_len = m.u32();
+    pg_printf(" %u (%u) bytes @ %u (%u)", data_len, total, offset, begin);
+    return true;
 }
 
-const uint8_t *call_symlink(const uint8_t *p, nfs_version v)
+bool call_symlink(packet_cursor &m, nfs_version v)
 {
-    if ((p = show_handle_and_name(p, v)) == nullptr)
-        return nullptr;
+    if (!show_handle_and_name(m, v))
+        return false;
     pg_printf(" ->");
     nfs_set_attributes sa;
-    if (v == nfs_v3 && (p = read_set_attributes(p, &sa)) == nullptr)
-        return nullptr;
-    if ((p = show_quoted_name(p)) == nullptr)
-        return nullptr;
+    if (v == nfs_v3 && !read_set_attributes(m, &sa))
+        return false;
+    if (!show_quoted_name(m))
+        return false;
     if (v == nfs_v3 && verbose() >= 1)
         show_set_attributes(sa, verbose());
-    return p;
+    return true;
 }
 
-const uint8_t *call_mknod(const uint8_t *p, nfs_version v)
+bool call_mknod(packet_cursor &m, nfs_version v)
 {
-    if ((p = fixed(show_handle_and_name(p, v), 4)) == nullptr)
-        return nullptr;
-    uint32_t type = get_u32(p);
+    if (!show_handle_and_name(m, v) || !m.has(4))
+        return false;
+    uint32_t type = m.u32();
     nfs_set_attributes sa;
-    if ((p = read_set_attributes(p + 4, &sa)) == nullptr)
-        return nullptr;
+    if (!read_set_attributes(m, &sa))
+        return false;
     pg_printf(" %s", code_to_name(nfs_file_types, "unk-ft %d", type));
     if (verbose() < 1)
-        return p;
+        return true;
     if (type == nfs_type_blk || type == nfs_type_chr) {
-        if ((p = fixed(p, 8)) == nullptr)
-            return nullptr;
-        pg_printf(" %u/%u", get_u32(p), get_u32(p + 4));
-        p += 8;
+        if (!m.has(8))
+            return false;
+        uint32_t major = m.u32(), minor = m.u32();
+        pg_printf(" %u/%u", major, minor);
     }
     show_set_attributes(sa, verbose());
-    return p;
+    return true;
 }
 
-const uint8_t *call_rename(const uint8_t *p, nfs_version v)
+bool call_rename(packet_cursor &m, nfs_version v)
 {
-    if ((p = show_handle_and_name(p, v)) == nullptr)
-        return nullptr;
+    if (!show_handle_and_name(m, v))
+        return false;
     pg_printf(" ->");
-    return show_handle_and_name(p, v);
+    return show_handle_and_name(m, v);
 }
 
-const uint8_t *call_link(const uint8_t *p, nfs_version v)
+bool call_link(packet_cursor &m, nfs_version v)
 {
-    if ((p = show_file_handle(p, v)) == nullptr)
-        return nullptr;
+    if (!show_file_handle(m, v))
+        return false;
     pg_printf(" ->");
-    return show_handle_and_name(p, v);
+    return show_handle_and_name(m, v);
 }
 
-const uint8_t *call_readdir(const uint8_t *p, nfs_version v)
+// The version-3 readdir arguments after the handle: cookie (64 bits), cookie
+// verifier (8 bytes), count; readdirplus adds the maximum count.
+namespace readdir_args {
+constexpr unsigned cookie = 0;
+constexpr unsigned verifier = 8;
+constexpr unsigned count = 16;
+constexpr unsigned max_count = 20;
+constexpr unsigned len = 20;
+constexpr unsigned plus_len = 24;
+}  // namespace readdir_args
+
+bool call_readdir(packet_cursor &m, nfs_version v)
 {
-    p = show_file_handle(p, v);
+    if (!show_file_handle(m, v))
+        return false;
     if (v == nfs_v3) {
-        if ((p = fixed(p, 20)) == nullptr)
-            return nullptr;
-        pg_printf(" %u bytes @ %lld", get_u32(p + 16), static_cast<long long>(get_u64(p)));
-        if (verbose() >= 1)
-            print_cookie_verifier(p + 8);
-        return p + 20;
+        if (!m.has(readdir_args::len))
+            return false;
+        packet_cursor g = m.sub(readdir_args::len);
+        pg_printf(" %u bytes @ %lld", g.u32_at(readdir_args::count),
+                  static_cast<long long>(g.u64_at(readdir_args::cookie)));
+        if (verbose() >= 1 && g.seek(readdir_args::verifier))
+            print_cookie_verifier(g);
+        return true;
     }
-    if ((p = fixed(p, 8)) == nullptr)
-        return nullptr;
-    pg_printf(" %u bytes @ %d", get_u32(p + 4), int(get_u32(p)));
-    return p + 8;
+    // cookie, count
+    if (!m.has(8))
+        return false;
+    uint32_t cookie = m.u32(), count = m.u32();
+    pg_printf(" %u bytes @ %d", count, int(cookie));
+    return true;
 }
 
-const uint8_t *call_readdirplus(const uint8_t *p, nfs_version v)
+bool call_readdirplus(packet_cursor &m, nfs_version v)
 {
-    if ((p = fixed(show_file_handle(p, v), 20)) == nullptr)
-        return nullptr;
-    pg_printf(" %u bytes @ %lld", get_u32(p + 16), static_cast<long long>(get_u64(p)));
+    if (!show_file_handle(m, v) || !m.has(readdir_args::len))
+        return false;
+    packet_cursor g = m.rest();
+    pg_printf(" %u bytes @ %lld", g.u32_at(readdir_args::count),
+              static_cast<long long>(g.u64_at(readdir_args::cookie)));
     if (verbose() < 1)
-        return p + 20;
-    if (fixed(p, 24) == nullptr)
-        return nullptr;
-    pg_printf(" max %u", get_u32(p + 20));
-    print_cookie_verifier(p + 8);
-    return p + 24;
+        return m.skip(readdir_args::len);
+    if (!m.has(readdir_args::plus_len))
+        return false;
+    pg_printf(" max %u", g.u32_at(readdir_args::max_count));
+    if (g.seek(readdir_args::verifier))
+        print_cookie_verifier(g);
+    return m.skip(readdir_args::plus_len);
 }
 
-const uint8_t *call_commit(const uint8_t *p, nfs_version v)
+bool call_commit(packet_cursor &m, nfs_version v)
 {
-    if ((p = fixed(show_file_handle(p, v), 12)) == nullptr)
-        return nullptr;
-    pg_printf(" %u bytes @ %llu", get_u32(p + 8), static_cast<unsigned long long>(get_u64(p)));
-    return p + 12;
+    // offset (64 bits), count
+    if (!show_file_handle(m, v) || !m.has(12))
+        return false;
+    uint64_t offset = m.u64();
+    uint32_t count = m.u32();
+    pg_printf(" %u bytes @ %llu", count, static_cast<unsigned long long>(offset));
+    return true;
 }
 
 // --- reply results -------------------------------------------------------------------
 
-const uint8_t *reply_attr_status(const uint8_t *p, nfs_version v)
+bool reply_attr_status(packet_cursor &m, nfs_version v)
 {
-    return show_attr_status(p, verbose(), v);
+    return show_attr_status(m, verbose(), v);
 }
 // getattr, and the version-2 setattr.
-const uint8_t *reply_getattr(const uint8_t *p, nfs_version v)
+bool reply_getattr(packet_cursor &m, nfs_version v)
 {
-    return show_attr_status(p, quiet() ? 0 : 1, v);
+    return show_attr_status(m, quiet() ? 0 : 1, v);
 }
-const uint8_t *reply_status(const uint8_t *p, nfs_version)
+bool reply_status(packet_cursor &m, nfs_version)
 {
     uint32_t status;
-    return read_nfs_status(p, &status);
+    return read_nfs_status(m, &status);
 }
-const uint8_t *reply_wcc_status(const uint8_t *p, nfs_version)
+bool reply_wcc_status(packet_cursor &m, nfs_version)
 {
-    return show_wcc_status(p, verbose());
+    return show_wcc_status(m, verbose());
 }
-const uint8_t *reply_create(const uint8_t *p, nfs_version)
+bool reply_create(packet_cursor &m, nfs_version)
 {
-    return show_create_result(p, verbose());
+    return show_create_result(m, verbose());
 }
-const uint8_t *reply_readdir(const uint8_t *p, nfs_version)
+bool reply_readdir(packet_cursor &m, nfs_version)
 {
-    return show_readdir_result(p, verbose());
+    return show_readdir_result(m, verbose());
 }
-const uint8_t *reply_dirop(const uint8_t *p, nfs_version)
+bool reply_dirop(packet_cursor &m, nfs_version)
 {
-    return show_dirop_result(p);
+    return show_dirop_result(m);
 }
 
-// " post dattr:" and the directory's attributes, at -vv and above.
-const uint8_t *show_directory_attributes(const uint8_t *p)
+// " post dattr:" and the directory's attributes, at -vv and above, when the
+// message has not ended.
+bool show_directory_attributes(packet_cursor &m, bool going)
 {
-    if (p == nullptr || verbose() < 2)
-        return p;
+    if (!going || verbose() < 2)
+        return going;
     pg_printf(" post dattr:");
-    return show_optional_attributes(p, verbose());
+    return show_optional_attributes(m, verbose());
 }
 
-const uint8_t *reply_lookup(const uint8_t *p, nfs_version)
+bool reply_lookup(packet_cursor &m, nfs_version)
 {
     uint32_t status;
-    if ((p = read_nfs_status(p, &status)) == nullptr)
-        return nullptr;
+    if (!read_nfs_status(m, &status))
+        return false;
     if (status != 0)
-        return show_directory_attributes(p);
-    if ((p = show_file_handle(p, nfs_v3)) == nullptr)
-        return nullptr;
-    return show_directory_attributes(show_optional_attributes(p, verbose()));
+        return show_directory_attributes(m, true);
+    if (!show_file_handle(m, nfs_v3))
+        return false;
+    return show_directory_attributes(m, show_optional_attributes(m, verbose()));
 }
 
 // A status, then the optional attributes with label before them at -v;
 // *status tells whether the results go on.
-const uint8_t *status_and_attributes(const uint8_t *p, const char *label, uint32_t *status)
+bool status_and_attributes(packet_cursor &m, const char *label, uint32_t *status)
 {
-    if ((p = read_nfs_status(p, status)) == nullptr)
-        return nullptr;
+    if (!read_nfs_status(m, status))
+        return false;
     if (label != nullptr && verbose() >= 1)
         pg_printf("%s", label);
-    return show_optional_attributes(p, verbose());
+    return show_optional_attributes(m, verbose());
 }
 
-const uint8_t *reply_access(const uint8_t *p, nfs_version)
+bool reply_access(packet_cursor &m, nfs_version)
 {
     uint32_t status;
-    if ((p = status_and_attributes(p, " attr:", &status)) == nullptr || status != 0)
-        return p;
-    if (!bytes_available(p, 4))
-        return nullptr;
-    pg_printf(" c %04x", get_u32(p));
-    return p + 4;
+    if (!status_and_attributes(m, " attr:", &status))
+        return false;
+    if (status != 0)
+        return true;
+    if (!m.has(4))
+        return false;
+    pg_printf(" c %04x", m.u32());
+    return true;
 }
 
-const uint8_t *reply_readlink(const uint8_t *p, nfs_version v)
+bool reply_readlink(packet_cursor &m, nfs_version v)
 {
     uint32_t status;
-    if ((p = read_nfs_status(p, &status)) == nullptr || status != 0)
-        return p;
-    if (v == nfs_v3 && (p = show_optional_attributes(p, verbose())) == nullptr)
-        return nullptr;
+    if (!read_nfs_status(m, &status))
+        return false;
+    if (status != 0)
+        return true;
+    if (v == nfs_v3 && !show_optional_attributes(m, verbose()))
+        return false;
     pg_printf(" ");
-    return show_quoted_name(p);
+    return show_quoted_name(m);
 }
 
-const uint8_t *reply_read(const uint8_t *p, nfs_version)
+bool reply_read(packet_cursor &m, nfs_version)
 {
     uint32_t status;
-    if ((p = status_and_attributes(p, nullptr, &status)) == nullptr || status != 0 || verbose() == 0)
-        return p;
-    if (!bytes_available(p, 8))
-        return nullptr;
-    pg_printf(" %u bytes", get_u32(p));
-    if (get_u32(p + 4) != 0)
+    if (!status_and_attributes(m, nullptr, &status))
+        return false;
+    if (status != 0 || verbose() == 0)
+        return true;
+    // count, end of file
+    if (!m.has(8))
+        return false;
+    uint32_t count = m.u32(), eof = m.u32();
+    pg_printf(" %u bytes", count);
+    if (eof != 0)
         pg_printf(" EOF");
-    return p + 8;
+    return true;
 }
 
-const uint8_t *reply_write(const uint8_t *p, nfs_version)
+bool reply_write(packet_cursor &m, nfs_version)
 {
     uint32_t status;
-    if ((p = read_nfs_status(p, &status)) == nullptr)
-        return nullptr;
-    if ((p = show_weak_cache_data(p, verbose())) == nullptr || status != 0 || verbose() == 0)
-        return p;
-    if (!bytes_available(p, 4))
-        return nullptr;
-    pg_printf(" %u bytes", get_u32(p));
+    if (!read_nfs_status(m, &status))
+        return false;
+    if (!show_weak_cache_data(m, verbose()))
+        return false;
+    if (status != 0 || verbose() == 0)
+        return true;
+    // count, stable mode
+    if (!m.has(4))
+        return false;
+    pg_printf(" %u bytes", m.u32());
     if (verbose() < 2)
-        return p + 4;
-    if (!bytes_available(p, 8))
-        return nullptr;
-    pg_printf(" <%s>", code_to_name(nfs_stable_modes, "#%d", get_u32(p + 4)));
-    return p + 8;
+        return true;
+    if (!m.has(4))
+        return false;
+    pg_printf(" <%s>", code_to_name(nfs_stable_modes, "#%d", m.u32()));
+    return true;
 }
 
-const uint8_t *reply_rename(const uint8_t *p, nfs_version)
+bool reply_rename(packet_cursor &m, nfs_version)
 {
     uint32_t status;
-    if ((p = read_nfs_status(p, &status)) == nullptr || verbose() == 0)
-        return p;
+    if (!read_nfs_status(m, &status))
+        return false;
+    if (verbose() == 0)
+        return true;
     pg_printf(" from:");
-    if ((p = show_weak_cache_data(p, verbose())) == nullptr)
-        return nullptr;
+    if (!show_weak_cache_data(m, verbose()))
+        return false;
     pg_printf(" to:");
-    return show_weak_cache_data(p, verbose());
+    return show_weak_cache_data(m, verbose());
 }
 
-const uint8_t *reply_link(const uint8_t *p, nfs_version)
+bool reply_link(packet_cursor &m, nfs_version)
 {
     uint32_t status;
-    if ((p = read_nfs_status(p, &status)) == nullptr || verbose() == 0)
-        return p;
+    if (!read_nfs_status(m, &status))
+        return false;
+    if (verbose() == 0)
+        return true;
     pg_printf(" file POST:");
-    if ((p = show_optional_attributes(p, verbose())) == nullptr)
-        return nullptr;
+    if (!show_optional_attributes(m, verbose()))
+        return false;
     pg_printf(" dir:");
-    return show_weak_cache_data(p, verbose());
+    return show_weak_cache_data(m, verbose());
 }
 
-const uint8_t *reply_readdir_v2(const uint8_t *p, nfs_version)
+bool reply_readdir_v2(packet_cursor &m, nfs_version)
 {
     uint32_t status;
-    if ((p = read_nfs_status(p, &status)) == nullptr || status != 0 || quiet())
-        return p;
-    if (!bytes_available(p, 12))
-        return nullptr;
-    pg_printf(" offset %x size %d ", get_u32(p), int(get_u32(p + 4)));
-    if (get_u32(p + 8) != 0)
+    if (!read_nfs_status(m, &status))
+        return false;
+    if (status != 0 || quiet())
+        return true;
+    // offset, size, end of file
+    if (!m.has(12))
+        return false;
+    uint32_t offset = m.u32(), size = m.u32(), eof = m.u32();
+    pg_printf(" offset %x size %d ", offset, int(size));
+    if (eof != 0)
         pg_printf(" eof");
-    return p + 12;
+    return true;
 }
 
-const uint8_t *reply_fsstat(const uint8_t *p, nfs_version v)
+bool reply_fsstat(packet_cursor &m, nfs_version v)
 {
     uint32_t status;
-    if ((p = read_nfs_status(p, &status)) == nullptr || (v == nfs_v2 && status != 0) || quiet())
-        return p;
+    if (!read_nfs_status(m, &status))
+        return false;
+    if ((v == nfs_v2 && status != 0) || quiet())
+        return true;
     if (v == nfs_v2) {
-        if (!bytes_available(p, 20))
-            return nullptr;
-        pg_printf(" tsize %d bsize %d blocks %d bfree %d bavail %d", int(get_u32(p)), int(get_u32(p + 4)),
-                  int(get_u32(p + 8)), int(get_u32(p + 12)), int(get_u32(p + 16)));
-        return p + 20;
+        // transfer size, block size, blocks, free, available
+        if (!m.has(20))
+            return false;
+        uint32_t w[5];
+        for (uint32_t &x : w)
+            x = m.u32();
+        pg_printf(" tsize %d bsize %d blocks %d bfree %d bavail %d", int(w[0]), int(w[1]), int(w[2]), int(w[3]),
+                  int(w[4]));
+        return true;
     }
     if (verbose() >= 1)
         pg_printf(" POST:");
-    if ((p = fixed(show_optional_attributes(p, verbose()), 52)) == nullptr)
-        return nullptr;
-    pg_printf(" tbytes %llu fbytes %llu abytes %llu", static_cast<unsigned long long>(get_u64(p)),
-              static_cast<unsigned long long>(get_u64(p + 8)),
-              static_cast<unsigned long long>(get_u64(p + 16)));
+    // total, free and available bytes and files (64 bits each), invariance
+    if (!show_optional_attributes(m, verbose()) || !m.has(52))
+        return false;
+    uint64_t q[6];
+    for (uint64_t &x : q)
+        x = m.u64();
+    uint32_t invariance = m.u32();
+    pg_printf(" tbytes %llu fbytes %llu abytes %llu", static_cast<unsigned long long>(q[0]),
+              static_cast<unsigned long long>(q[1]), static_cast<unsigned long long>(q[2]));
     if (verbose() >= 1)
-        pg_printf(" tfiles %llu ffiles %llu afiles %llu invar %u",
-                  static_cast<unsigned long long>(get_u64(p + 24)),
-                  static_cast<unsigned long long>(get_u64(p + 32)),
-                  static_cast<unsigned long long>(get_u64(p + 40)), get_u32(p + 48));
-    return p + 52;
+        pg_printf(" tfiles %llu ffiles %llu afiles %llu invar %u", static_cast<unsigned long long>(q[3]),
+                  static_cast<unsigned long long>(q[4]), static_cast<unsigned long long>(q[5]), invariance);
+    return true;
 }
 
-const uint8_t *reply_fsinfo(const uint8_t *p, nfs_version)
+// The fsinfo results after the attributes.
+namespace fsinfo {
+constexpr unsigned rtmax = 0;
+constexpr unsigned rtpref = 4;
+constexpr unsigned rtmult = 8;
+constexpr unsigned wtmax = 12;
+constexpr unsigned wtpref = 16;
+constexpr unsigned wtmult = 20;
+constexpr unsigned dtpref = 24;
+constexpr unsigned maxfilesize = 28;
+constexpr unsigned time_delta = 36;
+constexpr unsigned len = 48;
+}  // namespace fsinfo
+
+bool reply_fsinfo(packet_cursor &m, nfs_version)
 {
     uint32_t status;
-    if ((p = status_and_attributes(p, " POST:", &status)) == nullptr || status != 0)
-        return p;
-    if (!bytes_available(p, 48))
-        return nullptr;
-    pg_printf(" rtmax %u rtpref %u wtmax %u wtpref %u dtpref %u", get_u32(p), get_u32(p + 4), get_u32(p + 12),
-              get_u32(p + 16), get_u32(p + 24));
+    if (!status_and_attributes(m, " POST:", &status))
+        return false;
+    if (status != 0)
+        return true;
+    if (!m.has(fsinfo::len))
+        return false;
+    packet_cursor g = m.sub(fsinfo::len);
+    pg_printf(" rtmax %u rtpref %u wtmax %u wtpref %u dtpref %u", g.u32_at(fsinfo::rtmax), g.u32_at(fsinfo::rtpref),
+              g.u32_at(fsinfo::wtmax), g.u32_at(fsinfo::wtpref), g.u32_at(fsinfo::dtpref));
     if (verbose() >= 1) {
-        pg_printf(" rtmult %u wtmult %u maxfsz %llu", get_u32(p + 8), get_u32(p + 20),
-                  static_cast<unsigned long long>(get_u64(p + 28)));
-        pg_printf(" delta %u.%06u ", get_u32(p + 36), get_u32(p + 40));
+        pg_printf(" rtmult %u wtmult %u maxfsz %llu", g.u32_at(fsinfo::rtmult), g.u32_at(fsinfo::wtmult),
+                  static_cast<unsigned long long>(g.u64_at(fsinfo::maxfilesize)));
+        pg_printf(" delta %u.%06u ", g.u32_at(fsinfo::time_delta), g.u32_at(fsinfo::time_delta + 4));
     }
-    return p + 48;
+    return true;
 }
 
-const uint8_t *reply_pathconf(const uint8_t *p, nfs_version)
+bool reply_pathconf(packet_cursor &m, nfs_version)
 {
     uint32_t status;
-    if ((p = status_and_attributes(p, " POST:", &status)) == nullptr || status != 0)
-        return p;
-    if (!bytes_available(p, 24))
-        return nullptr;
-    pg_printf(" linkmax %u namemax %u %s %s %s %s", get_u32(p), get_u32(p + 4),
-              get_u32(p + 8) ? "notrunc" : "", get_u32(p + 12) ? "chownres" : "",
-              get_u32(p + 16) ? "igncase" : "", get_u32(p + 20) ? "keepcase" : "");
-    return p + 24;
+    if (!status_and_attributes(m, " POST:", &status))
+        return false;
+    if (status != 0)
+        return true;
+    // link max, name max, then four flags
+    if (!m.has(24))
+        return false;
+    uint32_t w[6];
+    for (uint32_t &x : w)
+        x = m.u32();
+    pg_printf(" linkmax %u namemax %u %s %s %s %s", w[0], w[1], w[2] ? "notrunc" : "", w[3] ? "chownres" : "",
+              w[4] ? "igncase" : "", w[5] ? "keepcase" : "");
+    return true;
 }
 
 // --- the procedure table ---------------------------------------------------------------
 
-using nfs_printer = const uint8_t *(*)(const uint8_t *p, nfs_version v);
+using nfs_printer = bool (*)(packet_cursor &m, nfs_version v);
 
 struct nfs_procedure {
     const char *name;      // nullptr: " proc-%u"
@@ -517,26 +592,28 @@ const nfs_procedure *print_procedure(unsigned index, uint32_t procedure)
     return &nfs_procedures[index];
 }
 
-void print_rpc_denied(const uint8_t *p, unsigned length)
+void print_rpc_denied(packet_cursor &m, unsigned length)
 {
     pg_printf("reply ERR %u: ", length);
-    if (!bytes_available(p, 16)) {
+    if (!m.has(rpc_header::reject_reason + 4)) {
         nfs_end_message();
         return;
     }
-    uint32_t reason = get_u32(p + 12);
+    uint32_t reason = m.u32_at(rpc_header::reject_reason);
     if (reason == rpc_mismatch) {
-        if (!bytes_available(p, 24)) {
+        if (!m.has(rpc_header::mismatch_high + 4)) {
             nfs_end_message();
             return;
         }
-        pg_printf("RPC Version mismatch (%u-%u)", get_u32(p + 16), get_u32(p + 20));
+        pg_printf("RPC Version mismatch (%u-%u)", m.u32_at(rpc_header::mismatch_low),
+                  m.u32_at(rpc_header::mismatch_high));
     } else if (reason == rpc_auth_error) {
-        if (!bytes_available(p, 20)) {
+        if (!m.has(rpc_header::auth_status + 4)) {
             nfs_end_message();
             return;
         }
-        pg_printf("Auth %s", code_to_name(rpc_auth_status_texts, "Invalid failure code %u", get_u32(p + 16)));
+        pg_printf("Auth %s", code_to_name(rpc_auth_status_texts, "Invalid failure code %u",
+                                          m.u32_at(rpc_header::auth_status)));
     } else {
         pg_printf("Unknown reason for rejecting rpc message %u", reason);
     }
@@ -546,32 +623,33 @@ void print_rpc_denied(const uint8_t *p, unsigned length)
 void decode_nfs_call_body(const uint8_t *p, unsigned length, const uint8_t *ip)
 {
     nfs_status_shown = false;
-    if (!bytes_available(p, rpc_call_header_len)) {
+    packet_cursor m = captured_from(p);
+    if (!m.has(rpc_header::call_len)) {
         nfs_end_message();
         return;
     }
     // Logged before anything else, so a call cut short still finds its reply.
-    log_rpc_call(p, ip);
-    uint32_t procedure = get_u32(p + 20);
-    nfs_version v = get_u32(p + 16) == nfs_v3 ? nfs_v3 : nfs_v2;
+    log_rpc_call(m, ip);
+    uint32_t procedure = m.u32_at(rpc_header::procedure);
+    nfs_version v = m.u32_at(rpc_header::program_version) == nfs_v3 ? nfs_v3 : nfs_v2;
     const nfs_procedure *proc = print_procedure(procedure_index(v, procedure), procedure);
     if (proc == nullptr || proc->call == nullptr)
         return;
-    const uint8_t *args = skip_call_credentials(p, length);
-    if (args == nullptr || proc->call(args, v) == nullptr)
+    if (!skip_call_credentials(m, length) || !proc->call(m, v))
         nfs_end_message();
 }
 
 void decode_nfs_reply_body(const uint8_t *p, unsigned length, const uint8_t *ip)
 {
     nfs_status_shown = false;
-    if (!bytes_available(p, rpc_reply_status_end)) {
+    packet_cursor m = captured_from(p);
+    if (!m.has(rpc_header::reply_status_end)) {
         nfs_end_message();
         return;
     }
-    uint32_t reply_status = get_u32(p + 8);
+    uint32_t reply_status = m.u32_at(rpc_header::reply_status);
     if (reply_status == rpc_denied) {
-        print_rpc_denied(p, length);
+        print_rpc_denied(m, length);
         return;
     }
     if (reply_status != rpc_accepted) {
@@ -579,7 +657,7 @@ void decode_nfs_reply_body(const uint8_t *p, unsigned length, const uint8_t *ip)
         return;
     }
     pg_printf("reply ok %u", length);
-    const rpc_call_record *call = find_rpc_call(p, ip);
+    const rpc_call_record *call = find_rpc_call(m, ip);
     if (call == nullptr)
         return;
     nfs_version v = call->program_version == nfs_v3 ? nfs_v3 : nfs_v2;
@@ -587,7 +665,6 @@ void decode_nfs_reply_body(const uint8_t *p, unsigned length, const uint8_t *ip)
     nfs_printer results = proc == nullptr ? nullptr : v == nfs_v3 ? proc->reply_v3 : proc->reply_v2;
     if (results == nullptr)
         return;
-    const uint8_t *r = skip_reply_verifier(p, length);
-    if (r == nullptr || results(r, v) == nullptr)
+    if (!skip_reply_verifier(m, length) || !results(m, v))
         nfs_end_message();
 }

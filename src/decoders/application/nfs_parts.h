@@ -1,12 +1,14 @@
 // Sun RPC and NFS: what the RPC header code, the NFS procedures and the NFS
-// attribute printers share. A position is where the next field starts; nullptr
-// means a needed field was not captured or a length was out of range, which
-// ends the message (see nfs_end_message).
+// attribute printers share. The message is read through a cursor over its
+// captured bytes; a function given it returns false when a needed field was
+// not captured or a length was out of range, which ends the message (see
+// nfs_end_message).
 #pragma once
 
 #include <cstdint>
 
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 
 // Forgets every logged call; for tests and the fuzzer.
 void nfs_reset_call_log();
@@ -20,16 +22,17 @@ extern bool nfs_status_shown;
 // The marker for a message that ran out, unless a status said why already.
 void nfs_end_message();
 
-// p + n, or nullptr when those n bytes are not captured.
-inline const uint8_t *nfs_take(const uint8_t *p, uint64_t n)
+// Moves n bytes on; false when they are not all captured.
+inline bool nfs_take(packet_cursor &m, uint64_t n)
 {
-    return p != nullptr && n <= bytes_left(p) ? p + n : nullptr;
+    return n <= m.captured() && m.skip(unsigned(n));
 }
-// p + n where the bytes may lie beyond the capture: a position past the end
-// stays at capture_end, where every later read fails just as it would there.
-inline const uint8_t *nfs_skip(const uint8_t *p, uint64_t n)
+// Moves n bytes on where they may lie beyond the capture: a position past the
+// end stays at the end, where every later read fails just as it would there.
+inline void nfs_skip(packet_cursor &m, uint64_t n)
 {
-    return n <= bytes_left(p) ? p + n : ctx()->capture_end;
+    if (!nfs_take(m, n))
+        m.seek(m.limit);
 }
 // XDR pads opaque data to whole words.
 inline uint64_t xdr_rounded(uint32_t n)
@@ -39,12 +42,30 @@ inline uint64_t xdr_rounded(uint32_t n)
 
 // --- RPC headers (sunrpc.cpp) -------------------------------------------------
 
+// The message header: a call's fixed part runs to the procedure, then come
+// the credentials; a reply's status follows the xid and direction.
+namespace rpc_header {
+constexpr unsigned xid = 0;
+constexpr unsigned rpc_version = 8;
+constexpr unsigned program = 12;
+constexpr unsigned program_version = 16;
+constexpr unsigned procedure = 20;
+constexpr unsigned call_len = 24;
+constexpr unsigned reply_status = 8;
+constexpr unsigned reply_status_end = 12;  // an accepted reply's verifier follows
+constexpr unsigned reject_reason = 12;
+constexpr unsigned mismatch_low = 16;
+constexpr unsigned mismatch_high = 20;
+constexpr unsigned auth_status = 16;
+}  // namespace rpc_header
+
 constexpr unsigned ip_version_unknown = 0;
 unsigned rpc_ip_version(const uint8_t *ip);
-// The position of the procedure arguments.
-const uint8_t *skip_call_credentials(const uint8_t *msg, unsigned length);
-// The position of the procedure results when the accept status is 0.
-const uint8_t *skip_reply_verifier(const uint8_t *msg, unsigned length);
+// Moves from the message start to the procedure arguments.
+bool skip_call_credentials(packet_cursor &m, unsigned length);
+// Moves from the message start to the procedure results; false also when the
+// accept status is not 0.
+bool skip_reply_verifier(packet_cursor &m, unsigned length);
 
 struct rpc_call_record {
     uint8_t xid[4];
@@ -54,28 +75,28 @@ struct rpc_call_record {
     uint32_t procedure;
     uint32_t program_version;
 };
-// Logs the call at msg (its first 24 bytes captured) carried by ip.
-void log_rpc_call(const uint8_t *msg, const uint8_t *ip);
-// The logged call that the reply at msg (its xid captured) answers, or nullptr.
-const rpc_call_record *find_rpc_call(const uint8_t *msg, const uint8_t *ip);
+// Logs the call msg (its first 24 bytes captured) carried by ip.
+void log_rpc_call(packet_cursor msg, const uint8_t *ip);
+// The logged call that the reply msg (its xid captured) answers, or nullptr.
+const rpc_call_record *find_rpc_call(packet_cursor msg, const uint8_t *ip);
 
 // --- attributes and handles (nfs_attributes.cpp) -------------------------------
 
 enum nfs_version : unsigned { nfs_v2 = 2, nfs_v3 = 3 };
 
 // Reads one status word into *status; prints its text when non-zero.
-const uint8_t *read_nfs_status(const uint8_t *p, uint32_t *status);
-const uint8_t *show_file_handle(const uint8_t *p, nfs_version v);
-const uint8_t *show_quoted_name(const uint8_t *p);
-const uint8_t *show_handle_and_name(const uint8_t *p, nfs_version v);
-const uint8_t *show_file_attributes(const uint8_t *p, int detail, nfs_version v);
-const uint8_t *show_attr_status(const uint8_t *p, int detail, nfs_version v);
-const uint8_t *show_optional_attributes(const uint8_t *p, int detail);
-const uint8_t *show_weak_cache_data(const uint8_t *p, int detail);
-const uint8_t *show_wcc_status(const uint8_t *p, int detail);
-const uint8_t *show_create_result(const uint8_t *p, int detail);
-const uint8_t *show_readdir_result(const uint8_t *p, int detail);
-const uint8_t *show_dirop_result(const uint8_t *p);
+bool read_nfs_status(packet_cursor &m, uint32_t *status);
+bool show_file_handle(packet_cursor &m, nfs_version v);
+bool show_quoted_name(packet_cursor &m);
+bool show_handle_and_name(packet_cursor &m, nfs_version v);
+bool show_file_attributes(packet_cursor &m, int detail, nfs_version v);
+bool show_attr_status(packet_cursor &m, int detail, nfs_version v);
+bool show_optional_attributes(packet_cursor &m, int detail);
+bool show_weak_cache_data(packet_cursor &m, int detail);
+bool show_wcc_status(packet_cursor &m, int detail);
+bool show_create_result(packet_cursor &m, int detail);
+bool show_readdir_result(packet_cursor &m, int detail);
+bool show_dirop_result(packet_cursor &m);
 
 struct nfs_set_attributes {
     uint32_t mode_set, mode;
@@ -86,11 +107,12 @@ struct nfs_set_attributes {
     uint32_t atime_how, atime_sec, atime_nsec;
     uint32_t mtime_how, mtime_sec, mtime_nsec;
 };
-const uint8_t *read_set_attributes(const uint8_t *p, nfs_set_attributes *sa);
+bool read_set_attributes(packet_cursor &m, nfs_set_attributes *sa);
 void show_set_attributes(const nfs_set_attributes &sa, int detail);
 
-// Prints a cookie verifier: two words, each with its first byte least significant.
-void print_cookie_verifier(const uint8_t *p);
+// Prints the cookie verifier at the position (captured): two words, each
+// with its first byte least significant.
+void print_cookie_verifier(packet_cursor &m);
 
 // The NFS file type names, shared by attributes and mknod.
 extern const code_table nfs_file_types[];

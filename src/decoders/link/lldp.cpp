@@ -1,7 +1,8 @@
 // LLDP: TLVs with a 7-bit type and a 9-bit value length, the basic TLVs
 // here and the organisation-specific ones in lldp_org.cpp.
 #include "decoders/decoders.h"
-#include "framework/format.h"
+#include "framework/cursor.h"
+#include "framework/text_builder.h"
 #include "framework/tlv.h"
 #include "framework/vocab.h"
 #include "names/names.h"
@@ -88,32 +89,38 @@ constexpr code_table org_codes_decoded[] = {
     {0, nullptr},
 };
 
-// The address of a network-address field ("AFI ..."), in a static buffer
-// overwritten by the next call; nullptr when the field is too short.
-const char *format_management_address(const uint8_t *p, unsigned length)
+// The address forms of a network-address field.
+struct address_form {
+    unsigned family;
+    unsigned size;
+    const char *(*text)(const uint8_t *addr);
+};
+constexpr address_form address_forms[] = {
+    {1, 4, ipv4_to_name},
+    {2, 16, ipv6_to_name},
+    {6, 6, mac_to_name},
+};
+// The text is cut where the protocol's 128-byte field text is cut.
+using address_text = text_builder<128>;
+
+// A network-address field as "AFI ..."; false when it is too short.
+bool format_management_address(packet_cursor a, text_span &out)
 {
-    static char buf[128];
-    if (length == 0)
-        return nullptr;
-    unsigned family = get_u8(p);
+    if (a.length == 0)
+        return false;
+    unsigned family = a.u8();
     const char *name = code_to_name(af_names, "Unknown", family);
-    const uint8_t *a = p + 1;
-    unsigned n = length - 1;
-    const char *text;
-    if (family == 1 && n >= 4)
-        text = ipv4_to_name(a);
-    else if (family == 2 && n >= 16)
-        text = ipv6_to_name(a);
-    else if (family == 6 && n >= 6)
-        text = mac_to_name(a);
-    else if (family == 1 || family == 2 || family == 6)
-        return nullptr;
-    else {
-        pg_snprintf(buf, sizeof buf, "AFI %s (%u), no AF printer !", name, family);
-        return buf;
+    for (const address_form &f : address_forms) {
+        if (f.family != family)
+            continue;
+        const uint8_t *addr = a.bytes(f.size);
+        if (addr == nullptr)
+            return false;
+        out.addf("AFI %s (%u): %s", name, family, f.text(addr));
+        return true;
     }
-    pg_snprintf(buf, sizeof buf, "AFI %s (%u): %s", name, family, text);
-    return buf;
+    out.addf("AFI %s (%u), no AF printer !", name, family);
+    return true;
 }
 
 // Chassis and port IDs share one form; they differ in names and in which
@@ -126,35 +133,41 @@ struct id_subtypes {
 };
 constexpr id_subtypes chassis_subtypes = {lldp_chassis_subtype_names, 4, 5};
 constexpr id_subtypes port_subtypes = {lldp_port_subtype_names, 3, 4};
+// A subtype byte and at least one byte of ID.
+constexpr unsigned id_min_len = 2;
+constexpr unsigned mac_len = 6;
+// Interface numbering subtype and number.
+constexpr unsigned numbering_len = 5;
 
-value_result print_id(const id_subtypes &ids, const uint8_t *v, unsigned n)
+value_result print_id(const id_subtypes &ids, packet_cursor v)
 {
-    if (n < 2)
+    if (v.length < id_min_len)
         return value_result::cut;
-    unsigned subtype = get_u8(v);
+    unsigned subtype = v.u8();
     pg_printf("\n\t  Subtype %s (%u): ", code_to_name(ids.names, "Unknown", subtype), subtype);
     if (ids.is_text(subtype)) {
-        print_safe_string(v + 1, n - 1);
+        v.text(v.left());
     } else if (subtype == ids.mac) {
-        if (n < 7)
+        const uint8_t *mac = v.bytes(mac_len);
+        if (mac == nullptr)
             return value_result::cut;
-        pg_printf("%s", mac_to_name(v + 1));
+        pg_printf("%s", mac_to_name(mac));
     } else if (subtype == ids.network) {
-        const char *text = format_management_address(v + 1, n - 1);
-        if (text == nullptr)
+        address_text text;
+        if (!format_management_address(v.rest(), text))
             return value_result::cut;
-        pg_printf("%s", text);
+        pg_printf("%s", text.c_str());
     } else {
         return value_result::dump;
     }
     return value_result::printed;
 }
 
-value_result print_capabilities(const uint8_t *v, unsigned n)
+value_result print_capabilities(packet_cursor v)
 {
-    if (n < 4)
+    unsigned system = v.u16(), enabled = v.u16();
+    if (v.cut)
         return value_result::cut;
-    unsigned system = get_u16(v), enabled = get_u16(v + 2);
     pg_printf("\n\t  System  Capabilities [%s] (0x%04x)", bits_to_names(lldp_capability_names, "none", system),
               system);
     pg_printf("\n\t  Enabled Capabilities [%s] (0x%04x)", bits_to_names(lldp_capability_names, "none", enabled),
@@ -162,75 +175,74 @@ value_result print_capabilities(const uint8_t *v, unsigned n)
     return value_result::printed;
 }
 
-value_result print_management_address(const uint8_t *v, unsigned n)
+value_result print_management_address(packet_cursor v)
 {
-    unsigned a = get_u8(v);
-    if (n - 1 < a)
+    unsigned a = v.u8();
+    if (v.left() < a)
         return value_result::cut;
-    const char *text = format_management_address(v + 1, a);
-    if (text == nullptr)
+    address_text text;
+    if (!format_management_address(v.sub(a), text))
         return value_result::cut;
-    pg_printf("\n\t  Management Address length %u, %s", a, text);
-    const uint8_t *rest = v + 1 + a;
-    unsigned left = n - 1 - a;
-    if (left < 5)
+    pg_printf("\n\t  Management Address length %u, %s", a, text.c_str());
+    if (v.left() < numbering_len)
         return value_result::cut;
-    unsigned numbering = get_u8(rest);
+    unsigned numbering = v.u8();
+    uint32_t number = v.u32();
     pg_printf("\n\t  %s Interface Numbering (%u): %u",
-              code_to_name(lldp_interface_numbering_names, "Unknown", numbering), numbering, get_u32(rest + 1));
-    rest += 5;
-    left -= 5;
-    if (left == 0)
+              code_to_name(lldp_interface_numbering_names, "Unknown", numbering), numbering, number);
+    if (v.at_end())
         return value_result::printed;
-    unsigned oid_len = get_u8(rest);
-    if (oid_len > left - 1)
+    unsigned oid_len = v.u8();
+    if (oid_len > v.left())
         return value_result::cut;
     if (oid_len != 0) {
         pg_printf("\n\t  OID length %u", oid_len);
-        print_safe_string(rest + 1, oid_len);
+        v.text(oid_len);
     }
     return value_result::printed;
 }
 
-value_result print_org_specific(const uint8_t *v, unsigned n)
+value_result print_org_specific(packet_cursor v)
 {
-    if (n < 3)
+    uint32_t oui = v.u24();
+    if (v.cut)
         return value_result::cut;
-    uint32_t oui = get_u24(v);
     pg_printf(": OUI %s (0x%06x)", code_to_name(oui_names, "Unknown", oui), oui);
     if (code_lookup(org_codes_decoded, oui) == nullptr)
         return value_result::dump;
-    return decode_lldp_org_tlv(v, n, oui) ? value_result::dump : value_result::printed;
+    return decode_lldp_org_tlv(v.base, v.length, oui) ? value_result::dump : value_result::printed;
 }
 
-// One value, whole and captured, of n > 0 bytes.
-value_result print_value(unsigned type, const uint8_t *v, unsigned n)
+// One value, whole and captured, of at least one byte.
+value_result print_value(unsigned type, packet_cursor v)
 {
     switch (type) {
     case tlv_chassis_id:
-        return print_id(chassis_subtypes, v, n);
+        return print_id(chassis_subtypes, v);
     case tlv_port_id:
-        return print_id(port_subtypes, v, n);
-    case tlv_ttl:
-        if (n < 2)
+        return print_id(port_subtypes, v);
+    case tlv_ttl: {
+        unsigned ttl = v.u16();
+        if (v.cut)
             return value_result::cut;
-        pg_printf(": TTL %us", get_u16(v));
+        pg_printf(": TTL %us", ttl);
         return value_result::printed;
+    }
     case tlv_port_description:
     case tlv_system_name:
         pg_printf(": ");
-        print_safe_string(v, n);
+        v.text(v.length);
         return value_result::printed;
     case tlv_system_description:
         pg_printf("\n\t  ");
-        print_safe_string(v, n);
+        v.text(v.length);
         return value_result::printed;
     case tlv_system_capabilities:
-        return print_capabilities(v, n);
+        return print_capabilities(v);
     case tlv_management_address:
-        return print_management_address(v, n);
+        return print_management_address(v);
     case tlv_org_specific:
-        return print_org_specific(v, n);
+        return print_org_specific(v);
     default:
         return value_result::dump;
     }
@@ -253,7 +265,7 @@ bool walk_tlvs(const uint8_t *p, unsigned length, int verbose)
             return false;
         if (!verbose && e.type != tlv_system_name)
             continue;
-        value_result r = print_value(e.type, e.value, e.length);
+        value_result r = print_value(e.type, e.value_cursor());
         if (r == value_result::cut)
             return false;
         if (verbose >= 2 || (verbose == 1 && r == value_result::dump))
@@ -266,6 +278,8 @@ bool walk_tlvs(const uint8_t *p, unsigned length, int verbose)
 void decode_lldp(const uint8_t *p, unsigned length)
 {
     pg_printf("LLDP, length %u", length);
-    if (!walk_tlvs(p, length, ctx()->verbose))
-        pg_printf("\n\t[|LLDP]");
+    if (!walk_tlvs(p, length, ctx()->verbose)) {
+        pg_printf("\n\t");
+        print_truncated("LLDP");
+    }
 }

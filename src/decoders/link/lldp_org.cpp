@@ -3,6 +3,7 @@
 // exchange. Values arrive whole and captured; a value too short for its
 // subtype only ends its own printing.
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 #include "framework/tlv.h"
 
 namespace {
@@ -261,6 +262,11 @@ constexpr code_table dcbx_subtype_names[] = {
 constexpr bool printed = false;
 constexpr bool dump = true;
 
+// Every value starts with the organisation code and the subtype; the subtype
+// decoders read on from there.
+constexpr unsigned org_code_len = 3;
+constexpr unsigned org_header_len = 4;
+
 unsigned bits(unsigned byte, unsigned high, unsigned low) { return byte >> low & ((1u << (high - low + 1)) - 1); }
 
 // --- IEEE 802.1 ----------------------------------------------------------------
@@ -276,144 +282,162 @@ void print_priority_bits(const char *title, unsigned byte)
         pg_printf("%-2d ", int(byte >> i & 1));
 }
 
-void print_eight(const char *format, const uint8_t *v)
+// Eight bytes, one per traffic class.
+void print_eight(const char *format, packet_cursor &v)
 {
-    pg_printf(format, get_u8(v), get_u8(v + 1), get_u8(v + 2), get_u8(v + 3), get_u8(v + 4), get_u8(v + 5),
-              get_u8(v + 6), get_u8(v + 7));
+    unsigned b[8];
+    for (unsigned &x : b)
+        x = v.u8();
+    pg_printf(format, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
 }
 
 // The priority assignment, bandwidth and selection tables of the ETS TLVs.
-void print_dcb_tables(const uint8_t *v)
+void print_dcb_tables(packet_cursor &v)
 {
     pg_printf("\n\t    Priority Assignment Table");
     pg_printf("\n\t     Priority : 0   1   2   3   4   5   6   7");
-    uint32_t pa = get_u32(v + 5);
+    uint32_t pa = v.u32();
     pg_printf("\n\t     Value    : %-3d %-3d %-3d %-3d %-3d %-3d %-3d %-3d", int(pa >> 28), int(pa >> 24 & 15),
               int(pa >> 20 & 15), int(pa >> 16 & 15), int(pa >> 12 & 15), int(pa >> 8 & 15), int(pa >> 4 & 15),
               int(pa & 15));
     pg_printf("\n\t    TC Bandwidth Table");
     pg_printf("\n\t     TC%%   : 0   1   2   3   4   5   6   7");
-    print_eight("\n\t     Value : %-3d %-3d %-3d %-3d %-3d %-3d %-3d %-3d", v + 9);
+    print_eight("\n\t     Value : %-3d %-3d %-3d %-3d %-3d %-3d %-3d %-3d", v);
     pg_printf("\n\t    TSA Assignment Table");
     pg_printf("\n\t     Traffic Class: 0   1   2   3   4   5   6   7");
-    print_eight("\n\t     Value        : %-3d %-3d %-3d %-3d %-3d %-3d %-3d %-3d", v + 17);
+    print_eight("\n\t     Value        : %-3d %-3d %-3d %-3d %-3d %-3d %-3d %-3d", v);
 }
 
-void print_application_priorities(const uint8_t *v, unsigned n)
+// Entries of a priority byte and a 16-bit protocol id.
+constexpr unsigned app_priority_len = 3;
+
+void print_application_priorities(packet_cursor &v)
 {
     pg_printf("\n\t    Application Priority Table");
-    for (unsigned at = 5; at + 3 <= n; at += 3) {
-        unsigned b = get_u8(v + at);
+    while (v.left() >= app_priority_len) {
+        unsigned b = v.u8();
+        unsigned id = v.u16();
         pg_printf("\n\t      Priority: %d, RES: %d, Sel: %d", int(bits(b, 7, 5)), int(bits(b, 4, 3)),
                   int(bits(b, 2, 0)));
-        pg_printf("Protocol ID: %d", int(get_u16(v + at + 1)));
+        pg_printf("Protocol ID: %d", int(id));
     }
 }
 
-void print_evb(const uint8_t *v)
+void print_evb(packet_cursor &v)
 {
-    unsigned b4 = get_u8(v + 4), b5 = get_u8(v + 5), b6 = get_u8(v + 6), b7 = get_u8(v + 7), b8 = get_u8(v + 8);
+    unsigned bridge = v.u8(), station = v.u8(), retries = v.u8(), mode_byte = v.u8(), keepalive = v.u8();
     pg_printf("\n\t    EVB Bridge Status");
-    pg_printf("\n\t      RES: %d, BGID: %d, RRCAP: %d, RRCTR: %d", int(bits(b4, 7, 3)), int(bits(b4, 2, 2)),
-              int(bits(b4, 1, 1)), int(bits(b4, 0, 0)));
+    pg_printf("\n\t      RES: %d, BGID: %d, RRCAP: %d, RRCTR: %d", int(bits(bridge, 7, 3)), int(bits(bridge, 2, 2)),
+              int(bits(bridge, 1, 1)), int(bits(bridge, 0, 0)));
     pg_printf("\n\t    EVB Station Status");
-    pg_printf("\n\t      RES: %d, SGID: %d, RRREQ: %d,RRSTAT: %d", int(bits(b5, 7, 4)), int(bits(b5, 3, 3)),
-              int(bits(b5, 2, 2)), int(bits(b5, 1, 0)));
-    pg_printf("\n\t    R: %d, RTE: %d, ", int(bits(b6, 7, 5)), int(bits(b6, 4, 0)));
-    unsigned mode = bits(b7, 7, 6);
+    pg_printf("\n\t      RES: %d, SGID: %d, RRREQ: %d,RRSTAT: %d", int(bits(station, 7, 4)),
+              int(bits(station, 3, 3)), int(bits(station, 2, 2)), int(bits(station, 1, 0)));
+    pg_printf("\n\t    R: %d, RTE: %d, ", int(bits(retries, 7, 5)), int(bits(retries, 4, 0)));
+    unsigned mode = bits(mode_byte, 7, 6);
     pg_printf("EVB Mode: %s [%d]", code_to_name(evb_mode_names, "unknown", mode), int(mode));
-    pg_printf("\n\t    ROL: %d, RWD: %d, ", int(bits(b7, 5, 5)), int(bits(b7, 4, 0)));
-    pg_printf("RES: %d, ROL: %d, RKA: %d", int(bits(b8, 7, 6)), int(bits(b8, 5, 5)), int(bits(b8, 4, 0)));
+    pg_printf("\n\t    ROL: %d, RWD: %d, ", int(bits(mode_byte, 5, 5)), int(bits(mode_byte, 4, 0)));
+    pg_printf("RES: %d, ROL: %d, RKA: %d", int(bits(keepalive, 7, 6)), int(bits(keepalive, 5, 5)),
+              int(bits(keepalive, 4, 0)));
 }
 
-void print_cdcp(const uint8_t *v, unsigned n)
+// Channel entries: a 12-bit S-channel id and a 12-bit S-VID.
+constexpr unsigned cdcp_channel_len = 3;
+
+void print_cdcp(packet_cursor &v)
 {
-    unsigned b4 = get_u8(v + 4);
-    pg_printf("\n\t    Role: %d, RES: %d, Scomp: %d ", int(bits(b4, 7, 7)), int(bits(b4, 6, 4)), int(bits(b4, 3, 3)));
-    pg_printf("ChnCap: %d", int(get_u16(v + 6) & 0xfff));
-    if ((n - 8) % 3 != 0)
+    unsigned role = v.u8();
+    v.skip(1);
+    unsigned capacity = v.u16() & 0xfff;
+    pg_printf("\n\t    Role: %d, RES: %d, Scomp: %d ", int(bits(role, 7, 7)), int(bits(role, 6, 4)),
+              int(bits(role, 3, 3)));
+    pg_printf("ChnCap: %d", int(capacity));
+    if (v.left() % cdcp_channel_len != 0)
         return;
-    for (unsigned at = 8; at + 3 <= n; at += 3) {
-        uint32_t e = get_u24(v + at);
+    while (v.left() >= cdcp_channel_len) {
+        uint32_t e = v.u24();
         pg_printf("\n\t    SCID: %d, SVID: %d", int(e >> 12), int(e & 0xfff));
     }
 }
 
-// A length byte at `at`, then that many bytes of text; nothing when they overrun.
-void print_counted_text(const char *label, const uint8_t *v, unsigned n, unsigned at)
+// A length byte, then that many bytes of text; nothing when they overrun.
+void print_counted_text(const char *label, packet_cursor &v)
 {
-    unsigned len = get_u8(v + at);
-    if (n < len + at + 1)
+    unsigned len = v.u8();
+    if (v.left() < len)
         return;
     pg_printf("%s", label);
-    print_safe_string(v + at + 1, len);
+    v.text(len);
 }
 
-bool decode_ieee8021(unsigned subtype, const uint8_t *v, unsigned n)
+bool decode_ieee8021(unsigned subtype, packet_cursor &v)
 {
+    unsigned n = v.left();
     switch (subtype) {
     case 1:
-        if (n >= 6)
-            pg_printf("\n\t    port vlan id (PVID): %u", get_u16(v + 4));
+        if (n >= 2)
+            pg_printf("\n\t    port vlan id (PVID): %u", v.u16());
         return printed;
     case 2:
-        if (n >= 7)
-            pg_printf("\n\t    port and protocol vlan id (PPVID): %u, flags [%s] (0x%02x)", get_u16(v + 5),
-                      bits_to_names(ppvid_flag_names, "none", get_u8(v + 4)), get_u8(v + 4));
+        if (n >= 3) {
+            unsigned flags = v.u8(), vid = v.u16();
+            pg_printf("\n\t    port and protocol vlan id (PPVID): %u, flags [%s] (0x%02x)", vid,
+                      bits_to_names(ppvid_flag_names, "none", flags), flags);
+        }
         return printed;
     case 3:
-        if (n < 6)
+        if (n < 2)
             return printed;
-        pg_printf("\n\t    vlan id (VID): %u", get_u16(v + 4));
-        if (n > 6)
-            print_counted_text("\n\t    vlan name: ", v, n, 6);
+        pg_printf("\n\t    vlan id (VID): %u", v.u16());
+        if (!v.at_end())
+            print_counted_text("\n\t    vlan name: ", v);
         return printed;
     case 4:
-        if (n > 4)
-            print_counted_text("\n\t    protocol identity: ", v, n, 4);
+        if (n > 0)
+            print_counted_text("\n\t    protocol identity: ", v);
         return printed;
     case 8:
-        if (n >= 6) {
-            print_priority_bits("\n\t    Pre-Priority CNPV Indicator", get_u8(v + 4));
-            print_priority_bits("\n\t    Pre-Priority Ready Indicator", get_u8(v + 5));
+        if (n >= 2) {
+            unsigned cnpv = v.u8(), ready = v.u8();
+            print_priority_bits("\n\t    Pre-Priority CNPV Indicator", cnpv);
+            print_priority_bits("\n\t    Pre-Priority Ready Indicator", ready);
         }
         return printed;
     case 9:
-        if (n >= 25) {
-            unsigned b = get_u8(v + 4);
+        if (n >= 21) {
+            unsigned b = v.u8();
             pg_printf("\n\t    Willing:%d, CBS:%d, RES:%d, Max TCs:%d", int(bits(b, 7, 7)), int(bits(b, 6, 6)),
                       int(bits(b, 5, 3)), int(bits(b, 2, 0)));
             print_dcb_tables(v);
         }
         return printed;
     case 10:
-        if (n >= 25) {
-            pg_printf("\n\t    RES: %d", get_u8(v + 4));
+        if (n >= 21) {
+            pg_printf("\n\t    RES: %d", v.u8());
             print_dcb_tables(v);
         }
         return printed;
     case 11:
-        if (n >= 6) {
-            unsigned b = get_u8(v + 4);
+        if (n >= 2) {
+            unsigned b = v.u8(), enable = v.u8();
             pg_printf("\n\t    Willing: %d, MBC: %d, RES: %d, PFC cap:%d ", int(bits(b, 7, 7)), int(bits(b, 6, 6)),
                       int(bits(b, 5, 4)), int(bits(b, 3, 0)));
-            print_priority_bits("\n\t    PFC Enable", get_u8(v + 5));
+            print_priority_bits("\n\t    PFC Enable", enable);
         }
         return printed;
     case 12:
-        if (n == 4)
+        if (n == 0)
             return printed;
-        pg_printf("\n\t    RES: %d", get_u8(v + 4));
-        if (n > 5 && (n - 5) % 3 == 0)
-            print_application_priorities(v, n);
+        pg_printf("\n\t    RES: %d", v.u8());
+        if (n > 1 && (n - 1) % app_priority_len == 0)
+            print_application_priorities(v);
         return printed;
     case 13:
-        if (n >= 9)
+        if (n >= 5)
             print_evb(v);
         return printed;
     case 14:
-        if (n >= 8)
-            print_cdcp(v, n);
+        if (n >= 4)
+            print_cdcp(v);
         return printed;
     default:
         return dump;
@@ -422,12 +446,13 @@ bool decode_ieee8021(unsigned subtype, const uint8_t *v, unsigned n)
 
 // --- IEEE 802.3 ----------------------------------------------------------------
 
-bool decode_ieee8023(unsigned subtype, const uint8_t *v, unsigned n)
+bool decode_ieee8023(unsigned subtype, packet_cursor &v)
 {
+    unsigned n = v.left();
     switch (subtype) {
     case 1:
-        if (n >= 9) {
-            unsigned an = get_u8(v + 4), pmd = get_u16(v + 5), mau = get_u16(v + 7);
+        if (n >= 5) {
+            unsigned an = v.u8(), pmd = v.u16(), mau = v.u16();
             pg_printf("\n\t    autonegotiation [%s] (0x%02x)", bits_to_names(autoneg_names, "none", an), an);
             pg_printf("\n\t    PMD autoneg capability [%s] (0x%04x)",
                       bits_to_names(pmd_capability_names, "unknown", pmd), pmd);
@@ -435,20 +460,25 @@ bool decode_ieee8023(unsigned subtype, const uint8_t *v, unsigned n)
         }
         return printed;
     case 2:
-        if (n >= 7)
+        if (n >= 3) {
+            unsigned support = v.u8(), pair = v.u8(), power_class = v.u8();
             pg_printf("\n\t    MDI power support [%s], power pair %s, power class %s",
-                      bits_to_names(mdi_power_names, "none", get_u8(v + 4)),
-                      code_to_name(power_pair_names, "unknown", get_u8(v + 5)),
-                      code_to_name(power_class_names, "unknown", get_u8(v + 6)));
+                      bits_to_names(mdi_power_names, "none", support),
+                      code_to_name(power_pair_names, "unknown", pair),
+                      code_to_name(power_class_names, "unknown", power_class));
+        }
         return printed;
     case 3:
-        if (n >= 9)
+        if (n >= 5) {
+            unsigned status = v.u8();
+            uint32_t port = v.u32();
             pg_printf("\n\t    aggregation status [%s], aggregation port ID %u",
-                      bits_to_names(aggregation_names, "none", get_u8(v + 4)), get_u32(v + 5));
+                      bits_to_names(aggregation_names, "none", status), port);
+        }
         return printed;
     case 4:
-        if (n >= 6)
-            pg_printf("\n\t    MTU size %u", get_u16(v + 4));
+        if (n >= 2)
+            pg_printf("\n\t    MTU size %u", v.u16());
         return printed;
     default:
         return dump;
@@ -458,37 +488,49 @@ bool decode_ieee8023(unsigned subtype, const uint8_t *v, unsigned n)
 // --- LLDP-MED ------------------------------------------------------------------
 
 // A 34-bit coordinate after a 6-bit resolution, from 5 bytes.
-void print_coordinate(const char *format, const uint8_t *p)
+void print_coordinate(const char *format, packet_cursor &v)
 {
-    unsigned first = get_u8(p);
-    unsigned long long value = static_cast<unsigned long long>(first & 3) << 32 | get_u32(p + 1);
+    unsigned first = v.u8();
+    unsigned long long value = static_cast<unsigned long long>(first & 3) << 32 | v.u32();
     pg_printf(format, first >> 2, value);
 }
 
-void print_coordinate_lci(const uint8_t *v)
+// The coordinate LCI after the format byte: latitude and longitude (5 bytes
+// each), then the altitude type, resolution and value packed in 5 bytes, then
+// the datum.
+constexpr unsigned lci_altitude = 15;
+constexpr unsigned lci_datum = 20;
+constexpr unsigned lci_end = 21;
+
+void print_coordinate_lci(packet_cursor &v)
 {
-    print_coordinate("\n\t    Latitude resolution %u, latitude value %llu", v + 5);
-    print_coordinate("\n\t    Longitude resolution %u, longitude value %llu", v + 10);
-    unsigned altitude_type = get_u8(v + 15) >> 4;
+    print_coordinate("\n\t    Latitude resolution %u, latitude value %llu", v);
+    print_coordinate("\n\t    Longitude resolution %u, longitude value %llu", v);
+    unsigned altitude_type = v.u8_at(lci_altitude) >> 4;
     pg_printf("\n\t    Altitude type %s (%u)", code_to_name(med_altitude_type_names, "unknown", altitude_type),
               altitude_type);
-    pg_printf("\n\t    Altitude resolution %u, altitude value 0x%x", get_u16(v + 15) >> 6 & 0x3f,
-              get_u32(v + 16) & 0x3fffffff);
-    pg_printf("\n\t    Datum %s (0x%02x)", code_to_name(med_datum_names, "unknown", get_u8(v + 20)), get_u8(v + 20));
+    pg_printf("\n\t    Altitude resolution %u, altitude value 0x%x", v.u16_at(lci_altitude) >> 6 & 0x3f,
+              v.u32_at(lci_altitude + 1) & 0x3fffffff);
+    unsigned datum = v.u8_at(lci_datum);
+    pg_printf("\n\t    Datum %s (0x%02x)", code_to_name(med_datum_names, "unknown", datum), datum);
 }
 
 constexpr tlv_layout civic_element_layout = {2, tlv_read_8_8, false, 1, 1, -1, -1};
+// What, then the two-letter country code, inside the LCI length.
+constexpr unsigned civic_header_len = 3;
+constexpr unsigned country_code_len = 2;
 
-void print_civic_lci(const uint8_t *v, unsigned n)
+void print_civic_lci(packet_cursor &v)
 {
-    unsigned lci_len = get_u8(v + 5);
-    if (lci_len < 3 || n < lci_len + 6)
+    unsigned lci_len = v.u8();
+    if (lci_len < civic_header_len || v.left() < lci_len)
         return;
-    unsigned what = get_u8(v + 6);
+    packet_cursor lci = v.sub(lci_len);
+    unsigned what = lci.u8();
     pg_printf("\n\t    LCI length %u, LCI what %s (0x%02x), Country-code ", lci_len,
               code_to_name(med_lci_what_names, "unknown", what), what);
-    print_safe_string(v + 7, 2);
-    tlv_walker w{v + 9, lci_len - 3, civic_element_layout};
+    lci.text(country_code_len);
+    tlv_walker w{lci, civic_element_layout};
     while (w.left() >= 2) {
         tlv_element e;
         tlv_status status = w.next(e);
@@ -496,38 +538,38 @@ void print_civic_lci(const uint8_t *v, unsigned n)
                   e.type, e.declared);
         if (e.type == 0 || e.declared == 0 || status != tlv_status::ok)
             return;
-        print_safe_string(e.value, e.length);
+        e.value_cursor().text(e.length);
     }
 }
 
-void print_location(const uint8_t *v, unsigned n)
+void print_location(packet_cursor &v)
 {
-    unsigned format = get_u8(v + 4);
+    unsigned format = v.u8();
     pg_printf("\n\t    Location data format %s (0x%02x)", code_to_name(med_location_format_names, "unknown", format),
               format);
     switch (format) {
     case 1:
-        if (n >= 21)
+        if (v.length >= lci_end)
             print_coordinate_lci(v);
         return;
     case 2:
-        if (n > 5)
-            print_civic_lci(v, n);
+        if (!v.at_end())
+            print_civic_lci(v);
         return;
     case 3:
         pg_printf("\n\t    ECS ELIN id ");
-        print_safe_string(v + 5, n - 5);
+        v.text(v.left());
         return;
     default:
         pg_printf("\n\t    Location ID ");
-        print_unknown_data(v + 5, "\n\t      ", int(n - 5));
+        print_unknown_data(v.here(), "\n\t      ", int(v.left()));
         return;
     }
 }
 
-void print_extended_power(const uint8_t *v)
+void print_extended_power(packet_cursor &v)
 {
-    unsigned b = get_u8(v + 4), power = get_u16(v + 5);
+    unsigned b = v.u8(), power = v.u16();
     pg_printf("\n\t    Power type [%s]", bits(b, 7, 6) == 0 ? "PSE device" : "PD device");
     pg_printf(", Power source [%s]", code_to_name(med_power_source_names, "none", bits(b, 5, 4)));
     pg_printf("\n\t    Power priority [%s] (0x%02x)", code_to_name(med_power_priority_names, "none", bits(b, 3, 0)),
@@ -538,38 +580,41 @@ void print_extended_power(const uint8_t *v)
         pg_printf(", Power %u (Reserved)", power);
 }
 
-bool decode_med(unsigned subtype, const uint8_t *v, unsigned n)
+bool decode_med(unsigned subtype, packet_cursor &v)
 {
+    unsigned n = v.left();
     switch (subtype) {
     case 1:
-        if (n >= 7) {
-            unsigned caps = get_u16(v + 4), type = get_u8(v + 6);
+        if (n >= 3) {
+            unsigned caps = v.u16(), type = v.u8();
             pg_printf("\n\t    Media capabilities [%s] (0x%04x)", bits_to_names(med_capability_names, "none", caps),
                       caps);
             pg_printf("\n\t    Device type [%s] (0x%02x)", code_to_name(med_device_type_names, "unknown", type), type);
         }
         return printed;
     case 2:
-        if (n >= 8) {
-            unsigned app = get_u8(v + 4);
+        if (n >= 4) {
+            // Flags (3 bits), VLAN id (12), L2 priority (3), DSCP (6) in 3 bytes.
+            unsigned app = v.u8();
+            uint32_t policy = v.u24();
             pg_printf("\n\t    Application type [%s] (0x%02x)", code_to_name(med_application_names, "none", app), app);
-            pg_printf(", Flags [%s]", bits_to_names(med_policy_flag_names, "none", get_u8(v + 5)));
-            pg_printf("\n\t    Vlan id %u", get_u16(v + 5) >> 1 & 0xfff);
-            pg_printf(", L2 priority %u", get_u16(v + 6) >> 6 & 7);
-            pg_printf(", DSCP value %u", get_u8(v + 7) & 0x3f);
+            pg_printf(", Flags [%s]", bits_to_names(med_policy_flag_names, "none", policy >> 16));
+            pg_printf("\n\t    Vlan id %u", policy >> 9 & 0xfff);
+            pg_printf(", L2 priority %u", (policy & 0xffff) >> 6 & 7);
+            pg_printf(", DSCP value %u", policy & 0x3f);
         }
         return printed;
     case 3:
-        if (n > 4)
-            print_location(v, n);
+        if (n > 0)
+            print_location(v);
         return printed;
     case 4:
-        if (n >= 7)
+        if (n >= 3)
             print_extended_power(v);
         return printed;
     case 5: case 6: case 7: case 8: case 9: case 10: case 11:
         pg_printf("\n\t  %s ", code_to_name(med_inventory_names, "unknown", subtype));
-        print_safe_string(v + 4, n - 4);
+        v.text(n);
         return printed;
     default:
         return dump;
@@ -578,73 +623,80 @@ bool decode_med(unsigned subtype, const uint8_t *v, unsigned n)
 
 // --- DCB capability exchange -----------------------------------------------------
 
-void print_feature_header(const uint8_t *s)
+// Oper and max version, the info block and the subtype.
+void print_feature_header(packet_cursor &s)
 {
-    unsigned info = get_u8(s + 2);
-    pg_printf("\n\t      Oper_Version: %d", get_u8(s));
-    pg_printf("\n\t      Max_Version: %d", get_u8(s + 1));
+    unsigned oper = s.u8(), max = s.u8(), info = s.u8(), subtype = s.u8();
+    pg_printf("\n\t      Oper_Version: %d", oper);
+    pg_printf("\n\t      Max_Version: %d", max);
     pg_printf("\n\t      Info block(0x%02X): ", info);
     pg_printf("Enable bit: %d, Willing bit: %d, Error Bit: %d", int(bits(info, 7, 7)), int(bits(info, 6, 6)),
               int(bits(info, 5, 5)));
-    pg_printf("\n\t      SubType: %d", get_u8(s + 3));
+    pg_printf("\n\t      SubType: %d", subtype);
 }
 
-void print_dcbx_control(const uint8_t *s, unsigned len)
+void print_dcbx_control(packet_cursor &s)
 {
-    pg_printf("\n\t    Control - Protocol Control (type 0x%x, length %d)", 1u, int(len));
-    pg_printf("\n\t      Oper_Version: %d", get_u8(s));
-    pg_printf("\n\t      Max_Version: %d", get_u8(s + 1));
-    pg_printf("\n\t      Sequence Number: %d", int(get_u32(s + 2)));
-    pg_printf("\n\t      Acknowledgement Number: %d", int(get_u32(s + 6)));
+    unsigned oper = s.u8(), max = s.u8();
+    uint32_t sequence = s.u32(), ack = s.u32();
+    pg_printf("\n\t    Control - Protocol Control (type 0x%x, length %d)", 1u, int(s.length));
+    pg_printf("\n\t      Oper_Version: %d", oper);
+    pg_printf("\n\t      Max_Version: %d", max);
+    pg_printf("\n\t      Sequence Number: %d", int(sequence));
+    pg_printf("\n\t      Acknowledgement Number: %d", int(ack));
 }
 
-void print_dcbx_priority_group(const uint8_t *s, unsigned len)
+void print_dcbx_priority_group(packet_cursor &s)
 {
-    pg_printf("\n\t    Feature - Priority Group (type 0x%x, length %d)", 2u, int(len));
+    pg_printf("\n\t    Feature - Priority Group (type 0x%x, length %d)", 2u, int(s.length));
     print_feature_header(s);
     pg_printf("\n\t      Priority Allocation");
-    uint32_t ids = get_u32(s + 4);
+    uint32_t ids = s.u32();
     for (int i = 0; i < 8; ++i)
         pg_printf("\n\t          PgId_%d: %d", i, int(ids >> (28 - 4 * i) & 15));
     pg_printf("\n\t      Priority Group Allocation");
     for (int i = 0; i < 8; ++i)
-        pg_printf("\n\t          Pg percentage[%d]: %d", i, get_u8(s + 8 + i));
-    pg_printf("\n\t      NumTCsSupported: %d", get_u8(s + 16));
+        pg_printf("\n\t          Pg percentage[%d]: %d", i, s.u8());
+    pg_printf("\n\t      NumTCsSupported: %d", s.u8());
 }
 
-void print_dcbx_pfc(const uint8_t *s, unsigned len)
+void print_dcbx_pfc(packet_cursor &s)
 {
     pg_printf("\n\t    Feature - Priority Flow Control");
-    pg_printf(" (type 0x%x, length %d)", 3u, int(len));
+    pg_printf(" (type 0x%x, length %d)", 3u, int(s.length));
     print_feature_header(s);
-    unsigned config = get_u8(s + 4);
+    unsigned config = s.u8();
     pg_printf("\n\t      PFC Config (0x%02X)", config);
     for (int i = 0; i < 8; ++i)
         pg_printf("\n\t          Priority Bit %d: %s", i, (config >> i & 1) ? "Enabled" : "Disabled");
-    pg_printf("\n\t      NumTCPFCSupported: %d", get_u8(s + 5));
+    pg_printf("\n\t      NumTCPFCSupported: %d", s.u8());
 }
 
-void print_dcbx_application(const uint8_t *s, unsigned len)
+// Application entries: protocol id, 2-bit selector and 22-bit OUI, priority map.
+constexpr unsigned dcbx_app_len = 6;
+
+void print_dcbx_application(packet_cursor &s)
 {
-    pg_printf("\n\t    Feature - Application (type 0x%x, length %d)", 4u, int(len));
+    pg_printf("\n\t    Feature - Application (type 0x%x, length %d)", 4u, int(s.length));
     print_feature_header(s);
     // The entry count is kept in 8 bits: what is left counts modulo 256.
-    const uint8_t *e = s + 4;
-    for (unsigned left = len - 4; (left & 0xff) >= 6; left -= 6, e += 6) {
-        uint32_t sf = get_u24(e + 2);
+    for (unsigned left = s.left(); (left & 0xff) >= dcbx_app_len; left -= dcbx_app_len) {
+        unsigned id = s.u16();
+        uint32_t sf = s.u24();
+        unsigned map = s.u8();
         pg_printf("\n\t      Application Value");
-        pg_printf("\n\t          Application Protocol ID: 0x%04x", get_u16(e));
+        pg_printf("\n\t          Application Protocol ID: 0x%04x", id);
         pg_printf("\n\t          SF (0x%x) Application Protocol ID is %s", sf >> 22,
                   (sf >> 22) == 0 ? "L2 EtherType" : "Socket Number");
         pg_printf("\n\t          OUI: 0x%06x", sf & 0x3fffff);
-        pg_printf("\n\t          User Priority Map: 0x%02x", get_u8(e + 5));
+        pg_printf("\n\t          User Priority Map: 0x%02x", map);
     }
 }
 
 struct dcbx_feature {
     unsigned type;
     unsigned min_length;
-    void (*print)(const uint8_t *s, unsigned len);
+    void (*print)(packet_cursor &s);
 };
 constexpr dcbx_feature dcbx_features[] = {
     {1, 10, print_dcbx_control},
@@ -658,12 +710,12 @@ constexpr tlv_layout dcbx_tlv_layout = {2, tlv_read_7_9, false, 1, 1, -1, -1};
 // Walks the sub-TLVs. A sub-TLV too short for its type, or one that does not
 // fit, ends the TLV; the result asks for the dump when the walk ran to the
 // end and its last sub-TLV was not decoded.
-bool decode_dcbx(unsigned subtype, const uint8_t *v, unsigned n)
+bool decode_dcbx(unsigned subtype, packet_cursor &v)
 {
     if (subtype == 1)
         return dump;
     bool marked = false;
-    tlv_walker w{v + 4, n - 4, dcbx_tlv_layout};
+    tlv_walker w{v, dcbx_tlv_layout};
     while (w.left() >= 2) {
         tlv_element e;
         if (w.next(e) != tlv_status::ok || e.type == 0 || e.length == 0)
@@ -674,7 +726,8 @@ bool decode_dcbx(unsigned subtype, const uint8_t *v, unsigned n)
                 continue;
             if (e.length < f.min_length)
                 return printed;
-            f.print(e.value, e.length);
+            packet_cursor s = e.value_cursor();
+            f.print(s);
             marked = false;
         }
         if (ctx()->verbose >= 2 || marked)
@@ -686,7 +739,7 @@ bool decode_dcbx(unsigned subtype, const uint8_t *v, unsigned n)
 struct lldp_org {
     uint32_t code;
     const code_table *subtype_names;
-    bool (*decode)(unsigned subtype, const uint8_t *v, unsigned n);
+    bool (*decode)(unsigned subtype, packet_cursor &v);
 };
 constexpr lldp_org lldp_orgs[] = {
     {0x0080c2, ieee8021_subtype_names, decode_ieee8021},
@@ -698,14 +751,16 @@ constexpr lldp_org lldp_orgs[] = {
 
 bool decode_lldp_org_tlv(const uint8_t *value, unsigned length, uint32_t org_code)
 {
-    if (length <= 3)
+    if (length < org_header_len)
         return printed;
     for (const lldp_org &org : lldp_orgs) {
         if (org.code != org_code)
             continue;
-        unsigned subtype = get_u8(value + 3);
+        packet_cursor v(value, length);
+        v.skip(org_code_len);
+        unsigned subtype = v.u8();
         pg_printf("\n\t  %s Subtype (%u)", code_to_name(org.subtype_names, "unknown", subtype), subtype);
-        return org.decode(subtype, value, length);
+        return org.decode(subtype, v);
     }
     return dump;
 }

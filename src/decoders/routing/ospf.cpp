@@ -5,6 +5,7 @@
 
 #include "decoders/decoders.h"
 #include "decoders/routing/ospf_parts.h"
+#include "framework/cursor.h"
 #include "names/names.h"
 
 namespace {
@@ -94,10 +95,93 @@ constexpr code_table ospf_lls_eo_names[] = {
 };
 
 enum : unsigned { auth_none = 0, auth_simple = 1, auth_crypto = 2 };
-constexpr unsigned ospf_header_len = 24;
-constexpr unsigned lsa_header_len = 20;
 constexpr unsigned crypto_digest_len = 16;
 constexpr unsigned option_lls = 0x10;
+
+// The packet header.
+namespace ospf_hdr {
+constexpr unsigned version = 0;
+constexpr unsigned type = 1;
+constexpr unsigned length = 2;
+constexpr unsigned router_id = 4;  // the area follows
+constexpr unsigned auth_type = 14;
+constexpr unsigned password = 16;
+constexpr unsigned key_id = 18;
+constexpr unsigned auth_data_len = 19;
+constexpr unsigned crypto_sequence = 20;
+constexpr unsigned min_len = 12;     // through the area
+constexpr unsigned first_line = 16;  // through the authentication type
+constexpr unsigned len = 24;
+constexpr unsigned password_len = 8;
+}  // namespace ospf_hdr
+
+// Hello and Database Description bodies, from the packet start.
+namespace hello {
+constexpr unsigned mask = 24;
+constexpr unsigned interval = 28;
+constexpr unsigned options = 30;
+constexpr unsigned priority = 31;
+constexpr unsigned dead_interval = 32;
+constexpr unsigned designated = 36;
+constexpr unsigned backup = 40;
+constexpr unsigned neighbors = 44;
+}  // namespace hello
+namespace dd {
+constexpr unsigned mtu = 24;
+constexpr unsigned options = 26;
+constexpr unsigned flags = 27;
+constexpr unsigned sequence = 28;
+constexpr unsigned lsa_headers = 32;
+}  // namespace dd
+namespace update {
+constexpr unsigned count = 24;
+constexpr unsigned lsas = 28;
+}  // namespace update
+// An LS request entry; a request's link-state id doubles as opaque type and id.
+namespace request {
+constexpr unsigned type = 0;
+constexpr unsigned id = 4;
+constexpr unsigned opaque_id = 5;
+constexpr unsigned router = 8;
+constexpr unsigned len = 12;
+}  // namespace request
+
+// The LSA header.
+namespace lsa_hdr {
+constexpr unsigned age = 0;
+constexpr unsigned options = 2;
+constexpr unsigned type = 3;
+constexpr unsigned id = 4;  // opaque LSAs: the opaque type, then a 24-bit id
+constexpr unsigned opaque_id = 5;
+constexpr unsigned router = 8;
+constexpr unsigned sequence = 12;
+constexpr unsigned length = 18;
+constexpr unsigned len = 20;
+}  // namespace lsa_hdr
+// The first body field of router, network, summary and external LSAs.
+constexpr unsigned lsa_mask = 20;
+constexpr unsigned lsa_router_flags = 20;
+constexpr unsigned lsa_router_links = 22;
+constexpr unsigned lsa_fixed_len = 24;
+// A router link and its TOS metrics.
+namespace router_link {
+constexpr unsigned id = 0;
+constexpr unsigned data = 4;
+constexpr unsigned type = 8;
+constexpr unsigned tos_count = 9;
+constexpr unsigned metric = 10;
+constexpr unsigned len = 12;
+constexpr unsigned tos_len = 4;
+}  // namespace router_link
+constexpr unsigned summary_entry_len = 4;
+// External entries: TOS and metric, forwarding address, route tag.
+constexpr unsigned external_forward = 4;
+constexpr unsigned external_tag = 8;
+constexpr unsigned external_entry_len = 12;
+constexpr unsigned group_member_len = 8;
+// The link-local signalling block and its TLVs.
+constexpr unsigned lls_header_len = 4;
+constexpr unsigned lls_tlv_header_len = 4;
 
 bool is_opaque_lsa(unsigned type) { return type >= 9 && type <= 11; }
 
@@ -105,26 +189,29 @@ const char *topology_name(unsigned tos) { return code_to_name(ospf_topology_name
 
 const char *option_names(unsigned options) { return bits_to_names(ospf_option_names, "none", options); }
 
-// The LSA header at p: its length, or -1 when it is cut or too short.
-int print_lsa_header(const uint8_t *p)
+const char *address_at(packet_cursor &c, unsigned off) { return ipv4_to_name(c.bytes_at(off, 4)); }
+
+// The LSA header: its length, or -1 when it is cut or too short.
+int print_lsa_header(packet_cursor h)
 {
-    if (!bytes_available(p, lsa_header_len))
+    if (!h.has(lsa_hdr::len))
         return -1;
-    unsigned length = get_u16(p + 18);
-    if (length < lsa_header_len) {
-        pg_printf("\n\t    Bogus length %u < header (%lu)", length, static_cast<unsigned long>(lsa_header_len));
+    unsigned length = h.u16_at(lsa_hdr::length);
+    if (length < lsa_hdr::len) {
+        pg_printf("\n\t    Bogus length %u < header (%lu)", length, static_cast<unsigned long>(lsa_hdr::len));
         return -1;
     }
-    pg_printf("\n\t  Advertising Router %s, seq 0x%08x, age %us, length %u", ipv4_to_name(p + 8),
-              get_u32(p + 12), get_u16(p), length - lsa_header_len);
-    unsigned type = get_u8(p + 3);
+    pg_printf("\n\t  Advertising Router %s, seq 0x%08x, age %us, length %u", address_at(h, lsa_hdr::router),
+              h.u32_at(lsa_hdr::sequence), h.u16_at(lsa_hdr::age), length - lsa_hdr::len);
+    unsigned type = h.u8_at(lsa_hdr::type);
     const char *type_name = code_to_name(ospf_lsa_names, "unknown", type);
     if (is_opaque_lsa(type))
         pg_printf("\n\t    %s LSA (%d), Opaque-Type %s LSA (%u), Opaque-ID %u", type_name, int(type),
-                  code_to_name(ospf_opaque_names, "unknown", get_u8(p + 4)), get_u8(p + 4), get_u24(p + 5));
+                  code_to_name(ospf_opaque_names, "unknown", h.u8_at(lsa_hdr::id)), h.u8_at(lsa_hdr::id),
+                  h.u24_at(lsa_hdr::opaque_id));
     else
-        pg_printf("\n\t    %s LSA (%d), LSA-ID: %s", type_name, int(type), ipv4_to_name(p + 4));
-    pg_printf("\n\t    Options: [%s]", option_names(get_u8(p + 2)));
+        pg_printf("\n\t    %s LSA (%d), LSA-ID: %s", type_name, int(type), address_at(h, lsa_hdr::id));
+    pg_printf("\n\t    Options: [%s]", option_names(h.u8_at(lsa_hdr::options)));
     return int(length);
 }
 
@@ -132,14 +219,15 @@ int print_lsa_header(const uint8_t *p)
 // (the packet ends).
 enum class body_end { whole, broken, cut };
 
-body_end print_router_link_metrics(const uint8_t *link, unsigned tos_count)
+body_end print_router_link_metrics(packet_cursor link, unsigned tos_count)
 {
-    pg_printf("\n\t\ttopology %s(%u), metric %u", topology_name(0), 0u, get_u16(link + 10));
+    pg_printf("\n\t\ttopology %s(%u), metric %u", topology_name(0), 0u, link.u16_at(router_link::metric));
     for (unsigned i = 0; i < tos_count; ++i) {
-        const uint8_t *tos = captured_at(link, 12 + 4 * i, 4);
-        if (tos == nullptr)
+        unsigned off = router_link::len + router_link::tos_len * i;
+        if (!link.has_at(off, router_link::tos_len))
             return body_end::cut;
-        pg_printf("\n\t\ttopology %s(%u), metric %u", topology_name(get_u8(tos)), get_u8(tos), get_u16(tos + 2));
+        unsigned tos = link.u8_at(off);
+        pg_printf("\n\t\ttopology %s(%u), metric %u", topology_name(tos), tos, link.u16_at(off + 2));
     }
     return body_end::whole;
 }
@@ -152,102 +240,110 @@ constexpr code_table router_link_formats[] = {
     {0, nullptr},
 };
 
-// A link must lie inside its LSA: one that does not ends the LSA.
-body_end print_router_lsa(const uint8_t *lsa, unsigned length)
+// A link must lie inside its LSA: one that does not ends the LSA. The LSA's
+// reads are bounded by the capture; its length bounds the walks.
+body_end print_router_lsa(packet_cursor lsa, unsigned length)
 {
-    if (!bytes_available(lsa, 24))
+    if (!lsa.has(lsa_fixed_len))
         return body_end::cut;
-    pg_printf("\n\t    Router LSA Options: [%s]", bits_to_names(ospf_router_flag_names, "none", get_u8(lsa + 20)));
-    unsigned links = get_u16(lsa + 22);
-    size_t off = 24;
+    pg_printf("\n\t    Router LSA Options: [%s]",
+              bits_to_names(ospf_router_flag_names, "none", lsa.u8_at(lsa_router_flags)));
+    unsigned links = lsa.u16_at(lsa_router_links);
+    size_t off = lsa_fixed_len;
     for (unsigned i = 0; i < links; ++i) {
-        const uint8_t *link = captured_at(lsa, off, 12);
-        if (off + 12 > length)
+        if (off + router_link::len > length)
             return body_end::broken;
-        if (link == nullptr)
+        if (!lsa.has_at(off, router_link::len))
             return body_end::cut;
-        unsigned type = get_u8(link + 8);
-        unsigned tos_count = get_u8(link + 9);
+        packet_cursor link = lsa.at(off);
+        unsigned type = link.u8_at(router_link::type);
+        unsigned tos_count = link.u8_at(router_link::tos_count);
         const char *format = code_lookup(router_link_formats, type);
         if (format == nullptr) {
             pg_printf("\n\t      Unknown Router Link Type (%u)", type);
             return body_end::broken;
         }
-        if (off + 12 + 4 * tos_count > length)
+        if (off + router_link::len + router_link::tos_len * tos_count > length)
             return body_end::broken;
-        pg_printf(format, ipv4_to_name(link), ipv4_to_name(link + 4));
+        pg_printf(format, address_at(link, router_link::id), address_at(link, router_link::data));
         if (print_router_link_metrics(link, tos_count) == body_end::cut)
             return body_end::cut;
-        off += 12 + 4 * tos_count;
+        off += router_link::len + router_link::tos_len * tos_count;
     }
     return body_end::whole;
 }
 
 // Elements of size bytes from offset off to the LSA end, each handed to print.
 template <typename Print>
-body_end for_each_element(const uint8_t *lsa, size_t off, unsigned length, unsigned size, Print print)
+body_end for_each_element(packet_cursor &lsa, size_t off, unsigned length, unsigned size, Print print)
 {
     for (; off + size <= length; off += size) {
-        const uint8_t *e = captured_at(lsa, off, size);
-        if (e == nullptr)
+        if (!lsa.has_at(off, size))
             return body_end::cut;
+        packet_cursor e = lsa.at(off);
         print(e);
     }
     return body_end::whole;
 }
 
-body_end print_network_lsa(const uint8_t *lsa, unsigned length)
+void print_connected_router(packet_cursor &r) { pg_printf("\n\t      %s", address_at(r, 0)); }
+
+body_end print_network_lsa(packet_cursor lsa, unsigned length)
 {
-    if (!bytes_available(lsa, 24))
+    if (!lsa.has(lsa_fixed_len))
         return body_end::cut;
-    pg_printf("\n\t    Mask %s\n\t    Connected Routers:", ipv4_to_name(lsa + 20));
-    return for_each_element(lsa, 24, length, 4, [](const uint8_t *r) { pg_printf("\n\t      %s", ipv4_to_name(r)); });
+    pg_printf("\n\t    Mask %s\n\t    Connected Routers:", address_at(lsa, lsa_mask));
+    return for_each_element(lsa, lsa_fixed_len, length, 4, print_connected_router);
 }
 
-// Summary and ASBR summary: TOS/metric words from 24.
-body_end print_summary_lsa(const uint8_t *lsa, unsigned length, bool with_mask)
+void print_summary_entry(packet_cursor &w)
 {
-    if (!bytes_available(lsa, 24))
+    unsigned tos = w.u8_at(0) & 0x7f;
+    pg_printf("\n\t\ttopology %s(%u) metric %d", topology_name(tos), tos, int(w.u24_at(1)));
+}
+
+// Summary and ASBR summary: TOS/metric words after the mask.
+body_end print_summary_lsa(packet_cursor lsa, unsigned length, bool with_mask)
+{
+    if (!lsa.has(lsa_fixed_len))
         return body_end::cut;
     if (with_mask)
-        pg_printf("\n\t    Mask %s", ipv4_to_name(lsa + 20));
-    return for_each_element(lsa, 24, length, 4, [](const uint8_t *w) {
-        unsigned tos = get_u8(w) & 0x7f;
-        pg_printf("\n\t\ttopology %s(%u) metric %d", topology_name(tos), tos, int(get_u24(w + 1)));
-    });
+        pg_printf("\n\t    Mask %s", address_at(lsa, lsa_mask));
+    return for_each_element(lsa, lsa_fixed_len, length, summary_entry_len, print_summary_entry);
 }
 
-void print_external_entry(const uint8_t *e)
+void print_external_entry(packet_cursor &e)
 {
-    unsigned tos = get_u8(e) & 0x7f;
-    unsigned metric = get_u24(e + 1);
-    pg_printf("\n\t\ttopology %s(%u), type %d, metric", topology_name(tos), tos, get_u8(e) & 0x80 ? 2 : 1);
+    unsigned first = e.u8_at(0);
+    unsigned tos = first & 0x7f;
+    unsigned metric = e.u24_at(1);
+    pg_printf("\n\t\ttopology %s(%u), type %d, metric", topology_name(tos), tos, first & 0x80 ? 2 : 1);
     if (metric == 0xffffff)
         pg_printf(" infinite");
     else
         pg_printf(" %d", int(metric));
-    if (get_u32(e + 4) != 0)
-        pg_printf(", forward %s", ipv4_to_name(e + 4));
-    if (get_u32(e + 8) != 0)
-        pg_printf(", tag %s", ipv4_to_name(e + 8));
+    if (e.u32_at(external_forward) != 0)
+        pg_printf(", forward %s", address_at(e, external_forward));
+    if (e.u32_at(external_tag) != 0)
+        pg_printf(", tag %s", address_at(e, external_tag));
 }
 
-body_end print_external_lsa(const uint8_t *lsa, unsigned length)
+body_end print_external_lsa(packet_cursor lsa, unsigned length)
 {
-    if (!bytes_available(lsa, 24))
+    if (!lsa.has(lsa_fixed_len))
         return body_end::cut;
-    pg_printf("\n\t    Mask %s", ipv4_to_name(lsa + 20));
-    return for_each_element(lsa, 24, length, 12, print_external_entry);
+    pg_printf("\n\t    Mask %s", address_at(lsa, lsa_mask));
+    return for_each_element(lsa, lsa_fixed_len, length, external_entry_len, print_external_entry);
 }
 
-void print_group_member(const uint8_t *e)
+void print_group_member(packet_cursor &e)
 {
-    switch (unsigned vertex = get_u32(e)) {
+    switch (unsigned vertex = e.u32_at(0)) {
     case 1:
-        pg_printf("\n\t    Router Router-ID %s", ipv4_to_name(e + 4));
+        pg_printf("\n\t    Router Router-ID %s", address_at(e, 4));
         break;
     case 2:
-        pg_printf("\n\t    Network Designated Router %s", ipv4_to_name(e + 4));
+        pg_printf("\n\t    Network Designated Router %s", address_at(e, 4));
         break;
     default:
         pg_printf("\n\t    unknown VertexType (%u)", vertex);
@@ -255,12 +351,12 @@ void print_group_member(const uint8_t *e)
     }
 }
 
-body_end print_opaque_lsa(const uint8_t *lsa, unsigned length)
+body_end print_opaque_lsa(packet_cursor lsa, unsigned length)
 {
-    const uint8_t *body = lsa + lsa_header_len;
-    unsigned body_length = length - lsa_header_len;
+    const uint8_t *body = lsa.at(lsa_hdr::len).here();
+    unsigned body_length = length - lsa_hdr::len;
     int result = 0;
-    switch (get_u8(lsa + 4)) {
+    switch (lsa.u8_at(lsa_hdr::id)) {
     case 1:
         result = decode_te_tlvs(body, body_length);
         break;
@@ -278,7 +374,7 @@ body_end print_opaque_lsa(const uint8_t *lsa, unsigned length)
     return result < 0 ? body_end::broken : body_end::whole;
 }
 
-body_end print_lsa_body(const uint8_t *lsa, unsigned type, unsigned length)
+body_end print_lsa_body(packet_cursor &lsa, unsigned type, unsigned length)
 {
     switch (type) {
     case 1:
@@ -292,7 +388,7 @@ body_end print_lsa_body(const uint8_t *lsa, unsigned type, unsigned length)
     case 7:
         return print_external_lsa(lsa, length);
     case 6:
-        return for_each_element(lsa, lsa_header_len, length, 8, print_group_member);
+        return for_each_element(lsa, lsa_hdr::len, length, group_member_len, print_group_member);
     case 9:
     case 10:
     case 11:
@@ -303,124 +399,124 @@ body_end print_lsa_body(const uint8_t *lsa, unsigned type, unsigned length)
 }
 
 // One LSA of an update: its length, or -1 when the packet ends here.
-int print_lsa(const uint8_t *lsa)
+int print_lsa(packet_cursor lsa)
 {
     int length = print_lsa_header(lsa);
     if (length < 0)
         return -1;
-    body_end end = print_lsa_body(lsa, get_u8(lsa + 3), unsigned(length));
+    body_end end = print_lsa_body(lsa, lsa.u8_at(lsa_hdr::type), unsigned(length));
     if (end == body_end::cut)
         return -1;
     if (end == body_end::whole && ctx()->verbose >= 2)
-        print_unknown_data(lsa + lsa_header_len, "\n\t    ", length - int(lsa_header_len));
+        print_unknown_data(lsa.at(lsa_hdr::len).here(), "\n\t    ", length - int(lsa_hdr::len));
     return length;
 }
 
-bool print_hello(const uint8_t *bp, unsigned end)
+bool print_hello(packet_cursor &b, unsigned end)
 {
-    if (!bytes_available(bp, 31))
+    if (!b.has(hello::options + 1))
         return false;
-    pg_printf("\n\tOptions [%s]", option_names(get_u8(bp + 30)));
-    if (!bytes_available(bp, 36))
+    pg_printf("\n\tOptions [%s]", option_names(b.u8_at(hello::options)));
+    if (!b.has(hello::designated))
         return false;
-    pg_printf("\n\t  Hello Timer %us, Dead Timer %us, Mask %s, Priority %u", get_u16(bp + 28), get_u32(bp + 32),
-              ipv4_to_name(bp + 24), get_u8(bp + 31));
-    if (!bytes_available(bp, 44))
+    pg_printf("\n\t  Hello Timer %us, Dead Timer %us, Mask %s, Priority %u", b.u16_at(hello::interval),
+              b.u32_at(hello::dead_interval), address_at(b, hello::mask), b.u8_at(hello::priority));
+    if (!b.has(hello::neighbors))
         return false;
-    if (get_u32(bp + 36) != 0)
-        pg_printf("\n\t  Designated Router %s", ipv4_to_name(bp + 36));
-    if (get_u32(bp + 40) != 0)
-        pg_printf(", Backup Designated Router %s", ipv4_to_name(bp + 40));
-    if (44 + 4 <= end)
+    if (b.u32_at(hello::designated) != 0)
+        pg_printf("\n\t  Designated Router %s", address_at(b, hello::designated));
+    if (b.u32_at(hello::backup) != 0)
+        pg_printf(", Backup Designated Router %s", address_at(b, hello::backup));
+    if (hello::neighbors + 4 <= end)
         pg_printf("\n\t  Neighbor List:");
-    return print_ospf_neighbors(bp, 44, end);
+    return print_ospf_neighbors(b.base, hello::neighbors, end);
 }
 
 // LSA headers of 20 bytes from off, while before end, until one is cut or
 // bogus.
-void print_lsa_headers(const uint8_t *bp, size_t off, size_t end)
+void print_lsa_headers(packet_cursor &b, size_t off, size_t end)
 {
-    for (; off + lsa_header_len <= end; off += lsa_header_len) {
-        const uint8_t *h = captured_at(bp, off, 0);
-        if (h == nullptr || print_lsa_header(h) < 0)
+    for (; off + lsa_hdr::len <= end; off += lsa_hdr::len)
+        if (!b.has_at(off, 0) || print_lsa_header(b.at(off)) < 0)
             return;
-    }
 }
 
-bool print_database_description(const uint8_t *bp, unsigned end)
+bool print_database_description(packet_cursor &b, unsigned end)
 {
-    if (!bytes_available(bp, 32))
+    if (!b.has(dd::lsa_headers))
         return false;
-    pg_printf("\n\tOptions [%s]", option_names(get_u8(bp + 26)));
-    pg_printf(", DD Flags [%s]", bits_to_names(ospf_dd_flag_names, "none", get_u8(bp + 27)));
-    if (get_u16(bp + 24) != 0)
-        pg_printf(", MTU: %u", get_u16(bp + 24));
-    pg_printf(", Sequence: 0x%08x", get_u32(bp + 28));
-    print_lsa_headers(bp, 32, end);
+    pg_printf("\n\tOptions [%s]", option_names(b.u8_at(dd::options)));
+    pg_printf(", DD Flags [%s]", bits_to_names(ospf_dd_flag_names, "none", b.u8_at(dd::flags)));
+    if (b.u16_at(dd::mtu) != 0)
+        pg_printf(", MTU: %u", b.u16_at(dd::mtu));
+    pg_printf(", Sequence: 0x%08x", b.u32_at(dd::sequence));
+    print_lsa_headers(b, dd::lsa_headers, end);
     return true;
 }
 
-bool print_ls_request(const uint8_t *bp, unsigned end)
+bool print_ls_request(packet_cursor &b, unsigned end)
 {
-    for (size_t off = ospf_header_len; off + 12 <= end; off += 12) {
-        const uint8_t *r = captured_at(bp, off, 12);
-        if (r == nullptr)
+    for (size_t off = ospf_hdr::len; off + request::len <= end; off += request::len) {
+        if (!b.has_at(off, request::len))
             return false;
-        unsigned type = get_u32(r);
-        pg_printf("\n\t  Advertising Router: %s, %s LSA (%u)", ipv4_to_name(r + 8),
+        packet_cursor r = b.at(off);
+        unsigned type = r.u32_at(request::type);
+        pg_printf("\n\t  Advertising Router: %s, %s LSA (%u)", address_at(r, request::router),
                   code_to_name(ospf_lsa_names, "unknown", type), type);
         if (is_opaque_lsa(type))
             pg_printf(", Opaque-Type: %s LSA (%u), Opaque-ID: %u",
-                      code_to_name(ospf_opaque_names, "unknown", get_u8(r + 4)), get_u8(r + 4), get_u24(r + 5));
+                      code_to_name(ospf_opaque_names, "unknown", r.u8_at(request::id)), r.u8_at(request::id),
+                      r.u24_at(request::opaque_id));
         else
-            pg_printf(", LSA-ID: %s", ipv4_to_name(r + 4));
+            pg_printf(", LSA-ID: %s", address_at(r, request::id));
     }
     return true;
 }
 
 // The LSAs are walked by their count; every one must be captured.
-bool print_ls_update(const uint8_t *bp)
+bool print_ls_update(packet_cursor &b)
 {
-    if (!bytes_available(bp, 28))
+    if (!b.has(update::lsas))
         return false;
-    uint32_t count = get_u32(bp + 24);
+    uint32_t count = b.u32_at(update::count);
     pg_printf(", %d LSA%s", int(count), count == 1 ? "" : "s");
-    const uint8_t *lsa = bp + 28;
+    packet_cursor lsas = b.at(update::lsas);
+    bool captured = true;
     for (uint64_t i = 1; i <= count; ++i) {
         pg_printf("\n\t  LSA #%u", unsigned(i));
-        int length = lsa == nullptr ? -1 : print_lsa(lsa);
+        int length = captured ? print_lsa(lsas.rest()) : -1;
         if (length < 0)
             return false;
-        lsa = advance_within(lsa, unsigned(length));
+        captured = lsas.skip(unsigned(length));
     }
     return true;
 }
 
-bool print_body(const uint8_t *bp, unsigned type, unsigned end)
+bool print_body(packet_cursor &b, unsigned type, unsigned end)
 {
     switch (type) {
     case ospf_hello:
-        return print_hello(bp, end);
+        return print_hello(b, end);
     case ospf_dd:
-        return print_database_description(bp, end);
+        return print_database_description(b, end);
     case ospf_ls_request:
-        return print_ls_request(bp, end);
+        return print_ls_request(b, end);
     case ospf_ls_update:
-        return print_ls_update(bp);
+        return print_ls_update(b);
     case ospf_ls_ack:
-        print_lsa_headers(bp, ospf_header_len, SIZE_MAX);
+        print_lsa_headers(b, ospf_hdr::len, SIZE_MAX);
         return true;
     default:
         return true;
     }
 }
 
-// One TLV of the signalling block at t (its 4-byte header captured): the
-// value length to step over, or -1 when cut.
-long print_lls_tlv(const uint8_t *t)
+// One TLV of the signalling block (its 4-byte header captured): the value
+// length to step over, or -1 when cut.
+long print_lls_tlv(packet_cursor t)
 {
-    unsigned type = get_u16(t);
-    unsigned length = get_u16(t + 2);
+    unsigned type = t.u16_at(0);
+    unsigned length = t.u16_at(2);
     pg_printf("\n\t    %s (%u)", code_to_name(ospf_lls_tlv_names, "Unknown TLV", type), type);
     pg_printf(", length: %u", length);
     unsigned wanted = type == 1 ? 4 : type == 2 ? 20 : length;
@@ -429,47 +525,46 @@ long print_lls_tlv(const uint8_t *t)
         length = wanted;
     }
     if (type == 1 || type == 2) {
-        if (!bytes_available(t, 8))
+        if (!t.has(lls_tlv_header_len + 4))
             return -1;
+        uint32_t word = t.u32_at(lls_tlv_header_len);
         if (type == 1)
-            pg_printf("\n\t      Options: 0x%08x [%s]", get_u32(t + 4),
-                      bits_to_names(ospf_lls_eo_names, "?", get_u32(t + 4)));
+            pg_printf("\n\t      Options: 0x%08x [%s]", word, bits_to_names(ospf_lls_eo_names, "?", word));
         else
-            pg_printf("\n\t      Sequence number: 0x%08x", get_u32(t + 4));
+            pg_printf("\n\t      Sequence number: 0x%08x", word);
     }
     return long(length);
 }
 
 // The link-local signalling block from offset off to the end of the data.
-bool print_lls(const uint8_t *bp, size_t off)
+bool print_lls(packet_cursor &b, size_t off)
 {
-    if (!bytes_available(bp, off + 1)) {
+    if (!b.has_at(off, 1)) {
         pg_printf("\n\t[LLS truncated]");
         return false;
     }
-    const uint8_t *block = captured_at(bp, off, 4);
-    if (block == nullptr)
+    if (!b.has_at(off, lls_header_len))
         return false;
-    pg_printf("\n\t  LLS: checksum: 0x%04x", get_u16(block));
-    pg_printf(", length: %u", get_u16(block + 2));
-    for (size_t at = 4; bytes_available(block, at + 1);) {
-        const uint8_t *t = captured_at(block, at, 4);
-        long length = t == nullptr ? -1 : print_lls_tlv(t);
+    packet_cursor block = b.at(off);
+    pg_printf("\n\t  LLS: checksum: 0x%04x", block.u16_at(0));
+    pg_printf(", length: %u", block.u16_at(2));
+    for (size_t at = lls_header_len; block.has_at(at, 1);) {
+        long length = block.has_at(at, lls_tlv_header_len) ? print_lls_tlv(block.at(at)) : -1;
         if (length < 0)
             return false;
-        at += 4 + size_t(length);
+        at += lls_tlv_header_len + size_t(length);
     }
     return true;
 }
 
-bool has_lls(const uint8_t *bp, unsigned type)
+bool has_lls(packet_cursor &b, unsigned type)
 {
-    unsigned at = type == ospf_hello ? 30 : type == ospf_dd ? 26 : 0;
-    return at != 0 && bytes_available(bp, at + 1) && (get_u8(bp + at) & option_lls);
+    unsigned at = type == ospf_hello ? hello::options : type == ospf_dd ? dd::options : 0;
+    return at != 0 && b.has_at(at, 1) && (b.u8_at(at) & option_lls);
 }
 
 // The authentication line; false when the type is not one we know.
-bool print_authentication(const uint8_t *bp, unsigned auth)
+bool print_authentication(packet_cursor &b, unsigned auth)
 {
     pg_printf(", Authentication Type: %s (%u)", code_to_name(ospf_auth_names, "unknown", auth), auth);
     switch (auth) {
@@ -477,11 +572,11 @@ bool print_authentication(const uint8_t *bp, unsigned auth)
         return true;
     case auth_simple:
         pg_printf("\n\tSimple text password: ");
-        print_safe_string(bp + 16, 8);
+        b.at(ospf_hdr::password).text(ospf_hdr::password_len);
         return true;
     case auth_crypto:
-        pg_printf("\n\tKey-ID: %u, Auth-Length: %u, Crypto Sequence Number: 0x%08x", get_u8(bp + 18),
-                  get_u8(bp + 19), get_u32(bp + 20));
+        pg_printf("\n\tKey-ID: %u, Auth-Length: %u, Crypto Sequence Number: 0x%08x", b.u8_at(ospf_hdr::key_id),
+                  b.u8_at(ospf_hdr::auth_data_len), b.u32_at(ospf_hdr::crypto_sequence));
         return true;
     default:
         return false;
@@ -489,79 +584,83 @@ bool print_authentication(const uint8_t *bp, unsigned auth)
 }
 
 // The decode after the first line; false when the capture ran out.
-bool print_ospf_details(const uint8_t *bp, unsigned length, unsigned auth)
+bool print_ospf_details(packet_cursor &b, unsigned length, unsigned auth)
 {
-    if (!bytes_available(bp, 12))
+    if (!b.has(ospf_hdr::min_len))
         return false;
-    unsigned field = get_u16(bp + 2);
+    unsigned field = b.u16_at(ospf_hdr::length);
     if (field != length)
         pg_printf(" [len %d]", int(field));
     unsigned end = field < length ? field : length;
-    print_ospf_router_and_area(bp + 4);
-    if (!bytes_available(bp, ospf_header_len))
+    print_ospf_router_and_area(b.at(ospf_hdr::router_id).here());
+    if (!b.has(ospf_hdr::len))
         return false;
-    if (!print_authentication(bp, auth))
+    if (!print_authentication(b, auth))
         return true;
-    if (get_u8(bp) != 2) {
-        pg_printf(" ospf [version %d]", get_u8(bp));
+    unsigned version = b.u8_at(ospf_hdr::version);
+    if (version != 2) {
+        pg_printf(" ospf [version %d]", version);
         return true;
     }
-    unsigned type = get_u8(bp + 1);
-    if (!print_body(bp, type, end))
+    unsigned type = b.u8_at(ospf_hdr::type);
+    if (!print_body(b, type, end))
         return false;
-    if (field < length && has_lls(bp, type))
-        return print_lls(bp, field + (auth == auth_crypto ? get_u8(bp + 19) : 0));
+    if (field < length && has_lls(b, type))
+        return print_lls(b, field + (auth == auth_crypto ? b.u8_at(ospf_hdr::auth_data_len) : 0));
     return true;
 }
 }  // namespace
 
 void print_ospf_truncated(const char *tag)
 {
-    pg_printf(" ");
-    print_truncated(tag);
+    print_truncated_spaced(tag);
 }
 
 bool print_ospf_neighbors(const uint8_t *bp, size_t off, size_t end)
 {
+    packet_cursor b = captured_from(bp);
     for (; off + 4 <= end; off += 4) {
-        const uint8_t *n = captured_at(bp, off, 4);
-        if (n == nullptr)
+        if (!b.has_at(off, 4))
             return false;
-        pg_printf("\n\t    %s", ipv4_to_name(n));
+        pg_printf("\n\t    %s", ipv4_to_name(b.bytes_at(unsigned(off), 4)));
     }
     return true;
 }
 
 void print_ospf_router_and_area(const uint8_t *p)
 {
-    pg_printf("\n\tRouter-ID %s", ipv4_to_name(p));
-    if (get_u32(p + 4) != 0)
-        pg_printf(", Area %s", ipv4_to_name(p + 4));
+    packet_cursor c(p, 8);
+    pg_printf("\n\tRouter-ID %s", address_at(c, 0));
+    if (c.u32_at(4) != 0)
+        pg_printf(", Area %s", address_at(c, 4));
     else
         pg_printf(", Backbone Area");
 }
 
 void decode_ospf(const uint8_t *bp, unsigned length)
 {
-    if (!bytes_available(bp, 16)) {
+    packet_cursor b = captured_from(bp);
+    if (!b.has(ospf_hdr::first_line)) {
         print_ospf_truncated("ospf2");
         return;
     }
-    unsigned auth = get_u16(bp + 14);
+    unsigned auth = b.u16_at(ospf_hdr::auth_type);
     if (auth == auth_crypto) {
-        // The digest trails the packet: hidden from everything after this.
+        // The digest trails the packet: hidden from everything after this,
+        // the dumps of LSA bodies included.
         length = length > crypto_digest_len ? length - crypto_digest_len : 0;
-        if (bytes_left(bp) > length)
-            ctx()->capture_end = bp + length;
-        if (!bytes_available(bp, 2)) {
+        if (b.limit > length)
+            ctx()->capture_end = b.at(length).here();
+        b = captured_from(bp);
+        if (!b.has(2)) {
             print_ospf_truncated("ospf2");
             return;
         }
     }
-    const char *name = code_lookup(ospf_packet_names, get_u8(bp + 1));
-    pg_printf("OSPFv%u, %s, length %u", get_u8(bp), name ? name : "unknown LS-type", length);
+    const char *name = code_lookup(ospf_packet_names, b.u8_at(ospf_hdr::type));
+    pg_printf("OSPFv%u, %s, length %u", b.u8_at(ospf_hdr::version), name ? name : "unknown LS-type", length);
     if (name == nullptr || ctx()->verbose == 0)
         return;
-    if (!print_ospf_details(bp, length, auth))
+    if (!print_ospf_details(b, length, auth))
         print_ospf_truncated("ospf2");
 }

@@ -1,8 +1,9 @@
 // Link-state TLVs: traffic engineering (with its GMPLS sub-TLVs), graceful
 // restart and router information.
-#include <cstring>
+#include <bit>
 
 #include "decoders/routing/ospf_parts.h"
+#include "framework/cursor.h"
 #include "framework/vocab.h"
 #include "names/names.h"
 
@@ -94,7 +95,7 @@ constexpr code_table ospf_ri_capability_names[] = {
 struct ls_tlv {
     unsigned type;
     unsigned length;
-    const uint8_t *value;
+    packet_cursor value;
 };
 using ls_tlv_printer = int (*)(const ls_tlv &t);  // 0, or -1 to end the walk
 
@@ -110,30 +111,35 @@ struct ls_tlv_frame {
     ls_tlv_printer print_value;
 };
 
+constexpr unsigned ls_tlv_header_len = 4;
+
+// The walk's reads are bounded by the capture; length bounds the list.
 int walk_ls_tlvs(const uint8_t *p, unsigned length, const ls_tlv_frame &f)
 {
+    packet_cursor w = captured_from(p);
     while (length >= f.min_left && length > 0) {
-        if (!bytes_available(p, 4))
+        if (!w.has(ls_tlv_header_len))
             return -1;
-        if (length < 4) {
+        if (length < ls_tlv_header_len) {
             pg_printf("\n\t    Remaining LS length %u < 4", length);
             return -1;
         }
-        ls_tlv t{get_u16(p), get_u16(p + 2), p + 4};
+        packet_cursor h = w.rest();
+        unsigned type = h.u16(), value_len = h.u16();
+        ls_tlv t{type, value_len, h.sub(value_len)};
         pg_printf(f.line, code_to_name(f.names, "unknown", t.type), t.type, t.length);
-        if (t.length > length - 4) {
-            pg_printf("\n\t    Bogus length %u > %u", t.length, length - 4);
+        if (t.length > length - ls_tlv_header_len) {
+            pg_printf("\n\t    Bogus length %u > %u", t.length, length - ls_tlv_header_len);
             return -1;
         }
         if (f.zero_ends && (t.type == 0 || t.length == 0))
             return -1;
-        if (!bytes_available(t.value, t.length) || f.print_value(t) < 0)
+        if (t.value.limit < t.length || f.print_value(t) < 0)
             return -1;
-        unsigned step = 4 + (f.padded ? (t.length + 3) & ~3u : t.length);
+        unsigned step = ls_tlv_header_len + (f.padded ? (t.length + 3) & ~3u : t.length);
         if (step >= length)
             return 0;
-        p = advance_within(p, step);
-        if (p == nullptr)
+        if (!w.skip(step))
             return -1;
         length -= step;
     }
@@ -143,17 +149,15 @@ int walk_ls_tlvs(const uint8_t *p, unsigned length, const ls_tlv_frame &f)
 // A value this walk does not know: dumped below -vv.
 int print_other_value(const ls_tlv &t, const char *prefix)
 {
-    if (ctx()->verbose <= 1 && !print_unknown_data(t.value, prefix, int(t.length)))
+    if (ctx()->verbose <= 1 && !print_unknown_data(t.value.base, prefix, int(t.length)))
         return -1;
     return 0;
 }
 
 // Bandwidths are single-precision bytes per second, printed in Mbps.
-double bandwidth_mbps(const uint8_t *p)
+double bandwidth_mbps(packet_cursor &v, unsigned off)
 {
-    uint32_t bits = get_u32(p);
-    float bytes_per_second;
-    memcpy(&bytes_per_second, &bits, sizeof bytes_per_second);
+    float bytes_per_second = std::bit_cast<float>(v.u32_at(off));
     float mbps = bytes_per_second * 8 / 1000000;
     return double(mbps);
 }
@@ -175,69 +179,79 @@ unsigned te_subtlv_min_length(unsigned type)
     return 0;
 }
 
-void print_bandwidth_list(const uint8_t *v, const char *format)
+void print_bandwidth_list(packet_cursor &v, unsigned off, const char *format)
 {
     for (unsigned i = 0; i < 8; ++i)
-        pg_printf(format, i, bandwidth_mbps(v + 4 * i));
+        pg_printf(format, i, bandwidth_mbps(v, off + 4 * i));
 }
 
-void print_address_and_id(const uint8_t *v) { pg_printf(", %s (0x%08x)", ipv4_to_name(v), get_u32(v)); }
+void print_address_and_id(packet_cursor &v, unsigned off)
+{
+    pg_printf(", %s (0x%08x)", ipv4_to_name(v.bytes_at(off, 4)), v.u32_at(off));
+}
+
+// Switching capability and encoding, two reserved bytes, then the eight
+// priority levels' bandwidths.
+constexpr unsigned switching_bandwidths = 4;
+// The bandwidth constraints model, three reserved bytes, then the constraints.
+constexpr unsigned constraints_start = 4;
 
 int print_te_subtlv(const ls_tlv &t)
 {
-    const uint8_t *v = t.value;
+    packet_cursor v = t.value;
     unsigned n = t.length;
     if (n < te_subtlv_min_length(t.type))
         return -1;
     switch (t.type) {
     case 1:
-        pg_printf(", %s (%u)", code_to_name(ospf_link_type_names, "unknown", get_u8(v)), get_u8(v));
+        pg_printf(", %s (%u)", code_to_name(ospf_link_type_names, "unknown", v.u8_at(0)), v.u8_at(0));
         break;
     case 2:
     case 11:
-        print_address_and_id(v);
+        print_address_and_id(v, 0);
         if (n == 8)
-            print_address_and_id(v + 4);
+            print_address_and_id(v, 4);
         break;
     case 3:
     case 4:
-        pg_printf(", %s", ipv4_to_name(v));
+        pg_printf(", %s", ipv4_to_name(v.bytes_at(0, 4)));
         break;
     case 5:
-        pg_printf(", Metric %u", get_u32(v));
+        pg_printf(", Metric %u", v.u32_at(0));
         break;
     case 6:
     case 7:
-        pg_printf(", %.3f Mbps", bandwidth_mbps(v));
+        pg_printf(", %.3f Mbps", bandwidth_mbps(v, 0));
         break;
     case 8:
-        print_bandwidth_list(v, "\n\t\tTE-Class %u: %.3f Mbps");
+        print_bandwidth_list(v, 0, "\n\t\tTE-Class %u: %.3f Mbps");
         break;
     case 9:
-        pg_printf(", 0x%08x", get_u32(v));
+        pg_printf(", 0x%08x", v.u32_at(0));
         break;
     case 14:
-        pg_printf(", %s", bits_to_names(gmpls_protection_names, "none", get_u8(v)));
-        pg_printf(", Priority %u", get_u8(v + 1));
+        pg_printf(", %s", bits_to_names(gmpls_protection_names, "none", v.u8_at(0)));
+        pg_printf(", Priority %u", v.u8_at(1));
         break;
     case 15:
         pg_printf("\n\t\tInterface Switching Capability: %s",
-                  code_to_name(gmpls_switch_cap_names, "Unknown", get_u8(v)));
+                  code_to_name(gmpls_switch_cap_names, "Unknown", v.u8_at(0)));
         pg_printf("\n\t\tLSP Encoding: %s\n\t\tMax LSP Bandwidth:",
-                  code_to_name(gmpls_encoding_names, "Unknown", get_u8(v + 1)));
-        print_bandwidth_list(v + 4, "\n\t\t  priority level %d: %.3f Mbps");
+                  code_to_name(gmpls_encoding_names, "Unknown", v.u8_at(1)));
+        print_bandwidth_list(v, switching_bandwidths, "\n\t\t  priority level %d: %.3f Mbps");
         break;
     case 16:
         if (n >= 4)
             pg_printf("\n\t\t  Shared risk group: ");
         for (unsigned i = 0; i + 4 <= n; i += 4)
-            pg_printf("%s%d", i ? ", " : "", int(get_u32(v + i)));
+            pg_printf("%s%d", i ? ", " : "", int(v.u32_at(i)));
         break;
     case 17:
         pg_printf("\n\t\tBandwidth Constraints Model ID: %s (%u)",
-                  code_to_name(bc_model_names, "unknown", get_u8(v)), get_u8(v));
+                  code_to_name(bc_model_names, "unknown", v.u8_at(0)), v.u8_at(0));
         for (unsigned i = 0; n >= 4 && i < (n - 4) / 4; ++i)
-            pg_printf("\n\t\t  Bandwidth constraint CT%u: %.3f Mbps", i, bandwidth_mbps(v + 4 + 4 * i));
+            pg_printf("\n\t\t  Bandwidth constraint CT%u: %.3f Mbps", i,
+                      bandwidth_mbps(v, constraints_start + 4 * i));
         break;
     default:
         return print_other_value(t, "\n\t\t");
@@ -250,16 +264,17 @@ constexpr ls_tlv_frame te_subtlv_frame{ospf_te_subtlv_names, "\n\t      %s subTL
 
 int print_te_tlv(const ls_tlv &t)
 {
+    packet_cursor v = t.value;
     switch (t.type) {
     case 1:
         if (t.length < 4) {
             pg_printf("\n\t    TLV length %u < 4", t.length);
             return -1;
         }
-        pg_printf(", %s", ipv4_to_name(t.value));
+        pg_printf(", %s", ipv4_to_name(v.bytes_at(0, 4)));
         return 0;
     case 2:
-        return walk_ls_tlvs(t.value, t.length, te_subtlv_frame);
+        return walk_ls_tlvs(t.value.base, t.length, te_subtlv_frame);
     default:
         return print_other_value(t, "\n\t      ");
     }
@@ -276,22 +291,22 @@ bool length_is(const ls_tlv &t, unsigned wanted)
 
 int print_grace_tlv(const ls_tlv &t)
 {
+    packet_cursor v = t.value;
     switch (t.type) {
     case 1:
         if (!length_is(t, 4))
             return -1;
-        pg_printf("%us", get_u32(t.value));
+        pg_printf("%us", v.u32_at(0));
         return 0;
     case 2:
         if (!length_is(t, 1))
             return -1;
-        pg_printf("%s (%u)", code_to_name(ospf_restart_reason_names, "Unknown", get_u8(t.value)),
-                  get_u8(t.value));
+        pg_printf("%s (%u)", code_to_name(ospf_restart_reason_names, "Unknown", v.u8_at(0)), v.u8_at(0));
         return 0;
     case 3:
         if (!length_is(t, 4))
             return -1;
-        pg_printf("%s", ipv4_to_name(t.value));
+        pg_printf("%s", ipv4_to_name(v.bytes_at(0, 4)));
         return 0;
     default:
         return print_other_value(t, "\n\t      ");
@@ -304,7 +319,8 @@ int print_router_info_tlv(const ls_tlv &t)
         return print_other_value(t, "\n\t      ");
     if (!length_is(t, 4))
         return -1;
-    pg_printf("Capabilities: %s", bits_to_names(ospf_ri_capability_names, "Unknown", get_u32(t.value)));
+    packet_cursor v = t.value;
+    pg_printf("Capabilities: %s", bits_to_names(ospf_ri_capability_names, "Unknown", v.u32_at(0)));
     return 0;
 }
 

@@ -86,6 +86,18 @@ const std::string spb_extension = R"(
     11111111 22222222 33333333 44444444 55555555  # agreement digest
 )";
 
+// The region name with an escape sequence, a newline and a high byte in it.
+std::string hostile_name(std::string bpdu)
+{
+    std::string name = "726567696f6e31", hostile = "721b5b324a0ae9";
+    return bpdu.replace(bpdu.find(name), name.size(), hostile);
+}
+std::string hostile_text(std::string text)
+{
+    std::string name = "Name region1", escaped = "Name r\\0x1b[2J\\0x0a\\0xe9";
+    return text.replace(text.find(name), name.size(), escaped);
+}
+
 const std::string ipv4_253 = ipv4(253, "0102030405060708");
 const std::string ipv4_line = "IP 10.0.0.1 > 10.0.0.2:  ip-proto-253 8";
 const std::string ipv4_e_text = "10.0.0.1 > 10.0.0.2:  ip-proto-253 8";
@@ -119,6 +131,10 @@ static fixture_set stp_fixtures({
          "\n\tAgreement num 2, Discarded Agreement num 1, Agreement valid-flag 1, "
          "\n\tRestricted role-flag: 1, Format id 2 cap 33, Convention id 3 cap 53, "
          "\n\tEdge count 7, Agreement digest 1111111122222222333333334444444455555555\n\n"},
+    // A configuration name is packet text: control and high bytes are escaped.
+    {"stp_mstp_name_escaped", DLT_EN10MB, "-n -v", {bpdu_frame(hostile_name(mstp_bpdu("03", "0040")))},
+     "STP 802.1s, Rapid STP, CIST Flags [Learn, Forward], length 102" +
+         hostile_text(with_v3(mstp_fields, "64")) + "\n"},
     {"stp_spb", DLT_EN10MB, "-n", {bpdu_frame(mstp_bpdu("04", "0040") + spb_extension)},
      "STP 802.1aq, Rapid STP, CIST Flags [Learn, Forward], length 189\n"},
     // Short forms: topology change, unknown versions and protocol ids.
