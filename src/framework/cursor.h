@@ -200,3 +200,16 @@ inline packet_cursor captured_from(const uint8_t *p)
 {
     return packet_cursor(p, unsigned(bytes_left(p)));
 }
+
+// --- added for the BGP, PPP and link-layer migrations ---------------------------
+
+// A cursor over n bytes the caller holds whole: a copy taken out of the
+// packet, or packet bytes it has already found captured.
+inline packet_cursor held_bytes(const uint8_t *p, unsigned n)
+{
+    packet_cursor c;
+    c.base = p;
+    c.limit = n;
+    c.length = n;
+    return c;
+}
