@@ -213,3 +213,17 @@ inline packet_cursor held_bytes(const uint8_t *p, unsigned n)
     c.length = n;
     return c;
 }
+
+// A 32-bit value in the capturing host's order at offset off (a loopback
+// family); 0, and cut, when the bytes are not captured.
+inline uint32_t host32_at(packet_cursor &c, unsigned off)
+{
+    if (!c.has_at(off, 4)) {
+        c.cut = true;
+        return 0;
+    }
+    return get_host32(c.base + off);
+}
+
+// What is left of a length after n header bytes, never below 0.
+constexpr unsigned length_after(unsigned length, unsigned n) { return length > n ? length - n : 0; }
