@@ -227,3 +227,10 @@ inline uint32_t host32_at(packet_cursor &c, unsigned off)
 
 // What is left of a length after n header bytes, never below 0.
 constexpr unsigned length_after(unsigned length, unsigned n) { return length > n ? length - n : 0; }
+
+// Moves on to the next offset from the start that is a multiple of n (radiotap
+// aligns each field to its size); false, and cut, past what is captured.
+inline bool align_to(packet_cursor &c, unsigned n)
+{
+    return c.seek((c.pos + n - 1) / n * n);
+}
