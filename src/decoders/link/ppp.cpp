@@ -117,13 +117,13 @@ bool auth_header_present(packet_cursor &c, unsigned length, const char *tag)
 // when the header is not captured.
 bool print_auth_header(packet_cursor &c, const char *proto, const code_table *codes, const char *tag)
 {
-    if (!c.has(auth_hdr::id)) {
+    if (!c.has(auth_hdr::code + 1)) {
         print_truncated(tag);
         return false;
     }
     unsigned code = c.u8_at(auth_hdr::code);
     pg_printf("%s, %s (0x%02x)", proto, code_to_name(codes, "unknown", code), code);
-    if (!c.has(auth_hdr::length)) {
+    if (!c.has(auth_hdr::id + 1)) {
         print_truncated(tag);
         return false;
     }
