@@ -255,7 +255,10 @@ void print_open(packet_cursor &msg)
     pg_printf("\n\t  Optional parameters, length: %u", params_len);
     if (msg.length < open_msg::fixed + params_len)
         return;
-    packet_cursor params = msg.at(open_msg::fixed);
+    // A parameter header is read where it is captured: with one byte of the
+    // parameters left, its length byte lies past them and only tells that the
+    // parameter does not fit.
+    packet_cursor params = captured_from(msg.at(open_msg::fixed).here());
     for (unsigned off = 0; off < params_len;) {
         if (!params.has_at(off, 2)) {
             print_truncated("BGP");
