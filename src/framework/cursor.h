@@ -207,3 +207,37 @@ inline packet_cursor captured_from(const uint8_t *p)
 {
     return packet_cursor(p, unsigned(bytes_left(p)));
 }
+
+// --- added for the BGP, PPP and link-layer migrations ---------------------------
+
+// A cursor over n bytes the caller holds whole: a copy taken out of the
+// packet, or packet bytes it has already found captured.
+inline packet_cursor held_bytes(const uint8_t *p, unsigned n)
+{
+    packet_cursor c;
+    c.base = p;
+    c.limit = n;
+    c.length = n;
+    return c;
+}
+
+// A 32-bit value in the capturing host's order at offset off (a loopback
+// family); 0, and cut, when the bytes are not captured.
+inline uint32_t host32_at(packet_cursor &c, unsigned off)
+{
+    if (!c.has_at(off, 4)) {
+        c.cut = true;
+        return 0;
+    }
+    return get_host32(c.base + off);
+}
+
+// What is left of a length after n header bytes, never below 0.
+constexpr unsigned length_after(unsigned length, unsigned n) { return length > n ? length - n : 0; }
+
+// Moves on to the next offset from the start that is a multiple of n (radiotap
+// aligns each field to its size); false, and cut, past what is captured.
+inline bool align_to(packet_cursor &c, unsigned n)
+{
+    return c.seek((c.pos + n - 1) / n * n);
+}

@@ -4,17 +4,32 @@
 #include <pcap/pcap.h>
 
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
+#include "framework/headers.h"
 #include "framework/vocab.h"
 #include "names/names.h"
 
 namespace {
-constexpr unsigned chdlc_header_len = 4;
+// Address, control, then the protocol as an ethertype.
+namespace chdlc_hdr {
+constexpr unsigned address = 0;
+constexpr unsigned protocol = 2;
+constexpr unsigned len = 4;
+}  // namespace chdlc_hdr
 constexpr unsigned chdlc_slarp = 0x8035;  // RARP's number, SLARP on these links
 constexpr unsigned chdlc_cdp = 0x2000;
 // Code, two 32-bit parameters and the reliability word; keepalives may add
 // the sender's uptime in milliseconds.
-constexpr unsigned slarp_len = 14;
-constexpr unsigned slarp_uptime_len = 18;
+namespace slarp {
+constexpr unsigned code = 0;
+constexpr unsigned first = 4;  // address, or my sequence number
+constexpr unsigned second = 8;  // mask, or your sequence number
+constexpr unsigned reliability = 12;
+constexpr unsigned uptime = 14;
+constexpr unsigned len = 14;
+constexpr unsigned uptime_len = 18;
+}  // namespace slarp
+constexpr unsigned ms_per_second = 1000;
 
 constexpr code_table chdlc_address_names[] = {
     {0x0f, "unicast"},
@@ -33,37 +48,39 @@ enum : unsigned {
     slarp_keepalive = 2,
 };
 
-void print_chdlc_line(const uint8_t *p, unsigned length)
+// The header is captured.
+void print_chdlc_line(packet_cursor h, unsigned length)
 {
-    unsigned proto = get_u16(p + 2);
+    unsigned proto = h.u16_at(chdlc_hdr::protocol);
     const char *name = code_lookup(chdlc_protocol_names, proto);
     if (name == nullptr)
         name = code_to_name(ethertype_names, "Unknown", proto);
-    pg_printf("%s, ethertype %s (0x%04x), length %u: ", code_to_name(chdlc_address_names, "0x%02x", get_u8(p)),
+    pg_printf("%s, ethertype %s (0x%04x), length %u: ", code_to_name(chdlc_address_names, "0x%02x", h.u8_at(chdlc_hdr::address)),
               name, proto, length);
 }
 
 void decode_slarp(const uint8_t *p, unsigned length)
 {
-    if (length < slarp_len || !bytes_available(p, slarp_len)) {
+    packet_cursor c(p, length);
+    if (!c.has(slarp::len)) {
         print_truncated("slarp");
         return;
     }
-    unsigned code = get_u32(p);
+    unsigned code = c.u32_at(slarp::code);
     switch (code) {
     case slarp_request:
         pg_printf("SLARP request");
         break;
     case slarp_reply:
-        pg_printf("SLARP reply, address %s", ipv4_to_name(p + 4));
-        pg_printf(", mask %s", ipv4_dotted(p + 8));
+        pg_printf("SLARP reply, address %s", ipv4_to_name(c.bytes_at(slarp::first, ipv4_address_len)));
+        pg_printf(", mask %s", ipv4_dotted(c.bytes_at(slarp::second, ipv4_address_len)));
         break;
     case slarp_keepalive:
-        pg_printf("SLARP keepalive, my seq %u, your seq %u, reliability 0x%04x", get_u32(p + 4), get_u32(p + 8),
-                  get_u16(p + 12));
-        if (ctx()->verbose > 0 && length >= slarp_uptime_len && bytes_available(p, slarp_uptime_len)) {
-            uint32_t ms = get_u32(p + 14);
-            pg_printf(", uptime %u.%03us", ms / 1000, ms % 1000);
+        pg_printf("SLARP keepalive, my seq %u, your seq %u, reliability 0x%04x", c.u32_at(slarp::first),
+                  c.u32_at(slarp::second), c.u16_at(slarp::reliability));
+        if (ctx()->verbose > 0 && c.has(slarp::uptime_len)) {
+            uint32_t ms = c.u32_at(slarp::uptime);
+            pg_printf(", uptime %u.%03us", ms / ms_per_second, ms % ms_per_second);
         }
         break;
     default:
@@ -91,22 +108,22 @@ int decode_chdlc_payload(unsigned proto, const uint8_t *payload, unsigned length
 
 unsigned decode_chdlc_link(const pcap_pkthdr *h, const uint8_t *p)
 {
-    unsigned caplen = captured_length(p, h->caplen);
-    if (caplen < chdlc_header_len) {
+    packet_cursor frame(p, h->caplen);
+    if (!frame.has(chdlc_hdr::len)) {
         print_truncated("chdlc");
-        return caplen;
+        return frame.limit;
     }
     print_options *o = ctx();
     if (o->print_link_header)
-        print_chdlc_line(p, h->len);
-    const uint8_t *payload = p + chdlc_header_len;
-    unsigned length = h->len > chdlc_header_len ? h->len - chdlc_header_len : 0;
-    unsigned capleft = caplen - chdlc_header_len;
-    if (decode_chdlc_payload(get_u16(p + 2), payload, length, capleft) != 0)
-        return chdlc_header_len;
+        print_chdlc_line(frame, h->len);
+    const uint8_t *payload = frame.at(chdlc_hdr::len).here();
+    unsigned length = length_after(h->len, chdlc_hdr::len);
+    unsigned capleft = frame.limit - chdlc_hdr::len;
+    if (decode_chdlc_payload(frame.u16_at(chdlc_hdr::protocol), payload, length, capleft) != 0)
+        return chdlc_hdr::len;
     if (!o->print_link_header)
-        print_chdlc_line(p, h->len);
+        print_chdlc_line(frame, h->len);
     if (o->suppress_default_print == 0)
         print_default_payload(payload, capleft);
-    return chdlc_header_len;
+    return chdlc_hdr::len;
 }

@@ -1,15 +1,39 @@
 #include <pcap/pcap.h>
 
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 #include "framework/ethertype.h"
 #include "framework/vocab.h"
 #include "names/names.h"
 
 namespace {
-constexpr unsigned ether_header_len = 14;
-constexpr unsigned vlan_tag_len = 4;
+// The Ethernet header: destination, source, type (or 802.3 length).
+namespace ether_hdr {
+constexpr unsigned destination = 0;
+constexpr unsigned source = 6;
+constexpr unsigned type = 12;
+constexpr unsigned len = 14;
+}  // namespace ether_hdr
+constexpr unsigned mac_len = 6;
+// A VLAN tag: the tag control word (priority, CFI, VLAN id), then the inner
+// type; read in that order.
+namespace vlan_tag {
+constexpr unsigned len = 4;
+constexpr unsigned vid_mask = 0xfff;
+constexpr unsigned cfi = 0x1000;
+constexpr unsigned priority_shift = 13;
+}  // namespace vlan_tag
 constexpr unsigned max_8023_length = ethertype_max_8023_length;
-constexpr unsigned ipnet_header_len = 24;
+// ipnet: version, family, then the source and destination zones in host order.
+namespace ipnet_hdr {
+constexpr unsigned family = 1;
+constexpr unsigned source_zone = 16;
+constexpr unsigned destination_zone = 20;
+constexpr unsigned len = 24;
+}  // namespace ipnet_hdr
+enum : unsigned { ipnet_family_ipv4 = 2, ipnet_family_ipv6 = 26 };
+constexpr unsigned netanalyzer_len = 4;
+constexpr unsigned netanalyzer_transparent_len = 12;
 
 constexpr code_table ipnet_family_names[] = {
     {2, "IPv4"},
@@ -22,11 +46,12 @@ bool is_vlan_type(unsigned t)
     return t == ethertype_vlan || t == ethertype_vlan_9100 || t == ethertype_vlan_9200 || t == ethertype_qinq;
 }
 
-void print_ether_header_line(print_options *o, const uint8_t *frame, unsigned length)
+// The header is captured.
+void print_ether_header_line(print_options *o, packet_cursor &frame, unsigned length)
 {
-    pg_printf("%s > ", mac_to_name(frame + 6));
-    pg_printf("%s", mac_to_name(frame));
-    unsigned t = get_u16(frame + 12);
+    pg_printf("%s > ", mac_to_name(frame.bytes_at(ether_hdr::source, mac_len)));
+    pg_printf("%s", mac_to_name(frame.bytes_at(ether_hdr::destination, mac_len)));
+    unsigned t = frame.u16_at(ether_hdr::type);
     if (t <= max_8023_length)
         pg_printf(", 802.3");
     else if (o->quiet == 0)
@@ -96,12 +121,12 @@ constexpr ethertype_handoff ethertype_handoffs[] = {
     {{ethertype_loopback}, 1, ether_accept},
 };
 
-// Prints the ipnet header line (-e form or fallback).
-void print_ipnet_header_line(print_options *o, const uint8_t *p, unsigned length)
+// Prints the ipnet header line (-e form or fallback); the header is captured.
+void print_ipnet_header_line(print_options *o, packet_cursor &h, unsigned length)
 {
-    int32_t src = int32_t(get_host32(p + 16));
-    int32_t dst = int32_t(get_host32(p + 20));
-    unsigned family = get_u8(p + 1);
+    int32_t src = int32_t(host32_at(h, ipnet_hdr::source_zone));
+    int32_t dst = int32_t(host32_at(h, ipnet_hdr::destination_zone));
+    unsigned family = h.u8_at(ipnet_hdr::family);
     pg_printf("%d > %d", src, dst);
     if (o->quiet == 0)
         pg_printf(", family %s (%d)", code_to_name(ipnet_family_names, "Unknown", family),
@@ -118,56 +143,59 @@ unsigned decode_pseudo_header_link(print_options *o, const pcap_pkthdr *h, const
         print_truncated(tag);
         return h->caplen;
     }
-    decode_ethernet(o, p + pseudo_len, h->len - pseudo_len, h->caplen - pseudo_len);
-    return pseudo_len + ether_header_len;
+    decode_ethernet(o, captured_from(p).at(pseudo_len).here(), h->len - pseudo_len, h->caplen - pseudo_len);
+    return pseudo_len + ether_hdr::len;
 }
 }  // namespace
 
 void decode_ethernet(print_options *o, const uint8_t *p, unsigned length, unsigned caplen)
 {
-    caplen = captured_length(p, caplen);
-    if (caplen < ether_header_len || length < ether_header_len) {
+    packet_cursor frame(p, caplen);
+    caplen = frame.limit;
+    if (caplen < ether_hdr::len || length < ether_hdr::len) {
         print_truncated("ether");
         return;
     }
     if (o->print_link_header)
-        print_ether_header_line(o, p, length);
-    unsigned left = length - ether_header_len;
-    unsigned capleft = caplen - ether_header_len;
-    const uint8_t *payload = p + ether_header_len;
-    unsigned t = get_u16(p + 12);
+        print_ether_header_line(o, frame, length);
+    unsigned left = length - ether_hdr::len;
+    unsigned capleft = caplen - ether_hdr::len;
+    unsigned t = frame.u16_at(ether_hdr::type);
+    frame.seek(ether_hdr::len);  // the payload, past any VLAN tags
     int result;
     for (;;) {
         if (t <= max_8023_length || t == ethertype_jumbo) {
-            result = decode_llc(payload, left, capleft, p + 6, p);  // 802.3 and jumbo frames
+            // 802.3 and jumbo frames
+            result = decode_llc(frame.here(), left, capleft, frame.bytes_at(ether_hdr::source, mac_len),
+                                frame.base);
             break;
         }
         if (!is_vlan_type(t)) {
-            result = decode_ethertype(o, uint16_t(t), payload, left, capleft);
+            result = decode_ethertype(o, uint16_t(t), frame.here(), left, capleft);
             break;
         }
-        if (capleft < vlan_tag_len || left < vlan_tag_len) {
+        if (capleft < vlan_tag::len || left < vlan_tag::len) {
             print_truncated("vlan");
             return;
         }
-        unsigned tci = get_u16(payload);
-        unsigned inner = get_u16(payload + 2);
+        unsigned tci = frame.u16();
+        unsigned inner = frame.u16();
         if (o->print_link_header) {
-            pg_printf("vlan %u, p %u%s, ", tci & 0xfff, tci >> 13, (tci & 0x1000) ? ", CFI" : "");
+            pg_printf("vlan %u, p %u%s, ", tci & vlan_tag::vid_mask, tci >> vlan_tag::priority_shift,
+                      (tci & vlan_tag::cfi) ? ", CFI" : "");
             if (inner > max_8023_length)
                 pg_printf("ethertype %s, ", code_to_name(ethertype_names, "0x%04x", inner));
         }
-        payload += vlan_tag_len;
-        left -= vlan_tag_len;
-        capleft -= vlan_tag_len;
+        left -= vlan_tag::len;
+        capleft -= vlan_tag::len;
         t = inner;
     }
     if (result != 0)
         return;
     if (!o->print_link_header)
-        print_ether_header_line(o, p, length);
+        print_ether_header_line(o, frame, length);
     if (o->suppress_default_print == 0)
-        o->default_print(o, payload, capleft);
+        o->default_print(o, frame.here(), capleft);
 }
 
 int decode_ethertype(print_options *o, uint16_t ethertype, const uint8_t *p, unsigned length,
@@ -183,42 +211,43 @@ int decode_ethertype(print_options *o, uint16_t ethertype, const uint8_t *p, uns
 unsigned decode_ethernet_link(print_options *o, const pcap_pkthdr *h, const uint8_t *p)
 {
     decode_ethernet(o, p, h->len, h->caplen);
-    return ether_header_len;
+    return ether_hdr::len;
 }
 
 unsigned decode_netanalyzer_link(print_options *o, const pcap_pkthdr *h, const uint8_t *p)
 {
-    return decode_pseudo_header_link(o, h, p, 4, "netanalyzer");
+    return decode_pseudo_header_link(o, h, p, netanalyzer_len, "netanalyzer");
 }
 
 unsigned decode_netanalyzer_transparent_link(print_options *o, const pcap_pkthdr *h, const uint8_t *p)
 {
-    return decode_pseudo_header_link(o, h, p, 12, "netanalyzer-transparent");
+    return decode_pseudo_header_link(o, h, p, netanalyzer_transparent_len, "netanalyzer-transparent");
 }
 
 unsigned decode_ipnet_link(print_options *o, const pcap_pkthdr *h, const uint8_t *p)
 {
-    if (h->caplen < ipnet_header_len || !bytes_available(p, ipnet_header_len)) {
+    packet_cursor frame(p, h->caplen);
+    if (!frame.has(ipnet_hdr::len)) {
         print_truncated("ipnet");
-        return ipnet_header_len;
+        return ipnet_hdr::len;
     }
     if (o->print_link_header)
-        print_ipnet_header_line(o, p, h->len);
-    const uint8_t *payload = p + ipnet_header_len;
-    unsigned length = h->len > ipnet_header_len ? h->len - ipnet_header_len : 0;
-    switch (get_u8(p + 1)) {
-    case 2:
+        print_ipnet_header_line(o, frame, h->len);
+    const uint8_t *payload = frame.at(ipnet_hdr::len).here();
+    unsigned length = length_after(h->len, ipnet_hdr::len);
+    switch (frame.u8_at(ipnet_hdr::family)) {
+    case ipnet_family_ipv4:
         decode_ipv4(o, payload, length);
         break;
-    case 26:
+    case ipnet_family_ipv6:
         decode_ipv6(o, payload, length);
         break;
     default:
         if (!o->print_link_header)
-            print_ipnet_header_line(o, p, h->len);
+            print_ipnet_header_line(o, frame, h->len);
         if (o->suppress_default_print == 0)
-            o->default_print(o, payload, captured_length(payload, h->caplen - ipnet_header_len));
+            o->default_print(o, payload, frame.limit - ipnet_hdr::len);
         break;
     }
-    return ipnet_header_len;
+    return ipnet_hdr::len;
 }

@@ -1,6 +1,7 @@
 // 802.11 management frames: the fixed fields, the element list and the code texts.
 #include "decoders/decoders.h"
 #include "decoders/link/ieee80211_parts.h"
+#include "framework/cursor.h"
 #include "names/names.h"
 
 namespace {
@@ -156,48 +157,60 @@ enum : unsigned {
 
 // --- the element list ----------------------------------------------------------
 
-// What is left of the list. Every check is "captured and inside the list";
-// take only follows a check that passed.
-struct element_cursor {
-    const uint8_t *p;
-    unsigned remaining;
-
-    bool fits(unsigned n) const { return n <= remaining && bytes_available(p, n); }
-    void take(unsigned n)
-    {
-        p += n;
-        remaining -= n;
-    }
-};
-
-void copy_bytes(uint8_t *to, const uint8_t *from, unsigned n)
-{
-    for (unsigned i = 0; i < n; ++i)
-        to[i] = get_u8(from + i);
-}
+// An element: id and value length, then the value.
+namespace element {
+constexpr unsigned id = 0;
+constexpr unsigned length = 1;
+constexpr unsigned value = 2;
+constexpr unsigned header_len = 2;
+}  // namespace element
+constexpr unsigned ssid_max = 32;
+constexpr unsigned challenge_max = 253;
+constexpr unsigned element_max = 255;
+// The DS and CF sets, taken at their fixed size whatever the length says.
+constexpr unsigned ds_len = 3;
+namespace cf_set {
+constexpr unsigned count = 2;
+constexpr unsigned period = 3;
+constexpr unsigned max_duration = 4;
+constexpr unsigned dur_remaining = 6;
+constexpr unsigned len = 8;
+}  // namespace cf_set
+// TIM: count, period and bitmap control, then the bitmap (the length counts
+// those three bytes too).
+namespace tim {
+constexpr unsigned count = 2;
+constexpr unsigned period = 3;
+constexpr unsigned bitmap_control = 4;
+constexpr unsigned bitmap = 5;
+constexpr unsigned fixed = 5;
+constexpr unsigned before_bitmap = 3;
+constexpr unsigned min_length = 4;
+constexpr unsigned bad_length = 255;
+}  // namespace tim
 
 // An id, a length of at most `limit` and the value; copied into `to` when
-// wanted. False when the element is cut or rejected.
-bool take_value_element(element_cursor &c, unsigned limit, bool keep, uint8_t *id, uint8_t *length,
-                        uint8_t *to)
+// wanted. False when the element is cut or rejected: every check is
+// "captured and inside the list".
+bool take_value_element(packet_cursor &c, unsigned limit, bool keep, uint8_t *id, uint8_t *length, uint8_t *to)
 {
-    if (!c.fits(2))
+    packet_cursor el = c.rest();
+    if (!el.has(element::header_len))
         return false;
-    unsigned len = get_u8(c.p + 1);
-    if (len > limit || !c.fits(2 + len))
+    unsigned len = el.u8_at(element::length);
+    if (len > limit || !el.has(element::header_len + len))
         return false;
     if (keep) {
-        *id = get_u8(c.p);
+        *id = el.u8_at(element::id);
         *length = uint8_t(len);
-        copy_bytes(to, c.p + 2, len);
+        el.at(element::value).copy_to(to, len);
     }
-    c.take(2 + len);
+    c.skip(element::header_len + len);
     return true;
 }
 
 // The text elements end with a NUL, so they print as strings.
-bool take_text_element(element_cursor &c, unsigned limit, bool *kept, uint8_t *id, uint8_t *length,
-                       uint8_t *to)
+bool take_text_element(packet_cursor &c, unsigned limit, bool *kept, uint8_t *id, uint8_t *length, uint8_t *to)
 {
     bool keep = !*kept;
     if (!take_value_element(c, limit, keep, id, length, to))
@@ -209,80 +222,83 @@ bool take_text_element(element_cursor &c, unsigned limit, bool *kept, uint8_t *i
     return true;
 }
 
-bool take_rates(element_cursor &c, mgmt_elements *e)
+bool take_rates(packet_cursor &c, mgmt_elements *e)
 {
-    bool keep = !e->rates_kept && c.fits(2) && get_u8(c.p + 1) != 0;
+    packet_cursor el = c.rest();
+    bool keep = !e->rates_kept && el.has(element::header_len) && el.u8_at(element::length) != 0;
     if (!take_value_element(c, sizeof e->rates.rate, keep, &e->rates.id, &e->rates.length, e->rates.rate))
         return false;
     e->rates_kept = e->rates_kept || keep;
     return true;
 }
 
-// The DS and CF sets are taken at their fixed size, whatever the length says.
-bool take_ds(element_cursor &c, mgmt_elements *e)
+bool take_ds(packet_cursor &c, mgmt_elements *e)
 {
-    if (!c.fits(3))
+    packet_cursor el = c.rest();
+    if (!el.has(ds_len))
         return false;
     if (!e->ds_kept) {
-        e->ds = {get_u8(c.p), get_u8(c.p + 1), get_u8(c.p + 2)};
+        e->ds = {el.u8_at(element::id), el.u8_at(element::length), el.u8_at(element::value)};
         e->ds_kept = true;
     }
-    c.take(3);
+    c.skip(ds_len);
     return true;
 }
 
-bool take_cf(element_cursor &c, mgmt_elements *e)
+bool take_cf(packet_cursor &c, mgmt_elements *e)
 {
-    if (!c.fits(8))
+    packet_cursor el = c.rest();
+    if (!el.has(cf_set::len))
         return false;
     if (!e->cf_kept) {
-        const uint8_t *p = c.p;
-        e->cf = {get_u8(p), get_u8(p + 1), get_u8(p + 2), get_u8(p + 3), get_le16(p + 4), get_le16(p + 6)};
+        e->cf = {el.u8_at(element::id),          el.u8_at(element::length),
+                 el.u8_at(cf_set::count),        el.u8_at(cf_set::period),
+                 el.le16_at(cf_set::max_duration), el.le16_at(cf_set::dur_remaining)};
         e->cf_kept = true;
     }
-    c.take(8);
+    c.skip(cf_set::len);
     return true;
 }
 
-bool take_tim(element_cursor &c, mgmt_elements *e)
+bool take_tim(packet_cursor &c, mgmt_elements *e)
 {
-    constexpr unsigned fixed = 5;  // id, length, count, period, bitmap control
-    if (!c.fits(fixed))
+    packet_cursor el = c.rest();
+    if (!el.has(tim::fixed))
         return false;
-    unsigned len = get_u8(c.p + 1);
-    if (len < 4) {
-        c.take(fixed);
+    unsigned len = el.u8_at(element::length);
+    if (len < tim::min_length) {
+        c.skip(tim::fixed);
         return true;
     }
-    if (len == 255 || !c.fits(fixed + len - 3))
+    unsigned bitmap_len = len - tim::before_bitmap;
+    if (len == tim::bad_length || !el.has(tim::fixed + bitmap_len))
         return false;
     if (!e->tim_kept) {
-        const uint8_t *p = c.p;
-        e->tim.id = get_u8(p);
+        e->tim.id = el.u8_at(element::id);
         e->tim.length = uint8_t(len);
-        e->tim.count = get_u8(p + 2);
-        e->tim.period = get_u8(p + 3);
-        e->tim.bitmap_control = get_u8(p + 4);
-        copy_bytes(e->tim.bitmap, p + fixed, len - 3);
+        e->tim.count = el.u8_at(tim::count);
+        e->tim.period = el.u8_at(tim::period);
+        e->tim.bitmap_control = el.u8_at(tim::bitmap_control);
+        el.at(tim::bitmap).copy_to(e->tim.bitmap, bitmap_len);
         e->tim_kept = true;
     }
-    c.take(fixed + len - 3);
+    c.skip(tim::fixed + bitmap_len);
     return true;
 }
 
-bool take_element(element_cursor &c, mgmt_elements *e, unsigned id)
+bool take_element(packet_cursor &c, mgmt_elements *e, unsigned id)
 {
     switch (id) {
     case element_ssid:
-        return take_text_element(c, 32, &e->ssid_kept, &e->ssid.id, &e->ssid.length, e->ssid.text);
+        return take_text_element(c, ssid_max, &e->ssid_kept, &e->ssid.id, &e->ssid.length, e->ssid.text);
     case element_rates: return take_rates(c, e);
     case element_ds: return take_ds(c, e);
     case element_cf: return take_cf(c, e);
     case element_tim: return take_tim(c, e);
     case element_challenge:
-        return take_text_element(c, 253, &e->challenge_kept, &e->challenge.id, &e->challenge.length,
+        return take_text_element(c, challenge_max, &e->challenge_kept, &e->challenge.id, &e->challenge.length,
                                  e->challenge.text);
-    default: return take_value_element(c, 255, false, nullptr, nullptr, nullptr);
+    default: return take_value_element(c, element_max, false, nullptr, nullptr, nullptr);
     }
 }
 
@@ -318,55 +334,77 @@ void print_channel_and_privacy(const mgmt_elements &e)
 // --- the body handlers ---------------------------------------------------------
 
 struct mgmt_frame {
-    const uint8_t *frame;
+    const uint8_t *frame;  // the header, captured
     const uint8_t *body;
     unsigned length;
+
+    packet_cursor body_cursor() const { return packet_cursor(body, length); }
 };
 
-const uint8_t *address2(const mgmt_frame &f)
-{
-    return f.frame + 10;
-}
+constexpr unsigned address2_at = 10;
+constexpr unsigned mac_len = 6;
+
+const uint8_t *address2(const mgmt_frame &f) { return captured_from(f.frame).bytes_at(address2_at, mac_len); }
 
 // The fixed fields must be captured and inside the body.
-bool fixed_fits(const mgmt_frame &f, unsigned fixed)
-{
-    return f.length >= fixed && bytes_available(f.body, fixed);
-}
+bool fixed_fits(const mgmt_frame &f, unsigned fixed) { return f.body_cursor().has(fixed); }
+
+// The fixed fields, by subtype.
+namespace fixed_at {
+constexpr unsigned capability = 0;  // association and reassociation
+constexpr unsigned listen_interval = 2;
+constexpr unsigned status = 2;
+constexpr unsigned aid = 4;
+constexpr unsigned current_ap = 4;
+constexpr unsigned timestamp = 0;  // beacon and probe response
+constexpr unsigned beacon_interval = 8;
+constexpr unsigned beacon_capability = 10;
+constexpr unsigned reason = 0;
+constexpr unsigned auth_alg = 0;
+constexpr unsigned auth_trans_seq = 2;
+constexpr unsigned auth_status = 4;
+}  // namespace fixed_at
+// An encrypted shared-key step 3 starts with three zero bytes.
+constexpr unsigned shared_key_probe_len = 3;
+namespace action_at {
+constexpr unsigned category = 0;
+constexpr unsigned action = 1;
+constexpr unsigned len = 2;
+}  // namespace action_at
 
 // Readers of the fixed fields, each from a body whose fixed bytes are captured.
-void read_nothing(mgmt_elements &, const uint8_t *) {}
-void read_assoc_request(mgmt_elements &e, const uint8_t *b)
+void read_nothing(mgmt_elements &, packet_cursor &) {}
+void read_assoc_request(mgmt_elements &e, packet_cursor &b)
 {
-    e.capability = get_le16(b);
-    e.listen_interval = get_le16(b + 2);
+    e.capability = b.le16_at(fixed_at::capability);
+    e.listen_interval = b.le16_at(fixed_at::listen_interval);
 }
-void read_assoc_response(mgmt_elements &e, const uint8_t *b)
+void read_assoc_response(mgmt_elements &e, packet_cursor &b)
 {
-    e.capability = get_le16(b);
-    e.status_code = get_le16(b + 2);
-    e.aid = get_le16(b + 4);
+    e.capability = b.le16_at(fixed_at::capability);
+    e.status_code = b.le16_at(fixed_at::status);
+    e.aid = b.le16_at(fixed_at::aid);
 }
-void read_reassoc_request(mgmt_elements &e, const uint8_t *b)
+void read_reassoc_request(mgmt_elements &e, packet_cursor &b)
 {
     read_assoc_request(e, b);
-    copy_bytes(e.current_ap, b + 4, sizeof e.current_ap);
+    b.at(fixed_at::current_ap).copy_to(e.current_ap, sizeof e.current_ap);
 }
-void read_beacon(mgmt_elements &e, const uint8_t *b)
+void read_beacon(mgmt_elements &e, packet_cursor &b)
 {
-    copy_bytes(e.timestamp, b, sizeof e.timestamp);
-    e.beacon_interval = get_le16(b + 8);
-    e.capability = get_le16(b + 10);
+    b.at(fixed_at::timestamp).copy_to(e.timestamp, sizeof e.timestamp);
+    e.beacon_interval = b.le16_at(fixed_at::beacon_interval);
+    e.capability = b.le16_at(fixed_at::beacon_capability);
 }
-void read_reason(mgmt_elements &e, const uint8_t *b)
+void read_reason(mgmt_elements &e, packet_cursor &b)
 {
-    e.reason_code = get_le16(b);
+    e.reason_code = b.le16_at(fixed_at::reason);
 }
-void read_authentication(mgmt_elements &e, const uint8_t *b)
+void read_authentication(mgmt_elements &e, packet_cursor &b)
 {
-    e.auth_alg = get_le16(b);
-    e.auth_trans_seq = get_le16(b + 2);
-    e.status_code = get_le16(b + 4);
+    e.auth_alg = b.le16_at(fixed_at::auth_alg);
+    e.auth_trans_seq = b.le16_at(fixed_at::auth_trans_seq);
+    e.status_code = b.le16_at(fixed_at::auth_status);
 }
 
 // Printers of what was read and kept; they print after a failed walk too.
@@ -425,7 +463,7 @@ using mgmt_handler = int (*)(const mgmt_subtype &, const mgmt_frame &);
 struct mgmt_subtype {
     const char *name;  // nullptr: not handled
     unsigned fixed;
-    void (*read)(mgmt_elements &, const uint8_t *);
+    void (*read)(mgmt_elements &, packet_cursor &);
     void (*print)(const mgmt_elements &, const mgmt_frame &);
     mgmt_handler handle;
 };
@@ -436,7 +474,8 @@ int handle_fields_and_elements(const mgmt_subtype &s, const mgmt_frame &f)
     if (!fixed_fits(f, s.fixed))
         return 0;
     mgmt_elements e{};
-    s.read(e, f.body);
+    packet_cursor body = f.body_cursor();
+    s.read(e, body);
     int ok = collect_elements(&e, f.body, s.fixed, f.length - s.fixed);
     s.print(e, f);
     return ok;
@@ -449,9 +488,11 @@ int handle_nothing(const mgmt_subtype &, const mgmt_frame &)
 
 int handle_authentication(const mgmt_subtype &s, const mgmt_frame &f)
 {
-    if (!bytes_available(f.body, 3))
+    // Probed where it is captured, whatever the body length says.
+    packet_cursor b = captured_from(f.body);
+    if (!b.has(shared_key_probe_len))
         return 0;
-    if (get_u8(f.body) == 0 && get_u8(f.body + 1) == 0 && get_u8(f.body + 2) == 0) {
+    if (b.u8_at(0) == 0 && b.u8_at(1) == 0 && b.u8_at(2) == 0) {
         // Shared-key step 3 goes out encrypted: only its IV is readable.
         pg_printf("Authentication (Shared-Key)-3 ");
         return print_wep_iv(f.body) ? 1 : 0;
@@ -517,14 +558,15 @@ constexpr action_category action_categories[] = {
 
 int handle_action(const mgmt_subtype &, const mgmt_frame &f)
 {
-    if (!fixed_fits(f, 2))
+    if (!fixed_fits(f, action_at::len))
         return 0;
     if (ctx()->print_link_header)
         pg_printf(": ");
     else
         pg_printf(" (%s): ", mac_to_name(address2(f)));
-    unsigned category = get_u8(f.body);
-    unsigned action = get_u8(f.body + 1);
+    packet_cursor b = f.body_cursor();
+    unsigned category = b.u8_at(action_at::category);
+    unsigned action = b.u8_at(action_at::action);
     for (const auto &c : action_categories)
         if (c.category == category) {
             pg_printf("%s%s", c.prefix, code_to_name(c.actions, "Act#%d", action));
@@ -561,9 +603,9 @@ int collect_elements(mgmt_elements *e, const uint8_t *body, unsigned offset, uns
 {
     e->challenge_kept = e->ssid_kept = e->rates_kept = false;
     e->ds_kept = e->cf_kept = e->tim_kept = false;
-    element_cursor c{body + offset, length};
-    while (c.remaining != 0) {
-        if (!c.fits(1) || !take_element(c, e, get_u8(c.p)))
+    packet_cursor c(body + offset, length);
+    while (!c.at_end()) {
+        if (!c.has(1) || !take_element(c, e, c.u8_at(c.pos)))
             return 0;
     }
     return 1;

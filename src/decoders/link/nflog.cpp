@@ -7,10 +7,26 @@
 #include <bit>
 
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 #include "framework/tlv.h"
 
 namespace {
-constexpr unsigned nflog_header_len = 4;
+// The header: address family, version, and the group in network order.
+namespace nflog_hdr {
+constexpr unsigned family = 0;
+constexpr unsigned version = 1;
+constexpr unsigned group = 2;
+constexpr unsigned len = 4;
+}  // namespace nflog_hdr
+// A TLV header: length, then type, both in host order.
+namespace nflog_tlv {
+constexpr unsigned length = 0;
+constexpr unsigned type = 2;
+constexpr unsigned len = 4;
+}  // namespace nflog_tlv
+constexpr unsigned nflog_hook_at = 2;  // in the packet header value
+constexpr unsigned nflog_word_len = 4;
+constexpr unsigned nflog_other_order = 0xff00;
 constexpr unsigned nflog_family_ipv4 = 2;
 constexpr unsigned nflog_family_ipv6 = 10;
 
@@ -38,13 +54,13 @@ enum : unsigned {
 
 void nflog_read_le(const uint8_t *h, unsigned *type, unsigned *length)
 {
-    *length = get_le16(h);
-    *type = get_le16(h + 2);
+    *length = get_le16(h + nflog_tlv::length);
+    *type = get_le16(h + nflog_tlv::type);
 }
 void nflog_read_be(const uint8_t *h, unsigned *type, unsigned *length)
 {
-    *length = get_u16(h);
-    *type = get_u16(h + 2);
+    *length = get_u16(h + nflog_tlv::length);
+    *type = get_u16(h + nflog_tlv::type);
 }
 constexpr tlv_layout nflog_le_layout = {4, nflog_read_le, true, 1, 4, -1, -1};
 constexpr tlv_layout nflog_be_layout = {4, nflog_read_be, true, 1, 4, -1, -1};
@@ -54,18 +70,20 @@ constexpr tlv_layout nflog_be_layout = {4, nflog_read_be, true, 1, 4, -1, -1};
 const tlv_layout &nflog_layout_of(const uint8_t *first_tlv)
 {
     bool little = std::endian::native == std::endian::little;
-    if (bytes_available(first_tlv, 4)) {
-        unsigned host_type = little ? get_le16(first_tlv + 2) : get_u16(first_tlv + 2);
-        if ((host_type & 0xff00) != 0)
+    packet_cursor t = captured_from(first_tlv);
+    if (t.has(nflog_tlv::len)) {
+        unsigned host_type = little ? t.le16_at(nflog_tlv::type) : t.u16_at(nflog_tlv::type);
+        if ((host_type & nflog_other_order) != 0)
             little = !little;
     }
     return little ? nflog_le_layout : nflog_be_layout;
 }
 
-void print_nflog_start(const uint8_t *p)
+// The header is captured.
+void print_nflog_start(packet_cursor h)
 {
-    unsigned family = get_u8(p);
-    pg_printf("NFLOG group %u, ", get_u16(p + 2));
+    unsigned family = h.u8_at(nflog_hdr::family);
+    pg_printf("NFLOG group %u, ", h.u16_at(nflog_hdr::group));
     if (ctx()->quiet == 0)
         pg_printf("family %s (%u)", code_to_name(nflog_family_names, "Unknown", family), family);
     else
@@ -76,30 +94,31 @@ void print_nflog_start(const uint8_t *p)
 // left out.
 void print_nflog_tlv(const tlv_element &e)
 {
-    bool word = e.length >= 4;
+    packet_cursor v = e.value_cursor();
+    bool word = e.length >= nflog_word_len;
     switch (e.type) {
     case nflog_packet_header:
         if (word)
-            pg_printf(", hook %s", code_to_name(nflog_hook_names, "%u", get_u8(e.value + 2)));
+            pg_printf(", hook %s", code_to_name(nflog_hook_names, "%u", v.u8_at(nflog_hook_at)));
         break;
     case nflog_mark:
         if (word)
-            pg_printf(", mark 0x%x", get_u32(e.value));
+            pg_printf(", mark 0x%x", v.u32_at(0));
         break;
     case nflog_in_interface:
     case nflog_out_interface:
         if (word)
-            pg_printf(e.type == nflog_in_interface ? ", in ifindex %u" : ", out ifindex %u", get_u32(e.value));
+            pg_printf(e.type == nflog_in_interface ? ", in ifindex %u" : ", out ifindex %u", v.u32_at(0));
         break;
     case nflog_prefix:
         pg_printf(", prefix \"");
-        print_escaped_string(e.value, e.value + e.length);  // up to its NUL
+        print_escaped_string(v.base, v.base + v.limit);  // up to its NUL
         pg_printf("\"");
         break;
     case nflog_uid:
     case nflog_gid:
         if (word)
-            pg_printf(e.type == nflog_uid ? ", uid %u" : ", gid %u", get_u32(e.value));
+            pg_printf(e.type == nflog_uid ? ", uid %u" : ", gid %u", v.u32_at(0));
         break;
     default:
         break;
@@ -143,47 +162,49 @@ nflog_payload_found walk_nflog_tlvs(const uint8_t *p, unsigned length, tlv_text 
 }
 
 // The header line; with walk set, its TLVs' problems, and at -v their details.
-void print_nflog_line(const uint8_t *p, unsigned wire, unsigned tlv_bytes, bool walk)
+void print_nflog_line(const packet_cursor &frame, unsigned wire, unsigned tlv_bytes, bool walk)
 {
-    print_nflog_start(p);
+    print_nflog_start(frame);
     if (walk)
-        walk_nflog_tlvs(p + nflog_header_len, tlv_bytes, ctx()->verbose > 0 ? tlv_text::details : tlv_text::problems);
+        walk_nflog_tlvs(frame.at(nflog_hdr::len).here(), tlv_bytes, ctx()->verbose > 0 ? tlv_text::details : tlv_text::problems);
     pg_printf(", length %u: ", wire);
 }
 }  // namespace
 
 unsigned decode_nflog_link(const pcap_pkthdr *h, const uint8_t *p)
 {
-    unsigned caplen = captured_length(p, h->caplen);
-    if (caplen < nflog_header_len) {
+    packet_cursor frame(p, h->caplen);
+    unsigned caplen = frame.limit;
+    if (caplen < nflog_hdr::len) {
         print_truncated("nflog");
         return caplen;
     }
     print_options *o = ctx();
-    unsigned tlv_bytes = h->len > nflog_header_len ? h->len - nflog_header_len : 0;
+    unsigned tlv_bytes = length_after(h->len, nflog_hdr::len);
+    const uint8_t *tlvs = frame.at(nflog_hdr::len).here();
     // Another version may lay its TLVs out otherwise: the line and a dump.
-    if (get_u8(p + 1) != 0) {
-        print_nflog_line(p, h->len, tlv_bytes, false);
+    if (frame.u8_at(nflog_hdr::version) != 0) {
+        print_nflog_line(frame, h->len, tlv_bytes, false);
         if (o->suppress_default_print == 0)
-            print_default_payload(p + nflog_header_len, caplen - nflog_header_len);
-        return nflog_header_len;
+            print_default_payload(tlvs, caplen - nflog_hdr::len);
+        return nflog_hdr::len;
     }
     if (o->print_link_header)
-        print_nflog_line(p, h->len, tlv_bytes, true);
-    nflog_payload_found payload = walk_nflog_tlvs(p + nflog_header_len, tlv_bytes, tlv_text::none);
-    unsigned family = get_u8(p);
+        print_nflog_line(frame, h->len, tlv_bytes, true);
+    nflog_payload_found payload = walk_nflog_tlvs(tlvs, tlv_bytes, tlv_text::none);
+    unsigned family = frame.u8_at(nflog_hdr::family);
     if (payload.value != nullptr && family == nflog_family_ipv4) {
         decode_ipv4(o, payload.value, payload.length);
     } else if (payload.value != nullptr && family == nflog_family_ipv6) {
         decode_ipv6(o, payload.value, payload.length);
     } else {
         if (!o->print_link_header)
-            print_nflog_line(p, h->len, tlv_bytes, true);
+            print_nflog_line(frame, h->len, tlv_bytes, true);
         if (payload.value != nullptr && o->suppress_default_print == 0)
-            print_default_payload(payload.value, captured_length(payload.value, payload.length));
+            print_default_payload(payload.value, packet_cursor(payload.value, payload.length).limit);
         else if (payload.cut)
             print_truncated("nflog");
     }
     // The dumps start at the logged packet.
-    return payload.value != nullptr ? unsigned(payload.value - p) : nflog_header_len;
+    return payload.value != nullptr ? unsigned(payload.value - p) : nflog_hdr::len;
 }

@@ -6,10 +6,22 @@
 
 #include "decoders/decoders.h"
 #include "decoders/link/radio_parts.h"
+#include "framework/cursor.h"
 #include "framework/tlv.h"
 
 namespace {
-constexpr unsigned ppi_header_len = 8;
+// The header: version, flags, header length and the link type that follows.
+namespace ppi_hdr {
+constexpr unsigned flags = 1;
+constexpr unsigned length = 2;
+constexpr unsigned link_type = 4;
+constexpr unsigned len = 8;
+}  // namespace ppi_hdr
+// A field header: type and length of the value.
+namespace ppi_field {
+constexpr unsigned type = 0;
+constexpr unsigned length = 2;
+}  // namespace ppi_field
 constexpr unsigned ppi_flag_aligned = 0x01;  // fields padded to 4 bytes
 
 enum : unsigned {
@@ -17,9 +29,24 @@ enum : unsigned {
     ppi_80211n_mac = 3,
     ppi_80211n_mac_phy = 4,
 };
-constexpr unsigned common_len = 20;
+// 802.11-Common: TSF timer, flags, rate, channel, FHSS and signal levels.
+namespace common {
+constexpr unsigned flags = 8;
+constexpr unsigned rate = 10;
+constexpr unsigned frequency = 12;
+constexpr unsigned channel_flags = 14;
+constexpr unsigned hopset = 16;
+constexpr unsigned pattern = 17;
+constexpr unsigned signal = 18;
+constexpr unsigned noise = 19;
+constexpr unsigned len = 20;
+}  // namespace common
+// 802.11n MAC: the HT flags word first; MAC+PHY adds the MCS index.
 constexpr unsigned mac_len = 12;
 constexpr unsigned mac_phy_len = 48;
+constexpr unsigned mac_phy_mcs = 9;
+constexpr unsigned fcs_bytes = 4;
+constexpr unsigned us_per_ms = 1000;
 
 // 802.11-Common flags.
 enum : unsigned {
@@ -37,23 +64,24 @@ constexpr unsigned mcs_unknown = 255;
 
 void ppi_read_field(const uint8_t *h, unsigned *type, unsigned *length)
 {
-    *type = get_le16(h);
-    *length = get_le16(h + 2);
+    *type = get_le16(h + ppi_field::type);
+    *length = get_le16(h + ppi_field::length);
 }
 constexpr tlv_layout ppi_field_layout = {4, ppi_read_field, false, 1, 1, -1, -1};
 constexpr tlv_layout ppi_aligned_field_layout = {4, ppi_read_field, false, 1, 4, -1, -1};
 
 // Fields holding 0 were not filled in by the capturing driver.
-void print_common(const uint8_t *v, unsigned *fcs_len)
+// The value is captured whole.
+void print_common(packet_cursor v, unsigned *fcs_len)
 {
-    uint64_t tsf = uint64_t(get_le32(v + 4)) << 32 | get_le32(v);
-    unsigned flags = get_le16(v + 8);
-    unsigned rate = get_le16(v + 10);
-    unsigned frequency = get_le16(v + 12);
-    unsigned hopset = get_u8(v + 16), pattern = get_u8(v + 17);
-    int signal = int8_t(get_u8(v + 18)), noise = int8_t(get_u8(v + 19));
+    uint64_t tsf = v.le64();
+    unsigned flags = v.le16_at(common::flags);
+    unsigned rate = v.le16_at(common::rate);
+    unsigned frequency = v.le16_at(common::frequency);
+    unsigned hopset = v.u8_at(common::hopset), pattern = v.u8_at(common::pattern);
+    int signal = int8_t(v.u8_at(common::signal)), noise = int8_t(v.u8_at(common::noise));
     if (flags & common_tsf_in_ms)
-        tsf *= 1000;
+        tsf *= us_per_ms;
     if (tsf != 0)
         pg_printf("%lluus tsft ", static_cast<unsigned long long>(tsf));
     if (flags & common_fcs_bad)
@@ -61,7 +89,7 @@ void print_common(const uint8_t *v, unsigned *fcs_len)
     if (rate != 0)
         pg_printf("%2.1f Mb/s ", rate * 0.5);
     if (frequency != 0)
-        print_channel(frequency, get_le16(v + 14));
+        print_channel(frequency, v.le16_at(common::channel_flags));
     if (hopset != 0 || pattern != 0)
         pg_printf("fhset %d fhpat %d ", hopset, pattern);
     if (signal != 0)
@@ -69,13 +97,14 @@ void print_common(const uint8_t *v, unsigned *fcs_len)
     if (noise != 0)
         pg_printf("%ddB noise ", noise);
     if (flags & common_fcs_present)
-        *fcs_len = 4;
+        *fcs_len = fcs_bytes;
 }
 
 // The HT flags in radiotap's MCS terms; the MAC+PHY field adds the index.
-void print_ht(const uint8_t *v, bool with_index)
+// The value is captured whole.
+void print_ht(packet_cursor v, bool with_index)
 {
-    unsigned ht = get_le32(v);
+    unsigned ht = v.le32_at(0);
     unsigned flags = 0;
     if (ht & ht_40mhz)
         flags |= mcs_bandwidth_40;
@@ -84,7 +113,7 @@ void print_ht(const uint8_t *v, bool with_index)
     if (ht & ht_greenfield)
         flags |= mcs_greenfield;
     unsigned known = mcs_known_bandwidth | mcs_known_guard | mcs_known_format;
-    unsigned index = with_index ? get_u8(v + 9) : mcs_unknown;
+    unsigned index = with_index ? v.u8_at(mac_phy_mcs) : mcs_unknown;
     if (index != mcs_unknown)
         known |= mcs_known_index;
     print_mcs(known, flags, index);
@@ -92,23 +121,23 @@ void print_ht(const uint8_t *v, bool with_index)
 
 // Prints the fields of the header of hdrlen bytes (captured); returns the FCS
 // length the 802.11 frame ends with.
-unsigned print_ppi_fields(const uint8_t *p, unsigned hdrlen)
+unsigned print_ppi_fields(packet_cursor &frame, unsigned hdrlen)
 {
     unsigned fcs_len = 0;
-    tlv_walker w{p + ppi_header_len, hdrlen - ppi_header_len,
-                 (get_u8(p + 1) & ppi_flag_aligned) ? ppi_aligned_field_layout : ppi_field_layout};
+    tlv_walker w{frame.at(ppi_hdr::len).here(), hdrlen - ppi_hdr::len,
+                 (frame.u8_at(ppi_hdr::flags) & ppi_flag_aligned) ? ppi_aligned_field_layout : ppi_field_layout};
     tlv_element e;
     for (tlv_status s; (s = w.next(e)) != tlv_status::end;) {
         if (s != tlv_status::ok) {
             print_truncated("ppi");
             break;
         }
-        if (e.type == ppi_80211_common && e.length >= common_len)
-            print_common(e.value, &fcs_len);
+        if (e.type == ppi_80211_common && e.length >= common::len)
+            print_common(e.value_cursor(), &fcs_len);
         else if (e.type == ppi_80211n_mac && e.length >= mac_len)
-            print_ht(e.value, false);
+            print_ht(e.value_cursor(), false);
         else if (e.type == ppi_80211n_mac_phy && e.length >= mac_phy_len)
-            print_ht(e.value, true);
+            print_ht(e.value_cursor(), true);
     }
     return fcs_len;
 }
@@ -116,20 +145,21 @@ unsigned print_ppi_fields(const uint8_t *p, unsigned hdrlen)
 
 unsigned decode_ppi_link(const pcap_pkthdr *h, const uint8_t *p)
 {
-    unsigned caplen = captured_length(p, h->caplen);
-    if (caplen < ppi_header_len) {
+    packet_cursor c(p, h->caplen);
+    unsigned caplen = c.limit;
+    if (caplen < ppi_hdr::len) {
         print_truncated("ppi");
         return caplen;
     }
-    unsigned hdrlen = get_le16(p + 2);
-    if (hdrlen < ppi_header_len || hdrlen > caplen) {
+    unsigned hdrlen = c.le16_at(ppi_hdr::length);
+    if (hdrlen < ppi_hdr::len || hdrlen > caplen) {
         print_truncated("ppi");
         return caplen;
     }
-    unsigned fcs_len = print_ppi_fields(p, hdrlen);
-    const uint8_t *frame = p + hdrlen;
-    unsigned wire = h->len > hdrlen ? h->len - hdrlen : 0;
-    uint32_t dlt = get_le32(p + 4);
+    unsigned fcs_len = print_ppi_fields(c, hdrlen);
+    const uint8_t *frame = c.at(hdrlen).here();
+    unsigned wire = length_after(h->len, hdrlen);
+    uint32_t dlt = c.le32_at(ppi_hdr::link_type);
     if (dlt == DLT_IEEE802_11)
         return hdrlen + decode_ieee80211(frame, wire, caplen - hdrlen, 0, fcs_len);
     pg_printf("PPI link type %u, length %u: ", dlt, h->len);

@@ -4,6 +4,8 @@
 
 #include "decoders/decoders.h"
 #include "decoders/link/ppp_parts.h"
+#include "framework/cursor.h"
+#include "framework/text_builder.h"
 
 constexpr code_table ppp_protocol_names[] = {
     {0x0021, "IP"},        {0x0023, "OSI"},      {0x0025, "NS"},         {0x0027, "DECNET"},
@@ -29,8 +31,36 @@ constexpr code_table mlppp_flag_names[] = {
     {0x80, "begin"}, {0x40, "end"}, {0, nullptr},
 };
 
-constexpr unsigned ppp_prefix_len = 2;
-constexpr unsigned auth_header_len = 4;
+// The frame start: address and control bytes (or a direction byte and the
+// control byte), then a one- or two-byte protocol field.
+namespace ppp_frame {
+constexpr unsigned address = 0;
+constexpr unsigned control = 1;
+constexpr unsigned prefix_len = 2;
+constexpr unsigned min_len = 2;
+constexpr unsigned link_min_len = 4;
+}  // namespace ppp_frame
+constexpr unsigned ppp_control_ui = 0x03;
+constexpr unsigned ppp_address_all = 0xff;
+constexpr unsigned ppp_direction_in = 0x00;
+constexpr unsigned ppp_direction_out = 0x01;
+
+// Multilink: flags and a 12-bit sequence number in one word.
+constexpr unsigned mlppp_header_len = 2;
+constexpr unsigned mlppp_flag_mask = 0xc0;
+constexpr unsigned mlppp_seq_mask = 0xfff;
+
+// CHAP and PAP: code, identifier and length, then the body.
+namespace auth_hdr {
+constexpr unsigned code = 0;
+constexpr unsigned id = 1;
+constexpr unsigned length = 2;
+constexpr unsigned len = 4;
+}  // namespace auth_hdr
+constexpr unsigned chap_value_size = 4;  // then the value, then the name
+constexpr unsigned chap_value = 5;
+enum : unsigned { chap_challenge = 1, chap_response = 2, chap_success = 3, chap_failure = 4 };
+enum : unsigned { pap_auth_request = 1, pap_auth_ack = 2, pap_auth_nak = 3 };
 
 bool is_control_protocol(unsigned proto)
 {
@@ -48,33 +78,36 @@ bool is_control_protocol(unsigned proto)
     }
 }
 
-// Prints the n bytes at base + off as safe characters; false, after the
+// Prints the n bytes at offset off as safe characters; false, after the
 // marker, at the first byte not captured.
-bool print_safe_bytes(const uint8_t *base, unsigned off, int n, const char *tag)
+bool print_safe_bytes(packet_cursor &c, unsigned off, int n, const char *tag)
 {
     for (int i = 0; i < n; ++i) {
-        if (!captured_at(base, off + unsigned(i), 1)) {
+        if (!c.has_at(off + unsigned(i), 1)) {
             print_truncated(tag);
             return false;
         }
-        print_safe_char(get_u8(base + off + i));
+        print_safe_char(c.u8_at(off + unsigned(i)));
     }
     return true;
 }
 
 // The shared start of CHAP and PAP: false, after the marker, when the
 // packet is too short for its header.
-bool auth_header_present(const uint8_t *p, unsigned length, const char *tag)
+bool auth_header_present(packet_cursor &c, unsigned length, const char *tag)
 {
     if (length == 0) {
         print_truncated(tag);
         return false;
     }
-    if (length < auth_header_len) {
-        if (bytes_available(p, 1))
-            pg_printf("[|%s 0x%02x]", tag, get_u8(p));
-        else
+    if (length < auth_hdr::len) {
+        if (c.has(1)) {
+            text_builder<32> marker;
+            marker.addf("%s 0x%02x", tag, c.u8_at(auth_hdr::code));
+            print_truncated(marker.c_str());
+        } else {
             print_truncated(tag);
+        }
         return false;
     }
     return true;
@@ -82,19 +115,20 @@ bool auth_header_present(const uint8_t *p, unsigned length, const char *tag)
 
 // Code and identifier as "NAME, CODE (0x..), id N"; false after the marker
 // when the header is not captured.
-bool print_auth_header(const uint8_t *p, const char *proto, const code_table *codes, const char *tag)
+bool print_auth_header(packet_cursor &c, const char *proto, const code_table *codes, const char *tag)
 {
-    if (!bytes_available(p, 1)) {
+    if (!c.has(auth_hdr::code + 1)) {
         print_truncated(tag);
         return false;
     }
-    pg_printf("%s, %s (0x%02x)", proto, code_to_name(codes, "unknown", get_u8(p)), get_u8(p));
-    if (!bytes_available(p + 1, 1)) {
+    unsigned code = c.u8_at(auth_hdr::code);
+    pg_printf("%s, %s (0x%02x)", proto, code_to_name(codes, "unknown", code), code);
+    if (!c.has(auth_hdr::id + 1)) {
         print_truncated(tag);
         return false;
     }
-    pg_printf(", id %u", get_u8(p + 1));
-    if (!bytes_available(p + 2, 2)) {
+    pg_printf(", id %u", c.u8_at(auth_hdr::id));
+    if (!c.has(auth_hdr::len)) {
         print_truncated(tag);
         return false;
     }
@@ -104,19 +138,19 @@ bool print_auth_header(const uint8_t *p, const char *proto, const code_table *co
 // A counted string inside a PAP packet: the count byte at off, then the
 // text, when it fits in the packet's end; the offset after it, or 0 when it
 // was not printed (or cut short).
-unsigned print_pap_counted(const uint8_t *p, unsigned off, unsigned pap_len, const char *label)
+unsigned print_pap_counted(packet_cursor &c, unsigned off, unsigned pap_len, const char *label)
 {
     if (off >= pap_len)
         return 0;
-    if (!captured_at(p, off, 1)) {
+    if (!c.has_at(off, 1)) {
         print_truncated("pap");
         return 0;
     }
-    unsigned n = get_u8(p + off);
+    unsigned n = c.u8_at(off);
     if (n > pap_len - off - 1)
         return 0;
     pg_printf("%s", label);
-    if (!print_safe_bytes(p, off + 1, int(n), "pap"))
+    if (!print_safe_bytes(c, off + 1, int(n), "pap"))
         return 0;
     return off + 1 + n;
 }
@@ -124,42 +158,39 @@ unsigned print_pap_counted(const uint8_t *p, unsigned off, unsigned pap_len, con
 
 unsigned decode_ppp(const uint8_t *p, unsigned length)
 {
-    if (length < 2 || !bytes_available(p, 2)) {
+    packet_cursor c(p, length);
+    if (!c.has(ppp_frame::min_len)) {
         print_truncated("ppp");
         return 0;
     }
     unsigned given = length;
     unsigned prefix = 0;
-    unsigned first = get_u8(p);
-    if (get_u8(p + 1) == 0x03 && (first == 0xff || first == 0x00 || first == 0x01)) {
-        if (ctx()->print_link_header && first != 0xff)
-            pg_printf(first == 0x00 ? "In  " : "Out ");
-        prefix = ppp_prefix_len;
-        length -= ppp_prefix_len;
-        if (length < 2) {
+    unsigned first = c.u8_at(ppp_frame::address);
+    if (c.u8_at(ppp_frame::control) == ppp_control_ui &&
+        (first == ppp_address_all || first == ppp_direction_in || first == ppp_direction_out)) {
+        if (ctx()->print_link_header && first != ppp_address_all)
+            pg_printf(first == ppp_direction_in ? "In  " : "Out ");
+        prefix = ppp_frame::prefix_len;
+        length -= ppp_frame::prefix_len;
+        if (length < ppp_frame::min_len) {
             print_truncated("ppp");
             return 0;
         }
     }
-    const uint8_t *q = p + prefix;
-    if (!bytes_available(q, 1)) {
-        print_truncated("ppp");
-        return 0;
-    }
-    unsigned proto = get_u8(q);
+    unsigned proto = c.u8_at(prefix);
     unsigned proto_len = 1;
     if ((proto & 1) == 0) {
-        if (!bytes_available(q, 2)) {
-            print_truncated("ppp");
-            return 0;
-        }
-        proto = get_u16(q);
+        proto = c.u16_at(prefix);
         proto_len = 2;
+    }
+    if (c.cut) {
+        print_truncated("ppp");
+        return 0;
     }
     length -= proto_len;
     if (ctx()->print_link_header)
         pg_printf("%s (0x%04x), length %u: ", code_to_name(ppp_protocol_names, "unknown", proto), proto, given);
-    const uint8_t *payload = q + proto_len;
+    const uint8_t *payload = c.at(prefix + proto_len).here();
     switch (proto) {
     case ppp_ip:
     case ppp_vjnc:
@@ -198,10 +229,10 @@ unsigned decode_ppp(const uint8_t *p, unsigned length)
 
 unsigned decode_ppp_link(const pcap_pkthdr *h, const uint8_t *p)
 {
-    unsigned caplen = captured_length(p, h->caplen);
-    if (caplen < 4) {
+    packet_cursor frame(p, h->caplen);
+    if (!frame.has(ppp_frame::link_min_len)) {
         print_truncated("ppp");
-        return caplen;
+        return frame.limit;
     }
     decode_ppp(p, h->len);
     return 0;
@@ -211,67 +242,73 @@ void decode_mlppp(const uint8_t *p, unsigned length)
 {
     if (!ctx()->print_link_header)
         pg_printf("MLPPP, ");
-    if (!bytes_available(p, 2)) {
+    // The header is read where it is captured, whatever the length says.
+    packet_cursor c = captured_from(p);
+    if (!c.has(mlppp_header_len)) {
         print_truncated("ppp");
         return;
     }
-    unsigned header = get_u16(p);
-    pg_printf("seq 0x%03x, Flags [%s], length %u", header & 0xfff,
-              bits_to_names(mlppp_flag_names, "none", get_u8(p) & 0xc0), length);
+    unsigned header = c.u16_at(0);
+    pg_printf("seq 0x%03x, Flags [%s], length %u", header & mlppp_seq_mask,
+              bits_to_names(mlppp_flag_names, "none", (header >> 8) & mlppp_flag_mask), length);
 }
 
+// CHAP and PAP read to the capture end: a length field may reach past the
+// packet's and the text is printed as far as it is captured.
 void decode_chap(const uint8_t *p, unsigned length)
 {
-    if (!auth_header_present(p, length, "chap") || !print_auth_header(p, "CHAP", chap_code_names, "chap"))
+    packet_cursor c = captured_from(p);
+    if (!auth_header_present(c, length, "chap") || !print_auth_header(c, "CHAP", chap_code_names, "chap"))
         return;
-    unsigned code = get_u8(p);
-    int chap_len = get_u16(p + 2);
-    if (code == 1 || code == 2) {
-        if (length <= auth_header_len)
+    unsigned code = c.u8_at(auth_hdr::code);
+    int chap_len = c.u16_at(auth_hdr::length);
+    if (code == chap_challenge || code == chap_response) {
+        if (length <= auth_hdr::len)
             return;
-        if (!bytes_available(p + 4, 1)) {
+        if (!c.has_at(chap_value_size, 1)) {
             print_truncated("chap");
             return;
         }
-        unsigned value_size = get_u8(p + 4);
-        if (value_size > length - 5)
+        unsigned value_size = c.u8_at(chap_value_size);
+        if (value_size > length - chap_value)
             return;
         pg_printf(", Value ");
         for (unsigned i = 0; i < value_size; ++i) {
-            if (!captured_at(p, 5 + i, 1)) {
+            if (!c.has_at(chap_value + i, 1)) {
                 print_truncated("chap");
                 return;
             }
-            pg_printf("%02x", get_u8(p + 5 + i));
+            pg_printf("%02x", c.u8_at(chap_value + i));
         }
         pg_printf(", Name ");
-        print_safe_bytes(p, 5 + value_size, chap_len - 5 - int(value_size), "chap");
-    } else if (code == 3 || code == 4) {
+        print_safe_bytes(c, chap_value + value_size, chap_len - int(chap_value) - int(value_size), "chap");
+    } else if (code == chap_success || code == chap_failure) {
         pg_printf(", Msg ");
-        print_safe_bytes(p, 4, chap_len - 4, "chap");
+        print_safe_bytes(c, auth_hdr::len, chap_len - int(auth_hdr::len), "chap");
     }
 }
 
 void decode_pap(const uint8_t *p, unsigned length)
 {
-    if (!auth_header_present(p, length, "pap") || !print_auth_header(p, "PAP", pap_code_names, "pap"))
+    packet_cursor c = captured_from(p);
+    if (!auth_header_present(c, length, "pap") || !print_auth_header(c, "PAP", pap_code_names, "pap"))
         return;
-    unsigned code = get_u8(p);
-    unsigned pap_len = get_u16(p + 2);
+    unsigned code = c.u8_at(auth_hdr::code);
+    unsigned pap_len = c.u16_at(auth_hdr::length);
     if (pap_len > length) {
         pg_printf(", length %u > packet size", pap_len);
         return;
     }
-    if (pap_len < auth_header_len) {
+    if (pap_len < auth_hdr::len) {
         pg_printf(", length %u < PAP header length", pap_len);
         return;
     }
     pg_printf(", length %u", pap_len);
-    if (code == 1) {
-        unsigned next = print_pap_counted(p, 4, pap_len, ", Peer ");
+    if (code == pap_auth_request) {
+        unsigned next = print_pap_counted(c, auth_hdr::len, pap_len, ", Peer ");
         if (next != 0)
-            print_pap_counted(p, next, pap_len, ", Name ");
-    } else if (code == 2 || code == 3) {
-        print_pap_counted(p, 4, pap_len, ", Msg ");
+            print_pap_counted(c, next, pap_len, ", Name ");
+    } else if (code == pap_auth_ack || code == pap_auth_nak) {
+        print_pap_counted(c, auth_hdr::len, pap_len, ", Msg ");
     }
 }

@@ -2,6 +2,8 @@
 // options) and their configuration options.
 #include "decoders/decoders.h"
 #include "decoders/link/ppp_parts.h"
+#include "framework/cursor.h"
+#include "framework/headers.h"
 #include "framework/vocab.h"
 #include "names/names.h"
 
@@ -53,14 +55,23 @@ constexpr code_table callback_operation_names[] = {
 
 // --- the one option frame -----------------------------------------------------
 
+// An option: type and length (header included), then the value.
+namespace opt_hdr {
+constexpr unsigned type = 0;
+constexpr unsigned length = 1;
+constexpr unsigned value = 2;
+constexpr unsigned len = 2;
+}  // namespace opt_hdr
+
 enum class option_value {
     undecoded,  // dumped once
     decoded,    // dumped again at -vv
     stop,       // ends the option list (any marker already printed)
 };
 
-// Decodes the value of a whole option of length len at opt.
-using option_value_fn = option_value (*)(const uint8_t *opt, unsigned type, unsigned len);
+// Decodes the value of a whole option of length len; the cursor holds the
+// captured bytes from the option's start on.
+using option_value_fn = option_value (*)(packet_cursor &opt, unsigned type, unsigned len);
 
 struct option_kind {
     const char *tag;                // truncation marker
@@ -78,23 +89,23 @@ const char *option_name(const option_kind &k, unsigned type)
 }
 
 // The option's length consumed, or 0 to end the list.
-unsigned print_option(const option_kind &k, const uint8_t *opt, int remaining)
+unsigned print_option(const option_kind &k, packet_cursor opt, int remaining)
 {
-    if (remaining < 2)
+    if (remaining < int(opt_hdr::len))
         return 0;
-    if (!bytes_available(opt, 2)) {
+    if (!opt.has(opt_hdr::len)) {
         print_truncated(k.tag);
         return 0;
     }
-    unsigned type = get_u8(opt), len = get_u8(opt + 1);
+    unsigned type = opt.u8_at(opt_hdr::type), len = opt.u8_at(opt_hdr::length);
     if (int(len) > remaining)
         return 0;
     const char *name = option_name(k, type);
     if (name == nullptr) {
         pg_printf("\n\tunknown LCP option 0x%02x", type);
-        return len < 2 ? 0 : len;
+        return len < opt_hdr::len ? 0 : len;
     }
-    if (len < 2) {
+    if (len < opt_hdr::len) {
         pg_printf("\n\t  %s Option (0x%02x), length %u (bogus, should be >= 2)", name, type, len);
         return 0;
     }
@@ -106,14 +117,14 @@ unsigned print_option(const option_kind &k, const uint8_t *opt, int remaining)
     if (r == option_value::stop)
         return 0;
     if (r == option_value::undecoded || ctx()->verbose >= 2)
-        print_unknown_data(opt + 2, "\n\t    ", int(len) - 2);
+        print_unknown_data(opt.at(opt_hdr::value).here(), "\n\t    ", int(len) - int(opt_hdr::len));
     return len;
 }
 
-// False, after the marker, when the n value bytes at off are not captured.
-bool option_has(const uint8_t *opt, unsigned off, unsigned n, const char *tag)
+// False, after the marker, when the n bytes at off are not captured.
+bool option_has(packet_cursor &opt, unsigned off, unsigned n, const char *tag)
 {
-    if (captured_at(opt, off, n))
+    if (opt.has_at(off, n))
         return true;
     print_truncated(tag);
     return false;
@@ -121,18 +132,26 @@ bool option_has(const uint8_t *opt, unsigned off, unsigned n, const char *tag)
 
 // --- LCP ------------------------------------------------------------------------
 
-option_value lcp_auth_protocol(const uint8_t *opt, unsigned len)
+constexpr unsigned chap_algorithm_at = 4;
+constexpr unsigned chap_algorithm_min_len = 5;
+// End-point discriminator: a class byte, then an address of its class.
+constexpr unsigned discriminator_address = 3;
+constexpr unsigned discriminator_ipv4_len = 7;
+constexpr unsigned discriminator_mac_len = 9;
+constexpr unsigned mac_len = 6;
+
+option_value lcp_auth_protocol(packet_cursor &opt, unsigned len)
 {
-    unsigned proto = get_u16(opt + 2);
+    unsigned proto = opt.u16_at(opt_hdr::value);
     pg_printf("%s", code_to_name(ppp_protocol_names, "Unknown Auth Proto (0x04x)", proto));
     switch (proto) {
     case ppp_chap:
         // The algorithm byte belongs to the option only when it is long enough.
-        if (len < 5)
+        if (len < chap_algorithm_min_len)
             break;
-        if (!option_has(opt, 4, 1, "lcp"))
+        if (!option_has(opt, chap_algorithm_at, 1, "lcp"))
             return option_value::stop;
-        pg_printf(", %s", code_to_name(chap_algorithm_names, "Unknown Auth Alg %u", get_u8(opt + 4)));
+        pg_printf(", %s", code_to_name(chap_algorithm_names, "Unknown Auth Alg %u", opt.u8_at(chap_algorithm_at)));
         break;
     case ppp_pap:
     case ppp_spap:
@@ -140,16 +159,17 @@ option_value lcp_auth_protocol(const uint8_t *opt, unsigned len)
     case ppp_eap:
         break;
     default:
-        print_unknown_data(opt, "\n\t", int(len));
+        print_unknown_data(opt.base, "\n\t", int(len));
         break;
     }
     return option_value::decoded;
 }
 
 // The class byte is captured.
-option_value lcp_end_discriminator(const uint8_t *opt, unsigned len)
+option_value lcp_end_discriminator(packet_cursor &opt, unsigned len)
 {
-    switch (get_u8(opt + 2)) {
+    constexpr unsigned a = discriminator_address;
+    switch (opt.u8_at(opt_hdr::value)) {
     case 0:
         pg_printf("Null");
         break;
@@ -157,19 +177,19 @@ option_value lcp_end_discriminator(const uint8_t *opt, unsigned len)
         pg_printf("Local");
         break;
     case 2:
-        if (len != 7)
+        if (len != discriminator_ipv4_len)
             break;
-        if (!option_has(opt, 3, 4, "lcp"))
+        if (!option_has(opt, a, ipv4_address_len, "lcp"))
             return option_value::stop;
-        pg_printf("IPv4 %s", ipv4_to_name(opt + 3));
+        pg_printf("IPv4 %s", ipv4_to_name(opt.bytes_at(a, ipv4_address_len)));
         break;
     case 3:
-        if (len != 9)
+        if (len != discriminator_mac_len)
             break;
-        if (!option_has(opt, 3, 6, "lcp"))
+        if (!option_has(opt, a, mac_len, "lcp"))
             return option_value::stop;
-        pg_printf("MAC %02x:%02x:%02x:%02x:%02x:%02x", get_u8(opt + 3), get_u8(opt + 4), get_u8(opt + 5),
-                  get_u8(opt + 6), get_u8(opt + 7), get_u8(opt + 8));
+        pg_printf("MAC %02x:%02x:%02x:%02x:%02x:%02x", opt.u8_at(a), opt.u8_at(a + 1), opt.u8_at(a + 2),
+                  opt.u8_at(a + 3), opt.u8_at(a + 4), opt.u8_at(a + 5));
         break;
     case 4:
         pg_printf("Magic-Num-Block");
@@ -185,31 +205,32 @@ option_value lcp_end_discriminator(const uint8_t *opt, unsigned len)
 
 // Whether a value can be printed: undecoded when its length does not fit
 // the type, stop (after the marker) when the n value bytes are not captured.
-option_value value_ready(const uint8_t *opt, bool length_fits, unsigned n, const char *tag)
+option_value value_ready(packet_cursor &opt, bool length_fits, unsigned n, const char *tag)
 {
     if (!length_fits)
         return option_value::undecoded;
-    return option_has(opt, 2, n, tag) ? option_value::decoded : option_value::stop;
+    return option_has(opt, opt_hdr::value, n, tag) ? option_value::decoded : option_value::stop;
 }
 
-option_value lcp_value(const uint8_t *opt, unsigned type, unsigned len)
+option_value lcp_value(packet_cursor &opt, unsigned type, unsigned len)
 {
+    constexpr unsigned v = opt_hdr::value;
     option_value r = option_value::undecoded;
     switch (type) {
     case 0:
         if ((r = value_ready(opt, len >= 6, 3, "lcp")) == option_value::decoded)
-            pg_printf("Vendor: %s (%u)", code_to_name(oui_names, "Unknown", get_u24(opt + 2)), get_u24(opt + 2));
+            pg_printf("Vendor: %s (%u)", code_to_name(oui_names, "Unknown", opt.u24_at(v)), opt.u24_at(v));
         return r;
     case 1:
     case 17:
     case 23:
         if ((r = value_ready(opt, len == 4, 2, "lcp")) == option_value::decoded)
-            pg_printf("%u", get_u16(opt + 2));
+            pg_printf("%u", opt.u16_at(v));
         return r;
     case 2:
     case 5:
         if ((r = value_ready(opt, len == 6, 4, "lcp")) == option_value::decoded)
-            pg_printf("0x%08x", get_u32(opt + 2));
+            pg_printf("0x%08x", opt.u32_at(v));
         return r;
     case 3:
         if ((r = value_ready(opt, len >= 4, 2, "lcp")) == option_value::decoded)
@@ -217,7 +238,7 @@ option_value lcp_value(const uint8_t *opt, unsigned type, unsigned len)
         return r;
     case 4:
         if ((r = value_ready(opt, len >= 4, 2, "lcp")) == option_value::decoded)
-            pg_printf(get_u16(opt + 2) == ppp_lqm ? " LQR" : " unknown");
+            pg_printf(opt.u16_at(v) == ppp_lqm ? " LQR" : " unknown");
         return r;
     case 7:
     case 8:
@@ -225,7 +246,7 @@ option_value lcp_value(const uint8_t *opt, unsigned type, unsigned len)
     case 13:
         if ((r = value_ready(opt, len > 2, 1, "lcp")) == option_value::decoded)
             pg_printf("Callback Operation %s (%u)",
-                      code_to_name(callback_operation_names, "Unknown", get_u8(opt + 2)), get_u8(opt + 2));
+                      code_to_name(callback_operation_names, "Unknown", opt.u8_at(v)), opt.u8_at(v));
         return r;
     case 19:
         if ((r = value_ready(opt, len > 2, 1, "lcp")) == option_value::decoded)
@@ -238,6 +259,18 @@ option_value lcp_value(const uint8_t *opt, unsigned type, unsigned len)
 
 // --- IPCP -----------------------------------------------------------------------
 
+// IP header compression: the protocol, then five 16-bit parameters, then
+// suboptions of type and length (header included).
+namespace iphc {
+constexpr unsigned tcp_space = 4;
+constexpr unsigned non_tcp_space = 6;
+constexpr unsigned max_period = 8;
+constexpr unsigned max_time = 10;
+constexpr unsigned max_header = 12;
+constexpr unsigned fixed = 14;
+constexpr unsigned protocol = 0x61;
+}  // namespace iphc
+
 // Also IP6CP's form.
 option_value ipcp_invalid(unsigned type)
 {
@@ -246,22 +279,23 @@ option_value ipcp_invalid(unsigned type)
 }
 
 // The IP header compression parameters and their suboptions.
-option_value ipcp_header_compression(const uint8_t *opt, unsigned len)
+option_value ipcp_header_compression(packet_cursor &opt, unsigned len)
 {
-    if (len < 14)
+    if (len < iphc::fixed)
         return ipcp_invalid(2);
-    if (!option_has(opt, 2, 12, "ipcp"))
+    if (!option_has(opt, opt_hdr::value, iphc::fixed - opt_hdr::value, "ipcp"))
         return option_value::stop;
-    pg_printf("\n\t    TCP Space %u, non-TCP Space %u, maxPeriod %u, maxTime %u, maxHdr %u", get_u16(opt + 4),
-              get_u16(opt + 6), get_u16(opt + 8), get_u16(opt + 10), get_u16(opt + 12));
-    if (len <= 14)
+    pg_printf("\n\t    TCP Space %u, non-TCP Space %u, maxPeriod %u, maxTime %u, maxHdr %u",
+              opt.u16_at(iphc::tcp_space), opt.u16_at(iphc::non_tcp_space), opt.u16_at(iphc::max_period),
+              opt.u16_at(iphc::max_time), opt.u16_at(iphc::max_header));
+    if (len <= iphc::fixed)
         return option_value::decoded;
-    pg_printf("\n\t      Suboptions, length %u", len - 14);
-    unsigned off = 14;
-    while (len - off >= 2) {
-        if (!option_has(opt, off, 2, "ipcp"))
+    pg_printf("\n\t      Suboptions, length %u", len - iphc::fixed);
+    unsigned off = iphc::fixed;
+    while (len - off >= opt_hdr::len) {
+        if (!option_has(opt, off, opt_hdr::len, "ipcp"))
             return option_value::stop;
-        unsigned sub_type = get_u8(opt + off), sub_len = get_u8(opt + off + 1);
+        unsigned sub_type = opt.u8_at(off + opt_hdr::type), sub_len = opt.u8_at(off + opt_hdr::length);
         if (sub_type == 0 || sub_len == 0 || sub_len > len - off)
             break;
         pg_printf("\n\t\t%s Suboption #%u, length %u", code_to_name(ipcp_suboption_names, "Unknown", sub_type),
@@ -273,26 +307,29 @@ option_value ipcp_header_compression(const uint8_t *opt, unsigned len)
 
 // As value_ready, but a length that does not fit ends the list with the
 // invalid-length text.
-option_value ipcp_ready(const uint8_t *opt, unsigned type, bool length_fits, unsigned n)
+option_value ipcp_ready(packet_cursor &opt, unsigned type, bool length_fits, unsigned n)
 {
     return length_fits ? value_ready(opt, true, n, "ipcp") : ipcp_invalid(type);
 }
 
-option_value ipcp_value(const uint8_t *opt, unsigned type, unsigned len)
+const char *address_at(packet_cursor &opt, unsigned off) { return ipv4_to_name(opt.bytes_at(off, ipv4_address_len)); }
+
+option_value ipcp_value(packet_cursor &opt, unsigned type, unsigned len)
 {
+    constexpr unsigned v = opt_hdr::value;
     option_value r = option_value::undecoded;
     switch (type) {
     case 1:
         if ((r = ipcp_ready(opt, type, len == 10, 8)) == option_value::decoded) {
-            pg_printf("src %s, ", ipv4_to_name(opt + 2));
-            pg_printf("dst %s", ipv4_to_name(opt + 6));
+            pg_printf("src %s, ", address_at(opt, v));
+            pg_printf("dst %s", address_at(opt, v + ipv4_address_len));
         }
         return r;
     case 2:
         if ((r = ipcp_ready(opt, type, len >= 4, 2)) == option_value::decoded) {
-            unsigned proto = get_u16(opt + 2);
+            unsigned proto = opt.u16_at(v);
             pg_printf("%s (0x%02x):", code_to_name(ipcp_compression_names, "Unknown", proto), proto);
-            if (proto == 0x61)
+            if (proto == iphc::protocol)
                 return ipcp_header_compression(opt, len);
         }
         return r;
@@ -303,7 +340,7 @@ option_value ipcp_value(const uint8_t *opt, unsigned type, unsigned len)
     case 0x83:
     case 0x84:
         if ((r = ipcp_ready(opt, type, len == 6, 4)) == option_value::decoded)
-            pg_printf("%s", ipv4_to_name(opt + 2));
+            pg_printf("%s", address_at(opt, v));
         return r;
     default:
         return r;
@@ -312,24 +349,27 @@ option_value ipcp_value(const uint8_t *opt, unsigned type, unsigned len)
 
 // --- IP6CP, CCP, BACP -----------------------------------------------------------------
 
-option_value ip6cp_value(const uint8_t *opt, unsigned type, unsigned len)
+constexpr unsigned interface_id_option_len = 10;
+
+option_value ip6cp_value(packet_cursor &opt, unsigned type, unsigned len)
 {
+    constexpr unsigned v = opt_hdr::value;
     if (type != 1)
         return option_value::undecoded;
-    if (len != 10)
+    if (len != interface_id_option_len)
         return ipcp_invalid(type);
-    if (!option_has(opt, 2, 8, "ip6cp"))
+    if (!option_has(opt, v, interface_id_option_len - v, "ip6cp"))
         return option_value::stop;
-    pg_printf("%04x:%04x:%04x:%04x", get_u16(opt + 2), get_u16(opt + 4), get_u16(opt + 6), get_u16(opt + 8));
+    pg_printf("%04x:%04x:%04x:%04x", opt.u16_at(v), opt.u16_at(v + 2), opt.u16_at(v + 4), opt.u16_at(v + 6));
     return option_value::decoded;
 }
 
-option_value bacp_value(const uint8_t *opt, unsigned type, unsigned len)
+option_value bacp_value(packet_cursor &opt, unsigned type, unsigned len)
 {
     // A Favored-Peer too short for its magic number is only dumped.
     option_value r = value_ready(opt, type == 1 && len >= 6, 4, "bacp");
     if (r == option_value::decoded)
-        pg_printf(", Magic-Num 0x%08x", get_u32(opt + 2));
+        pg_printf(", Magic-Num 0x%08x", opt.u32_at(opt_hdr::value));
     return r;
 }
 
@@ -371,88 +411,106 @@ enum : unsigned {
     code_time_remaining = 13,
 };
 
-// One control packet in view: its start, payload length, encoded length and
-// the truncation text.
+// The control packet: code, identifier, encoded length, then a magic number
+// and data for the codes that carry one.
+namespace ctl_hdr {
+constexpr unsigned code = 0;
+constexpr unsigned id = 1;
+constexpr unsigned length = 2;
+constexpr unsigned body = 4;
+constexpr unsigned len = 4;
+constexpr unsigned magic = 4;
+constexpr unsigned rejected_protocol = 4;
+constexpr unsigned rejected_packet = 6;
+constexpr unsigned after_magic = 8;  // vendor OUI, trailing data, message, seconds
+}  // namespace ctl_hdr
+// The protocol field before the packet, which the raw dumps include.
+constexpr unsigned protocol_field_len = 2;
+constexpr unsigned oui_len = 3;
+
+// One control packet in view: the captured bytes from its start, its
+// payload length, encoded length and the truncation text.
 struct control_view {
-    const uint8_t *p;
+    packet_cursor c;
     unsigned length;
     unsigned encoded;
     const char *text;
 
-    bool has(unsigned off, unsigned n) const
+    bool has(unsigned off, unsigned n)
     {
-        if (captured_at(p, off, n))
+        if (c.has_at(off, n))
             return true;
-        pg_printf("[|%s]", text);
+        print_truncated(text);
         return false;
     }
 };
 
-void print_options_list(const option_kind *k, const uint8_t *opt, int remaining)
+void print_options_list(const option_kind *k, packet_cursor list, int remaining)
 {
     if (k == nullptr)
         return;
-    while (remaining > 0) {
-        unsigned n = print_option(*k, opt, remaining);
+    for (unsigned off = 0; remaining > 0;) {
+        unsigned n = print_option(*k, list.at(off), remaining);
         if (n == 0)
             return;
         remaining -= int(n);
-        const uint8_t *next = advance_within(opt, n);
-        if (next == nullptr) {
+        if (!list.has_at(off, n)) {
             // The next option's header is not captured.
             if (remaining >= 2)
                 print_truncated(k->tag);
             return;
         }
-        opt = next;
+        off += n;
     }
 }
 
-bool print_magic(const control_view &v)
+bool print_magic(control_view &v)
 {
-    if (!v.has(4, 4))
+    if (!v.has(ctl_hdr::magic, 4))
         return false;
-    pg_printf("\n\t  Magic-Num 0x%08x", get_u32(v.p + 4));
+    pg_printf("\n\t  Magic-Num 0x%08x", v.c.u32_at(ctl_hdr::magic));
     return true;
 }
 
-void print_control_body(const control_view &v, unsigned protocol, unsigned code)
+void print_control_body(control_view &v, unsigned protocol, unsigned code)
 {
+    constexpr unsigned data = ctl_hdr::after_magic;
     if (code == code_vendor) {
-        if (v.length >= 11 && print_magic(v) && v.has(8, 3))
-            pg_printf(" Vendor: %s (%u)", code_to_name(oui_names, "Unknown", get_u24(v.p + 8)), get_u24(v.p + 8));
+        if (v.length >= data + oui_len && print_magic(v) && v.has(data, oui_len))
+            pg_printf(" Vendor: %s (%u)", code_to_name(oui_names, "Unknown", v.c.u24_at(data)), v.c.u24_at(data));
     } else if (code <= code_conf_reject) {
-        print_options_list(options_of(protocol), v.p + 4, int(v.encoded) - 4);
+        print_options_list(options_of(protocol), v.c.at(ctl_hdr::body), int(v.encoded) - int(ctl_hdr::body));
     } else if (code <= code_code_reject) {
         // Term-Request, Term-Ack, Code-Reject: nothing more.
     } else if (code == code_prot_reject) {
-        if (v.length < 6 || !v.has(4, 2))
+        if (v.length < ctl_hdr::rejected_packet || !v.has(ctl_hdr::rejected_protocol, 2))
             return;
-        unsigned rejected = get_u16(v.p + 4);
+        unsigned rejected = v.c.u16_at(ctl_hdr::rejected_protocol);
         pg_printf("\n\t  Rejected %s Protocol (0x%04x)", code_to_name(ppp_protocol_names, "unknown", rejected),
                   rejected);
-        if (v.encoded >= 7) {
+        if (v.encoded > ctl_hdr::rejected_packet) {
             pg_printf("\n\t  Rejected Packet");
-            print_unknown_data(v.p + 6, "\n\t    ", int(v.encoded) - 6);
+            print_unknown_data(v.c.at(ctl_hdr::rejected_packet).here(), "\n\t    ",
+                               int(v.encoded) - int(ctl_hdr::rejected_packet));
         }
     } else if (code <= code_disc_request) {
-        if (v.length < 8 || !print_magic(v) || v.encoded < 9)
+        if (v.length < data || !print_magic(v) || v.encoded <= data)
             return;
         pg_printf("\n\t  -----trailing data-----");
-        if (v.has(8, v.encoded - 8))
-            print_unknown_data(v.p + 8, "\n\t  ", int(v.encoded) - 8);
+        if (v.has(data, v.encoded - data))
+            print_unknown_data(v.c.at(data).here(), "\n\t  ", int(v.encoded) - int(data));
     } else if (code == code_ident) {
-        if (v.length < 8 || !print_magic(v) || v.encoded < 9)
+        if (v.length < data || !print_magic(v) || v.encoded <= data)
             return;
         pg_printf("\n\t  Message\n\t    ");
-        print_escaped_bytes(v.p + 8, v.encoded - 8, ctx()->capture_end);
+        v.c.at(data).escaped(v.encoded - data);
     } else if (code == code_time_remaining) {
-        if (v.length >= 12 && print_magic(v) && v.has(8, 4))
-            pg_printf(", Seconds-Remaining %us", get_u32(v.p + 8));
+        if (v.length >= data + 4 && print_magic(v) && v.has(data, 4))
+            pg_printf(", Seconds-Remaining %us", v.c.u32_at(data));
     } else if (ctx()->verbose < 2) {
         // The decoder is always reached through decode_ppp, so the two
         // protocol bytes before the packet are part of the frame.
-        print_unknown_data(v.p - 2, "\n\t  ", int(v.length) + 2);
+        print_unknown_data(v.c.base - protocol_field_len, "\n\t  ", int(v.length + protocol_field_len));
     }
 }
 }  // namespace
@@ -462,26 +520,28 @@ void decode_ppp_control(unsigned protocol, const uint8_t *p, unsigned length)
     char buf[48];
     const char *text = code_to_name_buf(ppp_protocol_names, "unknown ctrl-proto (0x%04x)", protocol, buf, sizeof buf);
     pg_printf("%s, ", text);
-    control_view v{p, length, 0, text};
-    if (length < 4) {
-        pg_printf("[|%s]", text);
+    // Options and data are read to the capture end, as the encoded length
+    // may reach past the payload's.
+    control_view v{captured_from(p), length, 0, text};
+    if (length < ctl_hdr::len) {
+        print_truncated(text);
         return;
     }
     if (!v.has(0, 2))
         return;
-    unsigned code = get_u8(p);
+    unsigned code = v.c.u8_at(ctl_hdr::code);
     pg_printf("%s (0x%02x), id %u, length %u", code_to_name(ppp_control_codes, "Unknown Opcode", code), code,
-              get_u8(p + 1), length + 2);
-    if (ctx()->verbose == 0 || length == 4)
+              v.c.u8_at(ctl_hdr::id), length + protocol_field_len);
+    if (ctx()->verbose == 0 || length == ctl_hdr::len)
         return;
-    if (!v.has(2, 2))
+    if (!v.has(ctl_hdr::length, 2))
         return;
-    v.encoded = get_u16(p + 2);
-    if (v.encoded < 4)
+    v.encoded = v.c.u16_at(ctl_hdr::length);
+    if (v.encoded < ctl_hdr::len)
         pg_printf("\n\tencoded length %u (bogus, should be >= 4)", v.encoded);
     else
-        pg_printf("\n\tencoded length %u (=Option(s) length %u)", v.encoded, v.encoded - 4);
+        pg_printf("\n\tencoded length %u (=Option(s) length %u)", v.encoded, v.encoded - ctl_hdr::len);
     if (ctx()->verbose >= 2)
-        print_unknown_data(p - 2, "\n\t", 6);
+        print_unknown_data(p - protocol_field_len, "\n\t", int(protocol_field_len + ctl_hdr::len));
     print_control_body(v, protocol, code);
 }

@@ -29,11 +29,3 @@ enum ppp_protocol : unsigned {
     ppp_chap = 0xc223,
     ppp_eap = 0xc227,
 };
-
-// True when the n bytes at base + off are captured; never forms a pointer
-// past the capture.
-inline bool captured_at(const uint8_t *base, size_t off, size_t n)
-{
-    size_t left = bytes_left(base);
-    return off <= left && n <= left - off;
-}

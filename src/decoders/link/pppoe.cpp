@@ -4,6 +4,7 @@
 
 #include "decoders/decoders.h"
 #include "decoders/link/ppp_parts.h"
+#include "framework/cursor.h"
 
 namespace {
 constexpr code_table pppoe_code_names[] = {
@@ -27,23 +28,36 @@ constexpr code_table pppoe_tag_names[] = {
     {0, nullptr},
 };
 
-constexpr unsigned pppoe_header_len = 6;
-constexpr unsigned tag_header_len = 4;
+// The header: version and type nibbles, code, session id, payload length.
+namespace pppoe_hdr {
+constexpr unsigned version_type = 0;
+constexpr unsigned code = 1;
+constexpr unsigned session = 2;
+constexpr unsigned payload_length = 4;
+constexpr unsigned len = 6;
+}  // namespace pppoe_hdr
+// A discovery tag: type and value length, then the value.
+namespace tag_hdr {
+constexpr unsigned type = 0;
+constexpr unsigned length = 2;
+constexpr unsigned len = 4;
+}  // namespace tag_hdr
 constexpr unsigned code_session = 0x00;
 constexpr unsigned code_padi = 0x09;
 constexpr unsigned padi_warn_length = 1479;
 constexpr unsigned tag_text_scan = 79;
 constexpr unsigned tag_eol = 0;
 
-// A tag value as quoted text when most of its first bytes are printable,
-// otherwise as hex of every byte.
-void print_tag_value(const char *name, const uint8_t *value, unsigned len)
+// A tag value (captured whole) as quoted text when most of its first bytes
+// are printable, otherwise as hex of every byte.
+void print_tag_value(const char *name, packet_cursor value)
 {
     char text[tag_text_scan];
+    unsigned len = value.length;
     unsigned scanned = len < tag_text_scan ? len : tag_text_scan;
     unsigned printable = 0;
     for (unsigned i = 0; i < scanned; ++i) {
-        uint8_t c = get_u8(value + i);
+        uint8_t c = value.u8_at(i);
         bool is_text = c >= 32 && c <= 126;
         text[i] = is_text ? char(c) : '.';
         printable += is_text;
@@ -54,7 +68,7 @@ void print_tag_value(const char *name, const uint8_t *value, unsigned len)
     }
     pg_printf(" [%s 0x", name);
     for (unsigned i = 0; i < len; ++i)
-        pg_printf("%02X", get_u8(value + i));
+        pg_printf("%02X", value.u8_at(i));
     pg_printf("]");
 }
 
@@ -63,24 +77,25 @@ void print_tag_value(const char *name, const uint8_t *value, unsigned len)
 // where it runs past the payload length.
 bool print_tags(const uint8_t *p, unsigned len)
 {
+    packet_cursor tags = captured_from(p);
     unsigned off = 0;
     while (off < len) {
-        if (!captured_at(p, off, tag_header_len)) {
+        if (!tags.has_at(off, tag_hdr::len)) {
             print_truncated("pppoe");
             return false;
         }
-        unsigned type = get_u16(p + off), tag_len = get_u16(p + off + 2);
+        unsigned type = tags.u16_at(off + tag_hdr::type), tag_len = tags.u16_at(off + tag_hdr::length);
         const char *name = code_to_name(pppoe_tag_names, "TAG-0x%x", type);
         if (tag_len == 0) {
             pg_printf(" [%s]", name);
         } else {
-            if (!captured_at(p, off + tag_header_len, tag_len)) {
+            if (!tags.has_at(off + tag_hdr::len, tag_len)) {
                 print_truncated("pppoe");
                 return false;
             }
-            print_tag_value(name, p + off + tag_header_len, tag_len);
+            print_tag_value(name, held_bytes(tags.at(off + tag_hdr::len).here(), tag_len));
         }
-        off += tag_header_len + tag_len;
+        off += tag_hdr::len + tag_len;
         if (type == tag_eol)
             break;
     }
@@ -90,16 +105,18 @@ bool print_tags(const uint8_t *p, unsigned len)
 
 unsigned decode_pppoe(const uint8_t *p, unsigned length)
 {
-    if (length < pppoe_header_len) {
+    if (length < pppoe_hdr::len) {
         pg_printf("truncated-pppoe %u", length);
         return length;
     }
-    if (!bytes_available(p, pppoe_header_len)) {
+    packet_cursor h(p, pppoe_hdr::len);
+    if (!h.has(pppoe_hdr::len)) {
         print_truncated("pppoe");
-        return pppoe_header_len;
+        return pppoe_hdr::len;
     }
-    unsigned version = get_u8(p) >> 4, type = get_u8(p) & 0xf;
-    unsigned code = get_u8(p + 1), session = get_u16(p + 2), payload_len = get_u16(p + 4);
+    unsigned version = h.u8_at(pppoe_hdr::version_type) >> 4, type = h.u8_at(pppoe_hdr::version_type) & 0xf;
+    unsigned code = h.u8_at(pppoe_hdr::code), session = h.u16_at(pppoe_hdr::session);
+    unsigned payload_len = h.u16_at(pppoe_hdr::payload_length);
     if (version != 1)
         pg_printf(" [ver %d]", int(version));
     if (type != 1)
@@ -107,18 +124,18 @@ unsigned decode_pppoe(const uint8_t *p, unsigned length)
     pg_printf("PPPoE %s", code_to_name(pppoe_code_names, "PAD-%x", code));
     if (code == code_padi && payload_len >= padi_warn_length)
         pg_printf(" [len %u!]", payload_len);
-    if (payload_len > length - pppoe_header_len) {
-        pg_printf(" [len %u > %u!]", payload_len, length - pppoe_header_len);
-        payload_len = length - pppoe_header_len;
+    if (payload_len > length - pppoe_hdr::len) {
+        pg_printf(" [len %u > %u!]", payload_len, length - pppoe_hdr::len);
+        payload_len = length - pppoe_hdr::len;
     }
     if (session != 0)
         pg_printf(" [ses 0x%x]", session);
-    const uint8_t *payload = p + pppoe_header_len;
+    const uint8_t *payload = h.at(pppoe_hdr::len).here();
     if (code == code_session) {
         pg_printf(" ");
-        return pppoe_header_len + decode_ppp(payload, payload_len);
+        return pppoe_hdr::len + decode_ppp(payload, payload_len);
     }
-    return print_tags(payload, payload_len) ? 0 : pppoe_header_len;
+    return print_tags(payload, payload_len) ? 0 : pppoe_hdr::len;
 }
 
 unsigned decode_pppoe_link(const pcap_pkthdr *h, const uint8_t *p) { return decode_pppoe(p, h->len); }

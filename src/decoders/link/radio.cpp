@@ -5,12 +5,29 @@
 #include "decoders/decoders.h"
 #include "decoders/link/ieee80211_parts.h"
 #include "decoders/link/radio_parts.h"
+#include "framework/cursor.h"
 
 namespace {
 
-constexpr unsigned radiotap_fixed_len = 8;
+// Radiotap: version, pad, header length (little-endian), then the chain of
+// presence words and the fields.
+namespace radiotap_hdr {
+constexpr unsigned length = 2;
+constexpr unsigned present = 4;
+constexpr unsigned fixed = 8;
+constexpr unsigned word_len = 4;
+constexpr uint32_t more_words = 0x80000000u;
+}  // namespace radiotap_hdr
+constexpr unsigned radiotap_fcs_len = 4;
+constexpr unsigned vendor_namespace_len = 4;  // OUI and sub-namespace
 constexpr unsigned prism_header_len = 144;
-constexpr unsigned avs_fixed_len = 8;
+constexpr unsigned prism_first_word = 4;
+// AVS: a version word and the header length, both big-endian.
+namespace avs_hdr {
+constexpr unsigned version = 0;
+constexpr unsigned length = 4;
+constexpr unsigned fixed = 8;
+}  // namespace avs_hdr
 constexpr uint32_t avs_version_1 = 0x80211001;
 constexpr uint32_t avs_version_2 = 0x80211002;
 
@@ -104,65 +121,23 @@ constexpr float ht_rate_table[77][2][2] = {
 
 constexpr const char *ht_bandwidth_names[] = {"20 MHz", "40 MHz", "20 MHz (L)", "20 MHz (U)"};
 
-// A reader over the radiotap header: no read reaches past start + length,
-// which the caller has checked is captured.
-struct radiotap_cursor {
-    const uint8_t *start;
-    unsigned next;    // offset of the next unread byte
-    unsigned length;  // the header length
-
-    bool skip(unsigned n)
-    {
-        if (uint64_t(next) + n > length)
-            return false;
-        next += n;
-        return true;
-    }
-    // The offset at or after next aligned to n, with n bytes there inside the
-    // header; next does not move.
-    bool reserve(unsigned n, unsigned *at) const
-    {
-        unsigned p = (next + n - 1) / n * n;
-        if (uint64_t(p) + n > length || !bytes_available(start + p, n))
-            return false;
-        *at = p;
-        return true;
-    }
-    bool read8(unsigned *v)
-    {
-        if (next >= length || !bytes_available(start + next, 1))
-            return false;
-        *v = get_u8(start + next++);
-        return true;
-    }
-    bool read16(unsigned *v)
-    {
-        unsigned at;
-        if (!reserve(2, &at))
-            return false;
-        *v = get_le16(start + at);
-        next = at + 2;
-        return true;
-    }
-    bool read32(uint32_t *v)
-    {
-        unsigned at;
-        if (!reserve(4, &at))
-            return false;
-        *v = get_le32(start + at);
-        next = at + 4;
-        return true;
-    }
-    bool read64(uint64_t *v)
-    {
-        unsigned at;
-        if (!reserve(8, &at))
-            return false;
-        *v = uint64_t(get_le32(start + at + 4)) << 32 | get_le32(start + at);
-        next = at + 8;
-        return true;
-    }
-};
+// Radiotap fields are little-endian and aligned to their size from the
+// header start: each reader aligns, then reads through the header's cursor.
+uint16_t field16(packet_cursor &c)
+{
+    align_to(c, 2);
+    return c.le16();
+}
+uint32_t field32(packet_cursor &c)
+{
+    align_to(c, 4);
+    return c.le32();
+}
+uint64_t field64(packet_cursor &c)
+{
+    align_to(c, 8);
+    return c.le64();
+}
 
 }  // namespace
 
@@ -255,95 +230,120 @@ bool is_known_field(unsigned bit)
 }
 
 // Reads and prints one known field; false when it does not fit the header.
-// word is the presence word the bit came from.
-bool print_radiotap_field(radiotap_cursor &c, unsigned bit, uint32_t word, unsigned *kept_flags)
+// word is the presence word the bit came from. A field prints only once all
+// of it is read.
+bool print_radiotap_field(packet_cursor &c, unsigned bit, uint32_t word, unsigned *kept_flags)
 {
-    unsigned a = 0, b = 0, d = 0;
-    uint32_t w = 0;
-    uint64_t q = 0;
     switch (bit) {
-    case rt_tsft:
-        if (!c.read64(&q))
+    case rt_tsft: {
+        uint64_t q = field64(c);
+        if (c.cut)
             return false;
         pg_printf("%lluus tsft ", static_cast<unsigned long long>(q));
         return true;
-    case rt_flags:
-        if (!c.read8(&a))
+    }
+    case rt_flags: {
+        unsigned a = c.u8();
+        if (c.cut)
             return false;
         print_radiotap_flags(a);
         *kept_flags = a;
         return true;
-    case rt_rate:
-        if (!c.read8(&a))
+    }
+    case rt_rate: {
+        unsigned a = c.u8();
+        if (c.cut)
             return false;
         if (a >= 0x80 && a <= 0x8f)
             pg_printf("MCS %u ", a & 0x7f);
         else
             pg_printf("%2.1f Mb/s ", a * 0.5);
         return true;
-    case rt_channel:
-        if (!c.read16(&a) || !c.read16(&b))
+    }
+    case rt_channel: {
+        unsigned a = field16(c);
+        unsigned b = field16(c);
+        if (c.cut)
             return false;
         // The extended channel says the same with more detail.
         if ((word & (1u << rt_xchannel)) == 0)
             print_channel(a, b);
         return true;
-    case rt_fhss:
-        if (!c.read16(&a))
+    }
+    case rt_fhss: {
+        unsigned a = field16(c);
+        if (c.cut)
             return false;
         pg_printf("fhset %d fhpat %d ", a & 0xff, a >> 8);
         return true;
+    }
     case rt_dbm_signal:
     case rt_dbm_noise:
-    case rt_dbm_tx_power:
-        if (!c.read8(&a))
+    case rt_dbm_tx_power: {
+        unsigned a = c.u8();
+        if (c.cut)
             return false;
         pg_printf(bit == rt_dbm_signal  ? "%ddB signal "
                   : bit == rt_dbm_noise ? "%ddB noise "
                                         : "%ddBm tx power ",
                   int(int8_t(a)));
         return true;
-    case rt_lock_quality:
-        if (!c.read16(&a))
+    }
+    case rt_lock_quality: {
+        unsigned a = field16(c);
+        if (c.cut)
             return false;
         pg_printf("%u sq ", a);
         return true;
+    }
     case rt_tx_attenuation:
-    case rt_db_tx_attenuation:
-        if (!c.read16(&a))
+    case rt_db_tx_attenuation: {
+        unsigned a = field16(c);
+        if (c.cut)
             return false;
         pg_printf(bit == rt_tx_attenuation ? "%d tx power " : "%ddB tx power ", -int(a));
         return true;
-    case rt_antenna:
-        if (!c.read8(&a))
+    }
+    case rt_antenna: {
+        unsigned a = c.u8();
+        if (c.cut)
             return false;
         pg_printf("antenna %d ", a);
         return true;
+    }
     case rt_db_signal:
-    case rt_db_noise:
-        if (!c.read8(&a))
+    case rt_db_noise: {
+        unsigned a = c.u8();
+        if (c.cut)
             return false;
         pg_printf(bit == rt_db_signal ? "%ddB signal " : "%ddB noise ", a);
         return true;
-    case rt_rx_flags: return c.read16(&a);
-    case rt_xchannel:
-        if (!c.read32(&w) || !c.read16(&a) || !c.read8(&b) || !c.read8(&d))
+    }
+    case rt_rx_flags:
+        field16(c);
+        return !c.cut;
+    case rt_xchannel: {
+        uint32_t w = field32(c);
+        unsigned a = field16(c);
+        c.u8();  // the channel number and the maximum power are not printed
+        c.u8();
+        if (c.cut)
             return false;
         print_channel(a, w);
         return true;
-    case rt_mcs:
-        if (!c.read8(&a) || !c.read8(&b) || !c.read8(&d))
+    }
+    case rt_mcs: {
+        unsigned a = c.u8(), b = c.u8(), d = c.u8();
+        if (c.cut)
             return false;
         print_mcs(a, b, d);
         return true;
+    }
     default: {  // vendor namespace: OUI, sub-namespace, then data to skip
-        unsigned at;
-        if (!c.reserve(2, &at))
-            return false;
-        c.next = at;
-        unsigned oui0, oui1, oui2, sub, skip;
-        return c.read8(&oui0) && c.read8(&oui1) && c.read8(&oui2) && c.read8(&sub) && c.read16(&skip) &&
-               c.skip(skip);
+        align_to(c, 2);
+        c.skip(vendor_namespace_len);
+        unsigned skip = c.le16();
+        return !c.cut && c.skip(skip);
     }
     }
 }
@@ -351,11 +351,11 @@ bool print_radiotap_field(radiotap_cursor &c, unsigned bit, uint32_t word, unsig
 // Walks the fields of every presence word; returns the flags field's value
 // (0 when absent). The first unknown bit or a field that does not fit ends
 // the walk.
-unsigned print_radiotap_fields(radiotap_cursor &c, unsigned words)
+unsigned print_radiotap_fields(packet_cursor &c, unsigned words)
 {
     unsigned kept_flags = 0;
     for (unsigned i = 0; i < words; ++i) {
-        uint32_t word = get_le32(c.start + 4 + 4 * i);
+        uint32_t word = c.le32_at(radiotap_hdr::present + radiotap_hdr::word_len * i);
         for (uint32_t bits = word; bits != 0; bits &= bits - 1) {
             unsigned bit = 32 * i + unsigned(__builtin_ctz(bits));
             if (i != 0 || !is_known_field(bit)) {
@@ -375,8 +375,8 @@ unsigned print_radiotap_fields(radiotap_cursor &c, unsigned words)
 unsigned decode_after_radio_header(const pcap_pkthdr *h, const uint8_t *p, unsigned hdrlen, unsigned caplen,
                                    unsigned pad, unsigned fcs_len)
 {
-    unsigned wire = h->len > hdrlen ? h->len - hdrlen : 0;
-    return hdrlen + decode_ieee80211(p + hdrlen, wire, caplen - hdrlen, pad, fcs_len);
+    unsigned wire = length_after(h->len, hdrlen);
+    return hdrlen + decode_ieee80211(captured_from(p).at(hdrlen).here(), wire, caplen - hdrlen, pad, fcs_len);
 }
 
 unsigned truncated_radio_header(unsigned caplen)
@@ -389,37 +389,40 @@ unsigned truncated_radio_header(unsigned caplen)
 
 unsigned decode_radiotap_link(const pcap_pkthdr *h, const uint8_t *p)
 {
-    unsigned caplen = captured_length(p, h->caplen);
-    if (caplen < radiotap_fixed_len)
+    packet_cursor frame(p, h->caplen);
+    unsigned caplen = frame.limit;
+    if (caplen < radiotap_hdr::fixed)
         return truncated_radio_header(h->caplen);
-    unsigned hdrlen = get_le16(p + 2);
-    if (hdrlen > caplen || hdrlen < radiotap_fixed_len)
+    unsigned hdrlen = frame.le16_at(radiotap_hdr::length);
+    if (hdrlen > caplen || hdrlen < radiotap_hdr::fixed)
         return truncated_radio_header(h->caplen);
     // Each presence word with bit 31 set is followed by another, all inside
     // the header; the header length bounds the chain.
+    packet_cursor c = frame.sub(hdrlen);
+    constexpr unsigned first = radiotap_hdr::present, step = radiotap_hdr::word_len;
     unsigned words = 1;
-    while (get_le32(p + 4 + 4 * (words - 1)) & 0x80000000u) {
-        if (4 + 4 * (words + 1) > hdrlen)
+    while (c.le32_at(first + step * (words - 1)) & radiotap_hdr::more_words) {
+        if (first + step * words + step > hdrlen)
             return truncated_radio_header(h->caplen);
         ++words;
     }
-    radiotap_cursor c{p, 0, hdrlen};
-    c.skip(radiotap_fixed_len + 4 * (words - 1));
+    c.seek(radiotap_hdr::fixed + step * (words - 1));
     unsigned flags = print_radiotap_fields(c, words);
     return decode_after_radio_header(h, p, hdrlen, caplen, (flags & radiotap_flag_data_pad) ? 1 : 0,
-                                     (flags & radiotap_flag_fcs) ? 4 : 0);
+                                     (flags & radiotap_flag_fcs) ? radiotap_fcs_len : 0);
 }
 
 unsigned decode_avs(const uint8_t *p, unsigned length, unsigned caplen)
 {
-    unsigned cap = captured_length(p, caplen);
-    if (cap < avs_fixed_len)
+    packet_cursor frame(p, caplen);
+    unsigned cap = frame.limit;
+    if (cap < avs_hdr::fixed)
         return truncated_radio_header(caplen);
-    uint32_t hdrlen = get_u32(p + 4);
-    if (hdrlen < avs_fixed_len || hdrlen > cap)
+    uint32_t hdrlen = frame.u32_at(avs_hdr::length);
+    if (hdrlen < avs_hdr::fixed || hdrlen > cap)
         return truncated_radio_header(caplen);
-    unsigned wire = length > hdrlen ? length - hdrlen : 0;
-    return hdrlen + decode_ieee80211(p + hdrlen, wire, cap - hdrlen, 0, 0);
+    unsigned wire = length_after(length, hdrlen);
+    return hdrlen + decode_ieee80211(frame.at(hdrlen).here(), wire, cap - hdrlen, 0, 0);
 }
 
 unsigned decode_avs_link(const pcap_pkthdr *h, const uint8_t *p)
@@ -429,10 +432,11 @@ unsigned decode_avs_link(const pcap_pkthdr *h, const uint8_t *p)
 
 unsigned decode_prism_link(const pcap_pkthdr *h, const uint8_t *p)
 {
-    unsigned caplen = captured_length(p, h->caplen);
-    if (caplen < 4)
+    packet_cursor frame(p, h->caplen);
+    unsigned caplen = frame.limit;
+    if (caplen < prism_first_word)
         return truncated_radio_header(h->caplen);
-    uint32_t first = get_u32(p);
+    uint32_t first = frame.u32_at(avs_hdr::version);
     if (first == avs_version_1 || first == avs_version_2)
         return decode_avs(p, h->len, h->caplen);
     if (caplen < prism_header_len)

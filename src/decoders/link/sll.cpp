@@ -4,6 +4,7 @@
 #include <pcap/pcap.h>
 
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 #include "framework/ethertype.h"
 #include "framework/vocab.h"
 #include "names/names.h"
@@ -20,14 +21,36 @@ constexpr code_table sll_packet_type_names[] = {
 };
 
 constexpr unsigned loopback_header_len = 4;
-constexpr unsigned sll_header_len = 16;
-constexpr unsigned sll2_header_len = 20;
-constexpr unsigned vlan_tag_len = 4;
+constexpr uint32_t loopback_swapped_mask = 0xffff0000;
+// Version 1: packet type, address type, address length, eight address bytes
+// and the protocol.
+namespace sll_hdr {
+constexpr unsigned packet_type = 0;
+constexpr unsigned address_length = 4;
+constexpr unsigned address = 6;
+constexpr unsigned protocol = 14;
+constexpr unsigned len = 16;
+}  // namespace sll_hdr
+// Version 2: protocol, reserved, interface index, address type, packet type,
+// address length (one byte) and the address.
+namespace sll2_hdr {
+constexpr unsigned protocol = 0;
+constexpr unsigned ifindex = 4;
+constexpr unsigned packet_type = 10;
+constexpr unsigned address_length = 11;
+constexpr unsigned address = 12;
+constexpr unsigned len = 20;
+}  // namespace sll2_hdr
+// A VLAN tag: the tag control word, then the inner protocol.
+namespace vlan_tag {
+constexpr unsigned tci = 0;
+constexpr unsigned protocol = 2;
+constexpr unsigned len = 4;
+}  // namespace vlan_tag
+constexpr unsigned mac_address_len = 6;
 constexpr unsigned max_8023_length = ethertype_max_8023_length;
 constexpr unsigned sll_proto_novell = 1;
 constexpr unsigned sll_proto_llc = 4;
-
-unsigned less(unsigned length, unsigned n) { return length > n ? length - n : 0; }
 
 void print_loopback_line(unsigned family, unsigned length)
 {
@@ -48,9 +71,17 @@ struct cooked_header {
     uint32_t ifindex;
 };
 
-cooked_header sll_fields(const uint8_t *p)
+// The header is captured.
+cooked_header sll_fields(packet_cursor h)
 {
-    return {get_u16(p), get_u16(p + 4), p + 6, get_u16(p + 14), false, 0};
+    return {h.u16_at(sll_hdr::packet_type), h.u16_at(sll_hdr::address_length), h.at(sll_hdr::address).here(),
+            h.u16_at(sll_hdr::protocol), false, 0};
+}
+
+cooked_header sll2_fields(packet_cursor h)
+{
+    return {h.u8_at(sll2_hdr::packet_type), h.u8_at(sll2_hdr::address_length), h.at(sll2_hdr::address).here(),
+            h.u16_at(sll2_hdr::protocol), true, h.u32_at(sll2_hdr::ifindex)};
 }
 
 void print_sll_line(const cooked_header &c, unsigned length)
@@ -58,7 +89,7 @@ void print_sll_line(const cooked_header &c, unsigned length)
     pg_printf("%3s ", code_to_name(sll_packet_type_names, "?", c.packet_type));
     if (c.has_ifindex)
         pg_printf("ifindex %u ", c.ifindex);
-    if (c.address_length == 6)
+    if (c.address_length == mac_address_len)
         pg_printf("%s ", mac_to_name(c.address));
     if (ctx()->quiet != 0)
         return;
@@ -84,39 +115,41 @@ int decode_sll_payload(const uint8_t *&p, unsigned proto, unsigned &length, unsi
             return proto == sll_proto_llc && decode_llc(p, length, caplen, nullptr, nullptr) != 0;
         if (proto != ethertype_vlan)
             return decode_ethertype(o, uint16_t(proto), p, length, caplen);
-        if (caplen < vlan_tag_len || length < vlan_tag_len) {
+        if (caplen < vlan_tag::len || length < vlan_tag::len) {
             print_truncated("vlan");
             return 1;
         }
-        unsigned tci = get_u16(p);
+        packet_cursor tag(p, vlan_tag::len);
+        unsigned tci = tag.u16_at(vlan_tag::tci);
         if (o->print_link_header)
             pg_printf("vlan %u, p %u%s, ", tci & 0xfff, tci >> 13, (tci & 0x1000) ? ", CFI" : "");
-        proto = get_u16(p + 2);
+        proto = tag.u16_at(vlan_tag::protocol);
         if (proto <= max_8023_length)
             proto = sll_proto_llc;
         if (o->quiet == 0)
             pg_printf("ethertype %s, ", code_to_name(ethertype_names, "Unknown", proto));
-        p += vlan_tag_len;
-        length -= vlan_tag_len;
-        caplen -= vlan_tag_len;
+        p = tag.at(vlan_tag::len).here();
+        length -= vlan_tag::len;
+        caplen -= vlan_tag::len;
     }
 }
 }  // namespace
 
 unsigned decode_loopback_link(const pcap_pkthdr *h, const uint8_t *p)
 {
-    unsigned caplen = captured_length(p, h->caplen);
+    packet_cursor frame(p, h->caplen);
+    unsigned caplen = frame.limit;
     if (caplen < loopback_header_len) {
         print_truncated("null");
         return loopback_header_len;
     }
-    uint32_t family = get_host32(p);
-    if ((family & 0xffff0000) != 0)
+    uint32_t family = host32_at(frame, 0);
+    if ((family & loopback_swapped_mask) != 0)
         family = __builtin_bswap32(family);
     if (ctx()->print_link_header)
         print_loopback_line(family, h->len);
-    const uint8_t *payload = p + loopback_header_len;
-    unsigned length = less(h->len, loopback_header_len);
+    const uint8_t *payload = frame.at(loopback_header_len).here();
+    unsigned length = length_after(h->len, loopback_header_len);
     switch (family) {
     case 2:
         decode_ipv4(ctx(), payload, length);
@@ -159,13 +192,13 @@ unsigned decode_ipv6_link(const pcap_pkthdr *h, const uint8_t *p) { return decod
 
 namespace {
 // Both cooked versions once the header of hdrlen bytes is known captured.
-unsigned decode_cooked(const pcap_pkthdr *h, const uint8_t *p, const cooked_header &c, unsigned hdrlen,
-                       unsigned caplen)
+unsigned decode_cooked(const pcap_pkthdr *h, const packet_cursor &frame, const cooked_header &c, unsigned hdrlen)
 {
+    unsigned caplen = frame.limit;
     if (ctx()->print_link_header)
         print_sll_line(c, h->len);
-    const uint8_t *payload = p + hdrlen;
-    unsigned length = less(h->len, hdrlen);
+    const uint8_t *payload = frame.at(hdrlen).here();
+    unsigned length = length_after(h->len, hdrlen);
     unsigned capleft = caplen - hdrlen;
     if (decode_sll_payload(payload, c.protocol, length, capleft) != 0)
         return hdrlen;
@@ -179,23 +212,20 @@ unsigned decode_cooked(const pcap_pkthdr *h, const uint8_t *p, const cooked_head
 
 unsigned decode_sll_link(const pcap_pkthdr *h, const uint8_t *p)
 {
-    unsigned caplen = captured_length(p, h->caplen);
-    if (caplen < sll_header_len) {
+    packet_cursor frame(p, h->caplen);
+    if (!frame.has(sll_hdr::len)) {
         print_truncated("sll");
-        return caplen;
+        return frame.limit;
     }
-    return decode_cooked(h, p, sll_fields(p), sll_header_len, caplen);
+    return decode_cooked(h, frame, sll_fields(frame), sll_hdr::len);
 }
 
-// Version 2: protocol, reserved, interface index, address type, packet type,
-// address length (one byte) and the address.
 unsigned decode_sll2_link(const pcap_pkthdr *h, const uint8_t *p)
 {
-    unsigned caplen = captured_length(p, h->caplen);
-    if (caplen < sll2_header_len) {
+    packet_cursor frame(p, h->caplen);
+    if (!frame.has(sll2_hdr::len)) {
         print_truncated("sll2");
-        return caplen;
+        return frame.limit;
     }
-    cooked_header c{get_u8(p + 10), get_u8(p + 11), p + 12, get_u16(p), true, get_u32(p + 4)};
-    return decode_cooked(h, p, c, sll2_header_len, caplen);
+    return decode_cooked(h, frame, sll2_fields(frame), sll2_hdr::len);
 }

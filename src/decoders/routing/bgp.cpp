@@ -2,6 +2,10 @@
 // capabilities, UPDATE, NOTIFICATION, KEEPALIVE and ROUTE-REFRESH.
 #include "decoders/decoders.h"
 #include "decoders/routing/bgp_parts.h"
+#include "framework/cursor.h"
+#include "framework/headers.h"
+#include "framework/text_builder.h"
+#include "framework/tlv.h"
 #include "framework/vocab.h"
 #include "names/names.h"
 
@@ -95,11 +99,56 @@ constexpr code_table bgp_capability_error_names[] = {
     {0, nullptr},
 };
 
-constexpr unsigned header_len = 19;
+// The message header: the marker, the length (header included) and the type.
+namespace bgp_hdr {
+constexpr unsigned length = 16;
+constexpr unsigned type = 18;
+constexpr unsigned len = 19;
 constexpr unsigned marker_len = 16;
-constexpr unsigned open_fixed = 29;
-constexpr unsigned notification_fixed = 21;
-constexpr unsigned route_refresh_len = 23;
+}  // namespace bgp_hdr
+constexpr uint8_t bgp_marker[bgp_hdr::marker_len] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                     0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+
+// OPEN, from the message start; the optional parameters follow the fixed part.
+namespace open_msg {
+constexpr unsigned version = 19;
+constexpr unsigned my_as = 20;
+constexpr unsigned hold_time = 22;
+constexpr unsigned identifier = 24;
+constexpr unsigned params_len = 28;
+constexpr unsigned fixed = 29;
+}  // namespace open_msg
+
+// NOTIFICATION, from the message start; the cease data follows the subcode.
+namespace notification {
+constexpr unsigned code = 19;
+constexpr unsigned subcode = 20;
+constexpr unsigned fixed = 21;
+constexpr unsigned afi = 21;
+constexpr unsigned safi = 23;
+constexpr unsigned max_prefixes = 24;
+constexpr unsigned max_prefixes_len = 28;
+}  // namespace notification
+
+// ROUTE-REFRESH, from the message start.
+namespace route_refresh {
+constexpr unsigned afi = 19;
+constexpr unsigned safi = 22;
+constexpr unsigned len = 23;
+}  // namespace route_refresh
+
+// Multiprotocol capability value: AFI, a reserved byte, SAFI.
+constexpr unsigned mp_cap_safi = 3;
+constexpr unsigned mp_cap_len = 4;
+// Graceful restart: flags and time, then one AFI/SAFI/flags tuple per family.
+constexpr unsigned restart_tuple_len = 4;
+constexpr unsigned restart_time_mask = 0xfff;
+constexpr unsigned restart_flag_r = 0x8000;
+constexpr unsigned restart_forwarding = 0x80;
+constexpr unsigned as4_cap_len = 4;
+// Optional parameters and capabilities: type and length bytes, the length
+// counting the value only.
+constexpr tlv_layout bgp_param_layout = {2, tlv_read_8_8, false, 1, 1, -1, -1};
 
 enum : unsigned {
     msg_open = 1,
@@ -127,37 +176,39 @@ const char *safi_text(unsigned safi) { return code_to_name(bgp_safi_names, "Unkn
 
 // --- OPEN ------------------------------------------------------------------------
 
-void print_graceful_restart(const uint8_t *v, unsigned len)
+void print_graceful_restart(packet_cursor v)
 {
-    unsigned word = get_u16(v);
-    pg_printf("\n\t\tRestart Flags: [%s], Restart Time %us", (word & 0x8000) ? "R" : "none", word & 0xfff);
-    for (unsigned off = 2; len - off >= 4; off += 4) {
-        const uint8_t *t = v + off;
-        pg_printf("\n\t\t  AFI %s (%u), SAFI %s (%u), Forwarding state preserved: %s", afi_text(get_u16(t)),
-                  get_u16(t), safi_text(get_u8(t + 2)), get_u8(t + 2), (get_u8(t + 3) & 0x80) ? "yes" : "no");
+    unsigned word = v.u16();
+    pg_printf("\n\t\tRestart Flags: [%s], Restart Time %us", (word & restart_flag_r) ? "R" : "none",
+              word & restart_time_mask);
+    while (v.left() >= restart_tuple_len) {
+        unsigned afi = v.u16(), safi = v.u8(), flags = v.u8();
+        pg_printf("\n\t\t  AFI %s (%u), SAFI %s (%u), Forwarding state preserved: %s", afi_text(afi), afi,
+                  safi_text(safi), safi, (flags & restart_forwarding) ? "yes" : "no");
     }
 }
 
 // A capability's value, captured and inside its parameter.
-void print_capability_value(unsigned code, const uint8_t *v, unsigned len)
+void print_capability_value(unsigned code, packet_cursor v)
 {
+    unsigned len = v.length;
     switch (code) {
     case cap_multiprotocol:
-        if (len < 4)
+        if (len < mp_cap_len)
             pg_printf("\n\t\tinvalid len");
         else
-            pg_printf("\n\t\tAFI %s (%u), SAFI %s (%u)", afi_text(get_u16(v)), get_u16(v), safi_text(get_u8(v + 3)),
-                      get_u8(v + 3));
+            pg_printf("\n\t\tAFI %s (%u), SAFI %s (%u)", afi_text(v.u16_at(0)), v.u16_at(0),
+                      safi_text(v.u8_at(mp_cap_safi)), v.u8_at(mp_cap_safi));
         break;
     case cap_graceful_restart:
         if (len < 2)
             pg_printf("\n\t\tinvalid len");
         else
-            print_graceful_restart(v, len);
+            print_graceful_restart(v);
         break;
     case cap_as4:
-        if (len == 4)
-            pg_printf("\n\t\t 4 Byte AS %s", as_to_text(get_u32(v)));
+        if (len == as4_cap_len)
+            pg_printf("\n\t\t 4 Byte AS %s", as_to_text(v.u32_at(0)));
         break;
     case cap_route_refresh:
     case cap_route_refresh_cisco:
@@ -165,63 +216,64 @@ void print_capability_value(unsigned code, const uint8_t *v, unsigned len)
     default:
         pg_printf("\n\t\tno decoder for Capability %u", code);
         if (ctx()->verbose <= 1)
-            print_unknown_data(v, "\n\t\t", int(len));
+            print_unknown_data(v.base, "\n\t\t", int(len));
         break;
     }
     if (ctx()->verbose >= 2 && len != 0)
-        print_unknown_data(v, "\n\t\t", int(len));
+        print_unknown_data(v.base, "\n\t\t", int(len));
 }
 
 // The capabilities of one parameter's value; a capability that does not fit
 // the parameter ends them with the marker.
-void print_capabilities(const uint8_t *v, unsigned len)
+void print_capabilities(const packet_cursor &v)
 {
-    for (unsigned off = 0; off < len;) {
-        const uint8_t *c = v + off;
-        if (len - off < 2 || !bytes_available(c, 2)) {
+    tlv_walker w(v, bgp_param_layout);
+    tlv_element e;
+    for (tlv_status s; (s = w.next(e)) != tlv_status::end;) {
+        if (e.header_read)
+            pg_printf("\n\t      %s (%u), length: %u", code_to_name(bgp_capability_names, "Unknown", e.type), e.type,
+                      e.declared);
+        if (s != tlv_status::ok) {
             print_truncated("BGP");
             return;
         }
-        unsigned code = get_u8(c), cap_len = get_u8(c + 1);
-        pg_printf("\n\t      %s (%u), length: %u", code_to_name(bgp_capability_names, "Unknown", code), code, cap_len);
-        if (cap_len > len - off - 2 || !bytes_available(c + 2, cap_len)) {
-            print_truncated("BGP");
-            return;
-        }
-        print_capability_value(code, c + 2, cap_len);
-        off += 2 + cap_len;
+        print_capability_value(e.type, e.value_cursor());
     }
 }
 
-void print_open(const uint8_t *m, unsigned length)
+void print_open(packet_cursor &msg)
 {
-    if (length < open_fixed || !bytes_available(m, open_fixed)) {
+    if (!msg.has(open_msg::fixed)) {
         print_truncated("BGP");
         return;
     }
-    pg_printf("\n\t  Version %d, ", get_u8(m + 19));
-    pg_printf("my AS %s, ", as_to_text(get_u16(m + 20)));
-    pg_printf("Holdtime %us, ", get_u16(m + 22));
-    pg_printf("ID %s", ipv4_to_name(m + 24));
-    unsigned params_len = get_u8(m + 28);
+    pg_printf("\n\t  Version %d, ", msg.u8_at(open_msg::version));
+    pg_printf("my AS %s, ", as_to_text(msg.u16_at(open_msg::my_as)));
+    pg_printf("Holdtime %us, ", msg.u16_at(open_msg::hold_time));
+    pg_printf("ID %s", ipv4_to_name(msg.bytes_at(open_msg::identifier, ipv4_address_len)));
+    unsigned params_len = msg.u8_at(open_msg::params_len);
     pg_printf("\n\t  Optional parameters, length: %u", params_len);
-    if (length < open_fixed + params_len)
+    if (msg.length < open_msg::fixed + params_len)
         return;
-    const uint8_t *params = m + open_fixed;
+    // A parameter header is read where it is captured: with one byte of the
+    // parameters left, its length byte lies past them and only tells that the
+    // parameter does not fit.
+    packet_cursor params = captured_from(msg.at(open_msg::fixed).here());
     for (unsigned off = 0; off < params_len;) {
-        const uint8_t *p = params + off;
-        if (!bytes_available(p, 2)) {
+        if (!params.has_at(off, 2)) {
             print_truncated("BGP");
             return;
         }
-        unsigned type = get_u8(p), len = get_u8(p + 1);
+        unsigned type = params.u8_at(off), len = params.u8_at(off + 1);
         if (off + 2 + len > params_len) {
             pg_printf("\n\t     Option %d, length: %u", type, len);
             return;
         }
         pg_printf("\n\t    Option %s (%u), length: %u", code_to_name(bgp_param_names, "Unknown", type), type, len);
+        params.seek(off + 2);
+        packet_cursor value = params.sub(len);
         if (type == param_capabilities)
-            print_capabilities(p + 2, len);
+            print_capabilities(value);
         else
             pg_printf("\n\t      no decoder for option %u", type);
         off += 2 + len;
@@ -251,122 +303,122 @@ void print_update_routes(const uint8_t *p, unsigned left)
     }
 }
 
-void print_update(const uint8_t *m, unsigned length)
+// The message is captured whole: the cursor runs short only where a length
+// field points past the message.
+void print_update(packet_cursor &msg)
 {
-    // Offsets inside the message, which is captured whole.
-    unsigned off = header_len;
-    if (length < off + 2) {
+    msg.seek(bgp_hdr::len);
+    unsigned withdrawn = msg.u16();
+    if (msg.cut) {
         print_truncated("BGP");
         return;
     }
-    unsigned withdrawn = get_u16(m + off);
-    off += 2;
     if (withdrawn != 0) {
-        if (withdrawn > length - off) {
+        if (!msg.skip(withdrawn)) {
             print_truncated("BGP");
             return;
         }
         pg_printf("\n\t  Withdrawn routes: %d bytes", int(withdrawn));
-        off += withdrawn;
     }
-    if (length - off < 2) {
+    unsigned attrs_len = msg.u16();
+    if (msg.cut || attrs_len > msg.left()) {
         print_truncated("BGP");
         return;
     }
-    unsigned attrs_len = get_u16(m + off);
-    off += 2;
-    if (attrs_len > length - off) {
-        print_truncated("BGP");
-        return;
-    }
-    if (withdrawn == 0 && attrs_len == 0 && off == length) {
+    if (withdrawn == 0 && attrs_len == 0 && msg.at_end()) {
         pg_printf("\n\t  End-of-Rib Marker (empty NLRI)");
         return;
     }
-    for (unsigned end = off + attrs_len; off < end;) {
-        unsigned used = print_bgp_attribute_entry(m + off, end - off);
+    for (packet_cursor attrs = msg.sub(attrs_len); !attrs.at_end();) {
+        unsigned used = print_bgp_attribute_entry(attrs.here(), attrs.left());
         if (used == 0) {
             print_truncated("BGP");
             return;
         }
-        off += used;
+        attrs.skip(used);
     }
-    if (off < length)
-        print_update_routes(m + off, length - off);
+    if (!msg.at_end())
+        print_update_routes(msg.here(), msg.left());
 }
 
 // --- NOTIFICATION and ROUTE-REFRESH ------------------------------------------------
 
-void print_notification(const uint8_t *m, unsigned length)
+const code_table *notification_subcodes(unsigned code)
 {
-    if (!bytes_available(m, notification_fixed)) {
-        print_truncated("BGP");
-        return;
-    }
-    if (length <= 20)
-        return;
-    unsigned code = get_u8(m + 19), subcode = get_u8(m + 20);
-    pg_printf(", %s (%u)", code_to_name(bgp_error_names, "Unknown Error", code), code);
-    const code_table *subcodes = nullptr;
     switch (code) {
-    case error_header: subcodes = bgp_header_error_names; break;
-    case error_open: subcodes = bgp_open_error_names; break;
-    case error_update: subcodes = bgp_update_error_names; break;
-    case error_cease: subcodes = bgp_cease_names; break;
-    case error_capability:
-        pg_printf(" subcode %s (%u)", code_to_name(bgp_capability_error_names, "Unknown", subcode), subcode);
-        return;
-    default: return;
-    }
-    pg_printf(", subcode %s (%u)", code_to_name(subcodes, "Unknown", subcode), subcode);
-    if (code == error_cease && subcode == cease_max_prefixes && length >= 28) {
-        if (!bytes_available(m + 21, 7)) {
-            print_truncated("BGP");
-            return;
-        }
-        pg_printf(", AFI %s (%u), SAFI %s (%u), Max Prefixes: %u", afi_text(get_u16(m + 21)), get_u16(m + 21),
-                  safi_text(get_u8(m + 23)), get_u8(m + 23), get_u32(m + 24));
+    case error_header: return bgp_header_error_names;
+    case error_open: return bgp_open_error_names;
+    case error_update: return bgp_update_error_names;
+    case error_cease: return bgp_cease_names;
+    default: return nullptr;
     }
 }
 
-void print_route_refresh(const uint8_t *m, unsigned length)
+// A message shorter than its fixed part is marked only where the capture
+// also ends before it; otherwise its fields are left out.
+bool short_message(const packet_cursor &msg, unsigned fixed)
 {
-    if (!bytes_available(m, route_refresh_len)) {
+    if (msg.length >= fixed)
+        return false;
+    if (!captured_from(msg.base).has(fixed))
         print_truncated("BGP");
+    return true;
+}
+
+void print_notification(packet_cursor &msg)
+{
+    if (short_message(msg, notification::fixed))
+        return;
+    unsigned code = msg.u8_at(notification::code), subcode = msg.u8_at(notification::subcode);
+    pg_printf(", %s (%u)", code_to_name(bgp_error_names, "Unknown Error", code), code);
+    if (code == error_capability) {
+        pg_printf(" subcode %s (%u)", code_to_name(bgp_capability_error_names, "Unknown", subcode), subcode);
         return;
     }
-    if (length < route_refresh_len)
+    const code_table *subcodes = notification_subcodes(code);
+    if (subcodes == nullptr)
         return;
-    pg_printf("\n\t  AFI %s (%u), SAFI %s (%u)", afi_text(get_u16(m + 19)), get_u16(m + 19), safi_text(get_u8(m + 22)),
-              get_u8(m + 22));
+    pg_printf(", subcode %s (%u)", code_to_name(subcodes, "Unknown", subcode), subcode);
+    if (code == error_cease && subcode == cease_max_prefixes && msg.length >= notification::max_prefixes_len)
+        pg_printf(", AFI %s (%u), SAFI %s (%u), Max Prefixes: %u", afi_text(msg.u16_at(notification::afi)),
+                  msg.u16_at(notification::afi), safi_text(msg.u8_at(notification::safi)),
+                  msg.u8_at(notification::safi), msg.u32_at(notification::max_prefixes));
+}
+
+void print_route_refresh(packet_cursor &msg)
+{
+    if (short_message(msg, route_refresh::len))
+        return;
+    pg_printf("\n\t  AFI %s (%u), SAFI %s (%u)", afi_text(msg.u16_at(route_refresh::afi)),
+              msg.u16_at(route_refresh::afi), safi_text(msg.u8_at(route_refresh::safi)),
+              msg.u8_at(route_refresh::safi));
     if (ctx()->verbose >= 2)
-        print_unknown_data(m, "\n\t  ", int(length));
+        print_unknown_data(msg.base, "\n\t  ", int(msg.length));
 }
 
 // One message, captured whole.
-void print_message(const uint8_t *m, unsigned length)
+void print_message(packet_cursor msg)
 {
-    unsigned type = get_u8(m + 18);
-    pg_printf("\n\t%s Message (%u), length: %u", code_to_name(bgp_message_names, "Unknown", type), type, length);
+    unsigned type = msg.u8_at(bgp_hdr::type);
+    pg_printf("\n\t%s Message (%u), length: %u", code_to_name(bgp_message_names, "Unknown", type), type, msg.length);
     switch (type) {
-    case msg_open: print_open(m, length); break;
-    case msg_update: print_update(m, length); break;
-    case msg_notification: print_notification(m, length); break;
+    case msg_open: print_open(msg); break;
+    case msg_update: print_update(msg); break;
+    case msg_notification: print_notification(msg); break;
     case msg_keepalive: break;
-    case msg_route_refresh: print_route_refresh(m, length); break;
+    case msg_route_refresh: print_route_refresh(msg); break;
     default:
         pg_printf("\n\t  no Message %u decoder", type);
-        print_unknown_data(m, "\n\t  ", int(length));
+        print_unknown_data(msg.base, "\n\t  ", int(msg.length));
         break;
     }
 }
 
-bool is_marker(const uint8_t *p)
+// A message the capture does not hold whole: its marker, named by what is known.
+void print_message_cut(const text_span &tag)
 {
-    for (unsigned i = 0; i < marker_len; ++i)
-        if (get_u8(p + i) != 0xff)
-            return false;
-    return true;
+    pg_printf("\n");
+    print_truncated(tag.c_str());
 }
 }  // namespace
 
@@ -375,39 +427,42 @@ void decode_bgp(const uint8_t *p, unsigned length)
     pg_printf(": BGP, length: %u", length);
     if (ctx()->verbose == 0)
         return;
-    const uint8_t *end = p + captured_length(p, length);
-    const uint8_t *start = p;
-    while (p < end) {
-        if (get_u8(p) != 0xff) {
-            ++p;
+    // The segment's captured bytes, searched for message markers.
+    packet_cursor seg(p, length);
+    unsigned start = 0;
+    for (unsigned at = 0; at < seg.limit;) {
+        if (seg.u8_at(at) != 0xff) {
+            ++at;
             continue;
         }
-        if (!bytes_available_until(p, marker_len, end))
+        if (!seg.has_at(at, bgp_hdr::marker_len))
             return;
-        if (!is_marker(p)) {
-            ++p;
+        if (!seg.equals_at(at, bgp_marker, bgp_hdr::marker_len)) {
+            ++at;
             continue;
         }
-        if (!bytes_available_until(p, header_len, end)) {
-            pg_printf(" ");
-            print_truncated("BGP");
+        if (!seg.has_at(at, bgp_hdr::len)) {
+            print_truncated_spaced("BGP");
             return;
         }
-        if (p != start) {
-            pg_printf(" ");
-            print_truncated("BGP");
-        }
-        unsigned msg_len = get_u16(p + 16);
-        if (msg_len < header_len) {
-            pg_printf("\n[|BGP Bogus header length %u < %u]", msg_len, header_len);
+        if (at != start)
+            print_truncated_spaced("BGP");
+        packet_cursor msg = seg.at(at);
+        unsigned msg_len = msg.u16_at(bgp_hdr::length);
+        if (msg_len < bgp_hdr::len) {
+            text_builder<64> tag;
+            tag.addf("BGP Bogus header length %u < %u", msg_len, bgp_hdr::len);
+            print_message_cut(tag);
             return;
         }
-        if (!bytes_available_until(p, msg_len, end)) {
-            pg_printf("\n[|BGP %s]", code_to_name(bgp_message_names, "Unknown Message Type", get_u8(p + 18)));
+        if (!msg.has(msg_len)) {
+            text_builder<64> tag;
+            tag.addf("BGP %s", code_to_name(bgp_message_names, "Unknown Message Type", msg.u8_at(bgp_hdr::type)));
+            print_message_cut(tag);
             return;
         }
-        print_message(p, msg_len);
-        p += msg_len;
-        start = p;
+        print_message(msg.sub(msg_len));
+        at += msg_len;
+        start = at;
     }
 }

@@ -58,13 +58,9 @@ bool bgp_nlri_has_path_ids(bgp_prefix_decoder decode, const uint8_t *p, unsigned
 int decode_bgp_nlri_item(bgp_prefix_decoder decode, bool path_id, const uint8_t *p, unsigned item_len, char *buf,
                          size_t size);
 
-// A route distinguisher (8 captured bytes) as text; a static buffer.
+// A route distinguisher (8 captured bytes, or a copy of them) as text; a
+// static buffer.
 const char *rd_to_text(const uint8_t *rd);
 // An AS number, dotted with -b above 65535; a few rotating static buffers,
 // so one line may hold several.
 const char *as_to_text(uint32_t as);
-// A 32- or 128-bit address, empty when not captured; other lengths say so.
-const char *vpn_address_to_text(const uint8_t *p, unsigned bits);
-// Appends ", Source %s" and ", Group %s" from the source/group pair at p to
-// buf; returns the pair's size in bytes.
-unsigned sg_to_text(const uint8_t *p, char *buf, size_t size);

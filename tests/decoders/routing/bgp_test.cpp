@@ -200,6 +200,21 @@ static fixture_set bgp_message_fixtures({
          "\n\t      32-Bit AS Number (65), length: 4[|BGP]"
          "\n\t     Option 2, length: 9"
          "\n\tOpen Message (1), length: 26[|BGP]\n"},
+    // The last parameter header has only its type inside the parameters: its
+    // length byte is the next message's first marker byte, and only says the
+    // parameter does not fit. The next message still decodes.
+    {"bgp_open_header_at_message_end", DLT_EN10MB, "-n -v -K",
+     {segment(open(R"(
+            02 01 41              # capabilities, 1 byte: no room for a capability header
+            02                    # a parameter type, and the message ends
+          )") + keepalive)},
+     carrier(52) +
+         "\n\tOpen Message (1), length: 33"
+         "\n\t  Version 4, my AS 65000, Holdtime 180s, ID 192.0.2.1"
+         "\n\t  Optional parameters, length: 4"
+         "\n\t    Option Capabilities Advertisement (2), length: 1[|BGP]"
+         "\n\t     Option 2, length: 255"
+         "\n\tKeepalive Message (4), length: 19\n"},
     {"bgp_update_v1", DLT_EN10MB, "-n -v -K", {segment(update_ipv4)},
      carrier(98) + update_ipv4_text +
          "\n\t    0x0000:  abcd"
