@@ -401,10 +401,10 @@ int print_word_list(unsigned type, packet_cursor v)
 
 // --- extended communities -------------------------------------------------------
 
-// The float is read from the value's first four bytes, as it always has been.
+// A two-byte AS, then the bandwidth as a float in bytes per second.
 void print_bandwidth(packet_cursor &c)
 {
-    float bytes_per_second = std::bit_cast<float>(c.u32_at(ext_comm::value));
+    float bytes_per_second = std::bit_cast<float>(c.u32_at(ext_comm::as2_assigned));
     pg_printf(": bandwidth: %.3f Mbps", double(bytes_per_second * 8 / 1000000));
 }
 

@@ -489,7 +489,7 @@ static fixture_set bgp_attribute_fixtures({
             0002 fde8 00000064    # target, 2-byte AS
             0102 0a000001 0064    # target, address
             0202 00010000 0007    # target, 4-byte AS
-            4004 4cee6b28 0000    # link bandwidth, 125000000 bytes/s
+            4004 fde8 4cee6b28    # link bandwidth: AS 65000, 125000000 bytes/s
             0306 00000000 0501    # OSPF route type: area 0, external, type 2
             800a 05 00 05dc 0000  # layer-2 info: Ethernet, MTU 1500
             0009 fde8 00000000    # source AS
