@@ -126,8 +126,9 @@ struct producer {
         while (!has_room(n)) {
             if (state.abandoned.load())
                 return false;
-            publish(true);
+            // Waiting first, so that the decoder it wakes goes on.
             state.reader_waiting.store(1);
+            publish(true);
             pthread_mutex_lock(&lock);
             while (!has_room(n) && !state.abandoned.load())
                 pthread_cond_wait(&wake, &lock);
@@ -286,11 +287,14 @@ struct consumer {
         known_head = state.head.load(std::memory_order_acquire);
         return tail != known_head;
     }
-    // Enough queued to be worth waking for, or a source that may block.
+    // Enough queued to be worth waking for: a source that may block hands
+    // on each packet, and a reader waiting for room everything it has.
     bool filled()
     {
         known_head = state.head.load(std::memory_order_acquire);
-        return known_head - tail >= (args.src.may_block ? 1 : wake_fill);
+        if (known_head == tail)
+            return false;
+        return args.src.may_block || known_head - tail >= wake_fill || state.reader_waiting.load();
     }
     // Waits for a packet or the end; false at the end or on a stop.
     bool wait_data()
