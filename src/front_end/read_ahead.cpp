@@ -27,8 +27,9 @@ constexpr size_t release_step = ring_size / 16;
 constexpr size_t claim_distance = size_t(16) << 10;
 // A packet larger than this is handed over from the reader's own buffer.
 constexpr size_t largest_copied = ring_size / 8;
-// Spins before the decoder sleeps on an empty ring; a slow source (a pipe,
-// compressed data) then rarely costs a wake-up per packet.
+// Spins before the decoder sleeps on an empty ring fed by a source that may
+// block (a pipe, compressed data), which then rarely costs a wake-up per
+// packet.
 constexpr int empty_spins = 200;
 // A decoder that emptied the ring of a plain file sleeps until this much is
 // queued: chasing the reader's head would pull every line across while it
