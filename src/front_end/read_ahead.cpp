@@ -27,9 +27,14 @@ constexpr size_t release_step = ring_size / 16;
 constexpr size_t claim_distance = size_t(16) << 10;
 // A packet larger than this is handed over from the reader's own buffer.
 constexpr size_t largest_copied = ring_size / 8;
-// Spins before the decoder sleeps on an empty ring; a slow source (a pipe,
-// compressed data) then rarely costs a wake-up per packet.
+// Spins before the decoder sleeps on an empty ring fed by a source that may
+// block (a pipe, compressed data), which then rarely costs a wake-up per
+// packet.
 constexpr int empty_spins = 200;
+// A decoder that emptied the ring of a plain file sleeps until this much is
+// queued: chasing the reader's head would pull every line across while it
+// is being written, and slow the reader down.
+constexpr size_t wake_fill = ring_size / 2;
 // The reader makes its packets visible in batches, or one by one when the
 // next read may block (a pipe), so that -l shows each packet as it comes.
 constexpr unsigned publish_packets = 32;
@@ -122,9 +127,9 @@ struct producer {
         while (!has_room(n)) {
             if (state.abandoned.load())
                 return false;
-            if (published != head)
-                publish();
+            // Waiting first, so that the decoder it wakes goes on.
             state.reader_waiting.store(1);
+            publish(true);
             pthread_mutex_lock(&lock);
             while (!has_room(n) && !state.abandoned.load())
                 pthread_cond_wait(&wake, &lock);
@@ -133,13 +138,19 @@ struct producer {
         }
         return !state.abandoned.load();
     }
-    void publish()
+    // Makes the packets written visible; wakes a waiting decoder when enough
+    // are queued, or at once when forced or the source may block.
+    void publish(bool force = false)
     {
         published = head;
         unpublished_packets = 0;
-        state.head.store(head, std::memory_order_release);
+        state.head.store(head);
+        if (!state.decoder_waiting.load(std::memory_order_relaxed))
+            return;
+        if (!force && !may_block && head - state.tail.load() < wake_fill)
+            return;
         // One wake-up per wait of the decoder.
-        if (state.decoder_waiting.load(std::memory_order_relaxed) && state.decoder_waiting.exchange(0))
+        if (state.decoder_waiting.exchange(0))
             notify();
     }
     void publish_some()
@@ -188,7 +199,7 @@ struct producer {
         if (external) {
             // The reader's buffer is reused by the next read: wait until the
             // decoder has handled everything, this packet included.
-            publish();
+            publish(true);
             return wait_room(ring_size);
         }
         publish_some();
@@ -232,7 +243,7 @@ void *read_packets(void *)
     reader_run run;
     run.p.may_block = args.src.may_block;
     int status = args.src.read(args.src.state, args.count, deliver, reinterpret_cast<u_char *>(&run));
-    run.p.publish();
+    run.p.publish(true);
     state.reader_done.store(1);
     finish_reading(status == PCAP_ERROR ? read_failed : input_ended);
     return nullptr;
@@ -277,11 +288,20 @@ struct consumer {
         known_head = state.head.load(std::memory_order_acquire);
         return tail != known_head;
     }
+    // Enough queued to be worth waking for: a source that may block hands
+    // on each packet, and a reader waiting for room everything it has.
+    bool filled()
+    {
+        known_head = state.head.load(std::memory_order_acquire);
+        if (known_head == tail)
+            return false;
+        return args.src.may_block || known_head - tail >= wake_fill || state.reader_waiting.load();
+    }
     // Waits for a packet or the end; false at the end or on a stop.
     bool wait_data()
     {
         give_back();
-        for (int i = 0; i < empty_spins; ++i) {
+        for (int i = 0; args.src.may_block && i < empty_spins; ++i) {
             if (has_data())
                 return true;
             if (state.end.load() != running)
@@ -291,7 +311,7 @@ struct consumer {
         for (;;) {
             state.decoder_waiting.store(1);
             pthread_mutex_lock(&lock);
-            bool go = has_data() || state.end.load() != running || stop_pending();
+            bool go = filled() || state.end.load() != running || stop_pending();
             if (!go) {
                 timespec t = deadline_after(poll_ns);
                 pthread_cond_timedwait(&wake, &lock, &t);
