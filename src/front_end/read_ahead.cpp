@@ -17,9 +17,9 @@
 #include "front_end/capture.h"
 
 namespace {
-// Packets are copied in whole; a ring of a few MiB keeps the reader well
-// ahead without costing much memory.
-constexpr size_t ring_size = size_t(2) << 20;
+// Packets are copied in whole; 1 MiB keeps the reader well ahead (larger
+// rings were no faster) and keeps a one-line decode under 8 MiB resident.
+constexpr size_t ring_size = size_t(1) << 20;
 constexpr size_t ring_mask = ring_size - 1;
 // The consumer hands space back in steps, so a waiting reader wakes rarely.
 constexpr size_t release_step = ring_size / 16;
