@@ -4,6 +4,7 @@
 #include "decoders/decoders.h"
 #include "decoders/network/icmpv6_parts.h"
 #include "framework/emit.h"
+#include "framework/text_builder.h"
 #include "framework/tlv.h"
 #include "names/names.h"
 
@@ -43,10 +44,11 @@ nd_result print_prefix_info(const uint8_t *op, unsigned optlen)
 {
     if (!bytes_available(op, 32))
         return nd_result::bad;
+    text_builder<lifetime_text_len> valid, preferred;
     pg_printf("%s/%u%s, Flags [%s], valid time %s", ipv6_to_name(op + 16), get_u8(op + 2),
               optlen == 4 ? "" : "badlen", bits_to_names(prefix_flag_names, "none", get_u8(op + 3)),
-              format_lifetime(get_u32(op + 4)));
-    pg_printf(", pref. time %s", format_lifetime(get_u32(op + 8)));
+              format_lifetime(valid, get_u32(op + 4)));
+    pg_printf(", pref. time %s", format_lifetime(preferred, get_u32(op + 8)));
     return nd_result::next;
 }
 
@@ -61,7 +63,8 @@ nd_result print_route_info(const uint8_t *op, unsigned optlen)
         return nd_result::bad;
     pg_printf(" %s/%u", ipv6_to_name(prefix), get_u8(op + 2));
     pg_printf(", pref=%s", router_pref_name(get_u8(op + 3)));
-    pg_printf(", lifetime=%s", format_lifetime(get_u32(op + 4)));
+    text_builder<lifetime_text_len> lifetime;
+    pg_printf(", lifetime=%s", format_lifetime(lifetime, get_u32(op + 4)));
     return nd_result::next;
 }
 
