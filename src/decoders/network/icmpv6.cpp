@@ -595,7 +595,7 @@ bool decode_icmpv6_body(print_options *o, packet_cursor &m, unsigned length, uns
     case 137:
         return decode_redirect(m, length);
     case 138:
-        return decode_router_renumbering(m.base, m.at(m.captured()).here());
+        return decode_router_renumbering(m.base);
     case 139:
     case 140:
         decode_nodeinfo(m.base, length);

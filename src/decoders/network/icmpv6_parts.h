@@ -17,5 +17,5 @@ const char *router_pref_name(uint8_t flags);
 void decode_nd_options(const uint8_t *bp, int resid);
 
 // Each returns true when the message ended normally (the common tail follows).
-bool decode_router_renumbering(const uint8_t *bp, const uint8_t *end);
+bool decode_router_renumbering(const uint8_t *bp);
 bool decode_nodeinfo(const uint8_t *bp, unsigned length);
