@@ -88,6 +88,7 @@ constexpr uint8_t dns_kind_mask = 0xc0;
 constexpr uint8_t dns_kind_pointer = 0xc0;
 constexpr uint8_t dns_kind_extended = 0x40;
 constexpr unsigned dns_elt_bitlabel = 1;
+constexpr unsigned dns_bitlabel_count = 1;  // the bit count after an extended label's first byte
 constexpr uint16_t dns_mdns_class_bit = 0x8000;
 constexpr uint32_t dns_edns_do_bit = 0x8000;
 
@@ -159,7 +160,7 @@ int dns_label_length(const uint8_t *p)
         line_text().text("<ELT ").number(elt).ch('>');
         return -1;
     }
-    unsigned bits = c.u8_at(1);
+    unsigned bits = c.u8_at(dns_bitlabel_count);
     if (c.cut)
         return -1;
     if (bits == 0)
@@ -238,9 +239,9 @@ const uint8_t *skip_dns_name(const uint8_t *p)
             return c.at(c.pos + 2).here();
         unsigned skip = kind;
         if ((kind & dns_kind_mask) == dns_kind_extended) {
-            if ((kind & ~dns_kind_mask) != dns_elt_bitlabel || !c.has(2))
+            if ((kind & ~dns_kind_mask) != dns_elt_bitlabel || !c.has(dns_bitlabel_count + 1))
                 return nullptr;
-            unsigned bits = c.u8_at(c.pos + 1);
+            unsigned bits = c.u8_at(c.pos + dns_bitlabel_count);
             skip = ((bits ? bits : 256) + 7) / 8 + 1;
         }
         if (!c.skip(skip + 1))
