@@ -241,3 +241,24 @@ inline bool align_to(packet_cursor &c, unsigned n)
 {
     return c.seek((c.pos + n - 1) / n * n);
 }
+
+// --- added for the routing and application decoders ---------------------
+
+// Prints n bytes at the position as two hex digits each (upper case when
+// asked), with sep (may be empty) before every byte; the position moves past
+// them. When they are not all captured it prints what is and latches cut.
+inline bool print_hex_bytes(packet_cursor &c, unsigned n, const char *sep = "", bool upper = false)
+{
+    bool whole = c.has(n);
+    unsigned k = whole ? n : c.captured();
+    for (unsigned i = 0; i < k; ++i) {
+        unsigned b = c.u8();
+        if (upper)
+            pg_printf("%s%02X", sep, b);
+        else
+            pg_printf("%s%02x", sep, b);
+    }
+    if (!whole)
+        c.cut = true;
+    return whole;
+}

@@ -200,6 +200,42 @@ TEST_F(Cursor, TextIsEscapedAndBounded)
     EXPECT_EQ(d.pos, 1u);
 }
 
+// Hex bytes from the position: the separator before every byte, upper case
+// on request, and a run past the capture printing what is captured and cut.
+TEST_F(Cursor, HexBytesPrintWhatIsCapturedAndLatch)
+{
+    struct hex_case {
+        unsigned element, captured, skip, n;
+        const char *sep;
+        bool upper;
+        const char *text;
+        bool whole;
+        unsigned pos;
+    };
+    const hex_case cases[] = {
+        {4, 4, 0, 4, "", false, "01020304", true, 4},
+        {4, 4, 1, 2, ":", false, ":02:03", true, 3},
+        {4, 4, 0, 0, " ", false, "", true, 0},
+        {6, 3, 1, 4, "0x", true, "0x020x03", false, 3},
+        {2, 8, 0, 3, "_", false, "_01_02", false, 2},
+    };
+    for (const hex_case &t : cases) {
+        const uint8_t *p = packet(t.captured > t.element ? t.captured : t.element, t.captured);
+        packet_cursor c(p, t.element);
+        c.skip(t.skip);
+        bool whole = false;
+        std::string out = captured_output_of([&] { whole = print_hex_bytes(c, t.n, t.sep, t.upper); });
+        EXPECT_EQ(out, t.text) << t.text;
+        EXPECT_EQ(whole, t.whole) << t.text;
+        EXPECT_EQ(c.cut, !t.whole) << t.text;
+        EXPECT_EQ(c.pos, t.pos) << t.text;
+    }
+    packet(1, 1);
+    packet_cursor upper(block.get(), 1);
+    block[0] = 0xab;
+    EXPECT_EQ(captured_output_of([&] { print_hex_bytes(upper, 1, "", true); }), "AB");
+}
+
 TEST_F(Cursor, MarkersWithAndWithoutTheSpace)
 {
     EXPECT_EQ(captured_output_of([] { print_truncated("rpc"); }), "[|rpc]");

@@ -1,8 +1,8 @@
 // DHCPv6: client/server and relay messages, and their options, nested ones
 // walked inside their parent.
-#include <cstdio>
-
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
+#include "framework/headers.h"
 #include "framework/tlv.h"
 #include "names/names.h"
 
@@ -54,7 +54,50 @@ enum : unsigned {
     opt_relay_data = 47, opt_client_link = 48, opt_ntp_server = 56, opt_aftr_name = 64,
 };
 
-constexpr unsigned relay_header_len = 34;
+// The client/server header: type and transaction ID; options follow.
+namespace dhcpv6_msg {
+constexpr unsigned type = 0;
+constexpr unsigned xid = 1;
+constexpr unsigned len = 4;
+}  // namespace dhcpv6_msg
+// The relay header: type, hop count, link and peer addresses; options follow.
+namespace dhcpv6_relay {
+constexpr unsigned link_address = 2;
+constexpr unsigned peer_address = 18;
+constexpr unsigned len = 34;
+}  // namespace dhcpv6_relay
+// DUIDs: a type, then by type a hardware type and time, an enterprise
+// number and identifier, or a hardware type.
+namespace duid {
+constexpr unsigned type_len = 2;
+constexpr unsigned llt_len = 8;
+constexpr unsigned en_id_len = 8;
+constexpr unsigned en_len = 10;
+constexpr unsigned ll_len = 4;
+}  // namespace duid
+// Authentication: protocol, algorithm, RDM, the replay detection words, then
+// the information.
+namespace dhcpv6_auth {
+constexpr unsigned replay_words = 4;
+constexpr unsigned len = 11;
+constexpr unsigned delayed_tail_len = 20;  // key ID and HMAC-MD5
+constexpr unsigned hmac_words = 4;
+constexpr unsigned reconfigure_len = 17;   // type and value
+}  // namespace dhcpv6_auth
+// The fixed parts of the options that carry nested options.
+constexpr unsigned ia_na_len = 12, ia_ta_len = 4, ia_addr_len = 24, lease_query_len = 17;
+namespace ia_prefix {
+constexpr unsigned preferred = 0;
+constexpr unsigned valid = 4;
+constexpr unsigned prefix_len = 8;
+constexpr unsigned prefix = 9;
+constexpr unsigned len = 25;
+}  // namespace ia_prefix
+// The identifier options print at most this many bytes.
+constexpr unsigned id_bytes_shown = 10;
+constexpr unsigned remote_id_enterprise_len = 4;
+constexpr unsigned ntp_server_min_len = 4;
+constexpr unsigned aftr_name_min_len = 3;
 constexpr tlv_layout dhcpv6_option_layout = {4, tlv_read_16_16, false, 1, 1, -1, -1};
 // Relay messages inside relay messages and options inside options: each level
 // costs a header, so only a hostile packet goes this deep.
@@ -66,31 +109,23 @@ const char *message_name(unsigned type)
                                                                                : nullptr;
 }
 
-const char *dhcpv6_option_name(unsigned code)
-{
-    static char buf[11];
-    return code_to_name_buf(dhcpv6_option_names, "opt_%d", code, buf, sizeof buf);
-}
+const char *dhcpv6_option_name(unsigned code) { return code_to_name(dhcpv6_option_names, "opt_%d", code); }
 
 const char *dhcpv6_status_name(unsigned code)
 {
-    static char buf[9];
     if (code > 255)
         return "INVALID code";
-    return code_to_name_buf(dhcpv6_status_names, "code%d", code, buf, sizeof buf);
+    return code_to_name(dhcpv6_status_names, "code%d", code);
 }
 
-void print_hex_bytes(const uint8_t *d, unsigned n)
+void print_words(packet_cursor &d, unsigned n)
 {
     for (unsigned i = 0; i < n; ++i)
-        pg_printf("%02x", get_u8(d + i));
+        pg_printf(" %08x", d.u32());
 }
 
-void print_words(const uint8_t *d, unsigned n)
-{
-    for (unsigned i = 0; i < n; ++i)
-        pg_printf(" %08x", get_u32(d + 4 * i));
-}
+// The end of a value that is whole and captured, for the name printers.
+const uint8_t *end_of(const packet_cursor &v) { return v.at(v.length).here(); }
 
 // What one option's decoding came to.
 enum class opt_result {
@@ -100,13 +135,13 @@ enum class opt_result {
     failed,     // a marker ended all option printing
 };
 
-bool walk_options(const uint8_t *p, const uint8_t *end, unsigned depth);
+bool walk_options(const packet_cursor &options, unsigned depth);
 bool print_message(const uint8_t *p, unsigned length, unsigned depth);
 
 // Nested options after `fixed` bytes of d; the parent's ")" follows them.
-opt_result nested(const uint8_t *d, unsigned len, unsigned fixed, unsigned depth)
+opt_result nested(const packet_cursor &d, unsigned fixed, unsigned depth)
 {
-    return walk_options(d + fixed, d + len, depth + 1) ? opt_result::open : opt_result::failed;
+    return walk_options(d.at(fixed), depth + 1) ? opt_result::open : opt_result::failed;
 }
 
 // The name, or "[|dhcp6ext]" when it fails.
@@ -118,28 +153,32 @@ bool print_name(const uint8_t *name, const uint8_t *base)
     return false;
 }
 
-opt_result print_duid(const uint8_t *d, unsigned len)
+// The option printers are given the value, whole and captured.
+opt_result print_duid(packet_cursor d)
 {
-    if (len < 2)
+    unsigned len = d.length;
+    if (len < duid::type_len)
         return opt_result::malformed;
-    switch (unsigned type = get_u16(d)) {
-    case 1:
-        if (len < 8)
+    switch (unsigned type = d.u16()) {
+    case 1: {
+        if (len < duid::llt_len)
             return opt_result::malformed;
-        pg_printf(" hwaddr/time type %u time %u ", get_u16(d + 2), get_u32(d + 4));
-        print_hex_bytes(d + 8, len - 8);
+        unsigned hardware = d.u16();
+        pg_printf(" hwaddr/time type %u time %u ", hardware, d.u32());
+        print_hex_bytes(d, d.left());
         return opt_result::open;
+    }
     case 2:
-        if (len < 10)
+        if (len < duid::en_len)
             return opt_result::malformed;
         pg_printf(" vid ");
-        print_hex_bytes(d + 2, 8);
+        print_hex_bytes(d, duid::en_id_len);
         return opt_result::open;
     case 3:
-        if (len < 4)
+        if (len < duid::ll_len)
             return opt_result::malformed;
-        pg_printf(" hwaddr type %u ", get_u16(d + 2));
-        print_hex_bytes(d + 4, len - 4);
+        pg_printf(" hwaddr type %u ", d.u16());
+        print_hex_bytes(d, d.left());
         return opt_result::open;
     default:
         pg_printf(" type %d)", type);
@@ -147,12 +186,13 @@ opt_result print_duid(const uint8_t *d, unsigned len)
     }
 }
 
-opt_result print_authentication(const uint8_t *d, unsigned len)
+opt_result print_authentication(packet_cursor d)
 {
-    constexpr unsigned fixed = 11;
-    if (len < fixed)
+    if (d.length < dhcpv6_auth::len)
         return opt_result::malformed;
-    unsigned proto = get_u8(d), alg = get_u8(d + 1), rdm = get_u8(d + 2);
+    unsigned proto = d.u8();
+    unsigned alg = d.u8();
+    unsigned rdm = d.u8();
     if (proto == 2 || proto == 3)
         pg_printf(proto == 2 ? " proto: delayed" : " proto: reconfigure");
     else
@@ -166,30 +206,29 @@ opt_result print_authentication(const uint8_t *d, unsigned len)
     else
         pg_printf(", RDM: %d", rdm);
     pg_printf(", RD:");
-    for (unsigned i = 0; i < 4; ++i)
-        pg_printf(" %04x", get_u16(d + 3 + 2 * i));
-    const uint8_t *info = d + fixed;
-    unsigned info_len = len - fixed;
+    for (unsigned i = 0; i < dhcpv6_auth::replay_words; ++i)
+        pg_printf(" %04x", d.u16());
+    unsigned info_len = d.left();
     if (proto == 2) {
         if (info_len == 0)
             return opt_result::open;
-        if (info_len < 20) {
+        if (info_len < dhcpv6_auth::delayed_tail_len) {
             pg_printf(" ??");
             return opt_result::open;
         }
-        unsigned realm_len = info_len - 20;
+        unsigned realm_len = info_len - dhcpv6_auth::delayed_tail_len;
         if (realm_len > 0) {
             pg_printf(", realm: ");
-            print_hex_bytes(info, realm_len);
+            print_hex_bytes(d, realm_len);
         }
-        pg_printf(", key ID: %08x", get_u32(info + realm_len));
+        pg_printf(", key ID: %08x", d.u32());
         pg_printf(", HMAC-MD5:");
-        print_words(info + realm_len + 4, 4);
-    } else if (proto == 3 && info_len == 17) {
-        unsigned type = get_u8(info);
+        print_words(d, dhcpv6_auth::hmac_words);
+    } else if (proto == 3 && info_len == dhcpv6_auth::reconfigure_len) {
+        unsigned type = d.u8();
         pg_printf(type == 1 ? " reconfig-key" : type == 2 ? " type: HMAC-MD5" : " type: ??");
         pg_printf(" value:");
-        print_words(info + 1, 4);
+        print_words(d, dhcpv6_auth::hmac_words);
     } else {
         pg_printf(" ??");
     }
@@ -197,43 +236,44 @@ opt_result print_authentication(const uint8_t *d, unsigned len)
 }
 
 // Up to the first `most` bytes from `from` in hex, then "...)".
-opt_result print_id_bytes(const uint8_t *d, unsigned len, unsigned from, unsigned most)
+// Up to the first `most` bytes from the position in hex, then "...)".
+opt_result print_id_bytes(packet_cursor &d, unsigned most)
 {
-    unsigned n = len - from < most ? len - from : most;
-    print_hex_bytes(d + from, n);
+    unsigned n = d.left() < most ? d.left() : most;
+    print_hex_bytes(d, n);
     pg_printf("...)");
     return opt_result::closed;
 }
 
-opt_result print_addresses(const uint8_t *d, unsigned len)
+opt_result print_addresses(packet_cursor d)
 {
-    if (len % 16 != 0)
+    if (d.length % ipv6_address_len != 0)
         return opt_result::malformed;
-    for (unsigned i = 0; i < len; i += 16)
-        pg_printf(" %s", ipv6_to_name(d + i));
+    while (d.left() > 0)
+        pg_printf(" %s", ipv6_to_name(d.bytes(ipv6_address_len)));
     return opt_result::open;
 }
 
-opt_result print_domain_list(const uint8_t *d, unsigned len)
+opt_result print_domain_list(packet_cursor d)
 {
-    const uint8_t *end = d + len;
-    for (const uint8_t *q = d; q < end;) {
+    const uint8_t *end = end_of(d);
+    while (d.left() > 0) {
         pg_printf(" ");
-        const uint8_t *next = print_dns_name(q, end);
+        const uint8_t *next = print_dns_name(d.here(), end);
         if (next == nullptr) {
             print_truncated("dhcp6ext");
             return opt_result::failed;
         }
-        q = next;
+        d.skip(unsigned(next - d.here()));
     }
     return opt_result::open;
 }
 
-opt_result print_ntp_server(const uint8_t *d, unsigned len)
+opt_result print_ntp_server(const packet_cursor &d)
 {
-    if (len < 4)
+    if (d.length < ntp_server_min_len)
         return opt_result::malformed;
-    tlv_walker w{d, len, dhcpv6_option_layout};
+    tlv_walker w{d, dhcpv6_option_layout};
     tlv_element e;
     tlv_status s;
     while ((s = w.next(e)) == tlv_status::ok) {
@@ -242,7 +282,7 @@ opt_result print_ntp_server(const uint8_t *d, unsigned len)
             pg_printf(" %s", ipv6_to_name(e.value));
         } else if (e.type == 3) {
             pg_printf(" ");
-            if (!print_name(e.value, e.value + e.length))
+            if (!print_name(e.value, end_of(e.value_cursor())))
                 return opt_result::failed;
         } else {
             pg_printf(" ?");
@@ -255,99 +295,100 @@ opt_result print_ntp_server(const uint8_t *d, unsigned len)
     return opt_result::open;
 }
 
-opt_result print_aftr_name(const uint8_t *d, unsigned len)
+opt_result print_aftr_name(packet_cursor d)
 {
-    if (len < 3)
+    if (d.length < aftr_name_min_len)
         return opt_result::malformed;
     pg_printf(" ");
-    unsigned left = len;
-    const uint8_t *q = d;
-    while (left > 0 && get_u8(q) != 0) {
-        unsigned label = get_u8(q++);
-        if (label >= left - 1) {
+    while (d.left() > 0 && d.u8_at(d.pos) != 0) {
+        unsigned label = d.u8();
+        if (label >= d.left()) {
             pg_printf(" ?");
             break;
         }
         // Up to a NUL in the label, escaped as DNS names are.
-        print_escaped_string(q, q + label);
-        q += label;
-        left -= label + 1;
-        if (get_u8(q) != 0)
+        d.sub(label).escaped_string_at(0);
+        if (d.u8_at(d.pos) != 0)
             pg_printf(".");
     }
     return opt_result::open;
 }
 
-opt_result print_option(unsigned code, const uint8_t *d, unsigned len, unsigned depth)
+opt_result print_option(unsigned code, packet_cursor d, unsigned depth)
 {
+    unsigned len = d.length;
     switch (code) {
     case opt_client_id:
     case opt_server_id:
-        return print_duid(d, len);
+        return print_duid(d);
     case opt_ia_na:
-    case opt_ia_pd:
-        if (len < 12)
+    case opt_ia_pd: {
+        if (len < ia_na_len)
             return opt_result::malformed;
-        pg_printf(" IAID:%u T1:%u T2:%u", get_u32(d), get_u32(d + 4), get_u32(d + 8));
-        return nested(d, len, 12, depth);
+        unsigned iaid = d.u32(), t1 = d.u32();
+        pg_printf(" IAID:%u T1:%u T2:%u", iaid, t1, d.u32());
+        return nested(d, ia_na_len, depth);
+    }
     case opt_ia_ta:
-        if (len < 4)
+        if (len < ia_ta_len)
             return opt_result::malformed;
-        pg_printf(" IAID:%u", get_u32(d));
-        return nested(d, len, 4, depth);
-    case opt_ia_addr:
-        if (len < 24)
+        pg_printf(" IAID:%u", d.u32());
+        return nested(d, ia_ta_len, depth);
+    case opt_ia_addr: {
+        if (len < ia_addr_len)
             return opt_result::malformed;
-        pg_printf(" %s", ipv6_to_name(d));
-        pg_printf(" pltime:%u vltime:%u", get_u32(d + 16), get_u32(d + 20));
-        return nested(d, len, 24, depth);
+        pg_printf(" %s", ipv6_to_name(d.bytes(ipv6_address_len)));
+        unsigned preferred = d.u32();
+        pg_printf(" pltime:%u vltime:%u", preferred, d.u32());
+        return nested(d, ia_addr_len, depth);
+    }
     case opt_oro:
     case opt_echo_request:
         if (len % 2 != 0)
             return opt_result::malformed;
-        for (unsigned i = 0; i < len; i += 2)
-            pg_printf(" %s", dhcpv6_option_name(get_u16(d + i)));
+        while (d.left() > 0)
+            pg_printf(" %s", dhcpv6_option_name(d.u16()));
         return opt_result::open;
     case opt_preference:
         if (len != 1)
             return opt_result::malformed;
-        pg_printf(" %d)", get_u8(d));
+        pg_printf(" %d)", d.u8());
         return opt_result::closed;
     case opt_elapsed_time:
         if (len != 2)
             return opt_result::malformed;
-        pg_printf(" %d)", get_u16(d));
+        pg_printf(" %d)", d.u16());
         return opt_result::closed;
     case opt_relay_message:
         // The inner message in its own " (" ... ")", then the option's ")".
         pg_printf(" (");
-        if (!print_message(d, len, depth + 1))
+        if (!print_message(d.here(), len, depth + 1))
             return opt_result::failed;
         pg_printf(")");
         return opt_result::open;
     case opt_authentication:
-        return print_authentication(d, len);
+        return print_authentication(d);
     case opt_status_code:
         if (len < 2)
             return opt_result::malformed;
-        pg_printf(" %s)", dhcpv6_status_name(get_u16(d)));
+        pg_printf(" %s)", dhcpv6_status_name(d.u16()));
         return opt_result::closed;
     case opt_interface_id:
     case opt_subscriber_id:
         pg_printf(" ");
-        return print_id_bytes(d, len, 0, 10);
+        return print_id_bytes(d, id_bytes_shown);
     case opt_reconfigure_message:
         // The message type byte must be inside the option.
         if (len < 1)
             return opt_result::malformed;
-        if (unsigned type = get_u8(d); type == 5 || type == 11)
+        if (unsigned type = d.u8(); type == 5 || type == 11)
             pg_printf(type == 5 ? " for renew)" : " for inf-req)");
         else
             pg_printf(" for ?\?\?(%02x))", type);
         return opt_result::closed;
     case opt_sip_domains:
     case opt_domain_list:
-        return print_domain_list(d, len);
+        return print_domain_list(d);
     case opt_sip_addresses:
     case opt_dns_servers:
     case opt_nis_servers:
@@ -356,63 +397,64 @@ opt_result print_option(unsigned code, const uint8_t *d, unsigned len, unsigned 
     case opt_bcmcs_servers:
     case opt_pana_agent:
     case opt_client_link:
-        return print_addresses(d, len);
+        return print_addresses(d);
     case opt_ia_prefix:
-        if (len < 25)
+        if (len < ia_prefix::len)
             return opt_result::malformed;
-        pg_printf(" %s/%d", ipv6_to_name(d + 9), get_u8(d + 8));
-        pg_printf(" pltime:%u vltime:%u", get_u32(d), get_u32(d + 4));
-        return nested(d, len, 25, depth);
+        pg_printf(" %s/%d", ipv6_to_name(d.bytes_at(ia_prefix::prefix, ipv6_address_len)),
+                  d.u8_at(ia_prefix::prefix_len));
+        pg_printf(" pltime:%u vltime:%u", d.u32_at(ia_prefix::preferred), d.u32_at(ia_prefix::valid));
+        return nested(d, ia_prefix::len, depth);
     case opt_lifetime:
     case opt_client_time:
         if (len != 4)
             return opt_result::malformed;
-        pg_printf(" %d)", int32_t(get_u32(d)));
+        pg_printf(" %d)", int32_t(d.u32()));
         return opt_result::closed;
     case opt_remote_id:
-        if (len < 4)
+        if (len < remote_id_enterprise_len)
             return opt_result::malformed;
-        pg_printf(" %d ", int32_t(get_u32(d)));
-        return print_id_bytes(d, len, 4, 10);
+        pg_printf(" %d ", int32_t(d.u32()));
+        return print_id_bytes(d, id_bytes_shown);
     case opt_lease_query:
-        if (len < 17)
+        if (len < lease_query_len)
             return opt_result::malformed;
-        if (unsigned type = get_u8(d); type == 1 || type == 2)
+        if (unsigned type = d.u8(); type == 1 || type == 2)
             pg_printf(type == 1 ? " by-address" : " by-clientID");
         else
             pg_printf(" type_%d", type);
-        pg_printf(" %s", ipv6_to_name(d + 1));
-        return nested(d, len, 17, depth);
+        pg_printf(" %s", ipv6_to_name(d.bytes(ipv6_address_len)));
+        return nested(d, lease_query_len, depth);
     case opt_client_data:
-        return len == 0 ? opt_result::open : nested(d, len, 0, depth);
+        return len == 0 ? opt_result::open : nested(d, 0, depth);
     case opt_relay_data:
-        if (len < 16)
+        if (len < ipv6_address_len)
             return opt_result::malformed;
-        pg_printf(" %s ", ipv6_to_name(d));
-        return print_id_bytes(d, len, 16, 10);
+        pg_printf(" %s ", ipv6_to_name(d.bytes(ipv6_address_len)));
+        return print_id_bytes(d, id_bytes_shown);
     case opt_ntp_server:
-        return print_ntp_server(d, len);
+        return print_ntp_server(d);
     case opt_aftr_name:
-        return print_aftr_name(d, len);
+        return print_aftr_name(d);
     default:
         return opt_result::open;
     }
 }
 
-// The options from p to end (end never past capture_end); false once a
-// marker ended all option printing.
-bool walk_options(const uint8_t *p, const uint8_t *end, unsigned depth)
+// The options from the position to the end of what is captured; false once
+// a marker ended all option printing.
+bool walk_options(const packet_cursor &options, unsigned depth)
 {
     if (depth > max_nesting) {
         print_truncated("dhcp6ext");
         return false;
     }
-    tlv_walker w{p, unsigned(end - p), dhcpv6_option_layout};
+    tlv_walker w{options, dhcpv6_option_layout};
     tlv_element e;
     tlv_status s;
     while ((s = w.next(e)) == tlv_status::ok) {
         pg_printf(" (%s", dhcpv6_option_name(e.type));
-        switch (print_option(e.type, e.value, e.length, depth)) {
+        switch (print_option(e.type, e.value_cursor(), depth)) {
         case opt_result::open:
             pg_printf(")");
             break;
@@ -435,11 +477,13 @@ bool walk_options(const uint8_t *p, const uint8_t *end, unsigned depth)
 bool print_message(const uint8_t *p, unsigned length, unsigned depth)
 {
     pg_printf("dhcp6");
-    if (!bytes_available(p, 4)) {
+    // The fixed part must be captured, whatever the length says.
+    packet_cursor c = captured_from(p);
+    if (!c.has(dhcpv6_msg::len)) {
         print_truncated("dhcp6");
         return false;
     }
-    unsigned type = get_u8(p);
+    unsigned type = c.u8_at(dhcpv6_msg::type);
     const char *name = message_name(type);
     if (ctx()->verbose == 0) {
         if (name)
@@ -452,21 +496,22 @@ bool print_message(const uint8_t *p, unsigned length, unsigned depth)
         pg_printf(" %s (", name);
     else
         pg_printf(" msgtype-%u (", type);
-    const uint8_t *end = p + captured_length(p, length);
-    const uint8_t *options = p + 4;
+    unsigned options = dhcpv6_msg::len;
     if (type == msg_relay_forward || type == msg_relay_reply) {
-        if (!bytes_available(p, relay_header_len)) {
+        if (!c.has(dhcpv6_relay::len)) {
             print_truncated("dhcp6");
             return false;
         }
-        pg_printf("linkaddr=%s", ipv6_to_name(p + 2));
-        pg_printf(" peeraddr=%s", ipv6_to_name(p + 18));
-        options = p + relay_header_len;
+        pg_printf("linkaddr=%s", ipv6_to_name(c.bytes_at(dhcpv6_relay::link_address, ipv6_address_len)));
+        pg_printf(" peeraddr=%s", ipv6_to_name(c.bytes_at(dhcpv6_relay::peer_address, ipv6_address_len)));
+        options = dhcpv6_relay::len;
     } else {
-        pg_printf("xid=%x", get_u24(p + 1));
+        pg_printf("xid=%x", c.u24_at(dhcpv6_msg::xid));
     }
+    // The options run to the end of what is captured of the message.
+    packet_cursor message(p, packet_cursor(p, length).captured());
     // A length below the fixed part leaves no options to walk.
-    if (options < end && !walk_options(options, end, depth))
+    if (options < message.length && !walk_options(message.at(options), depth))
         return false;
     pg_printf(")");
     return true;

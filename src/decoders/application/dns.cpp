@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 #include "framework/emit.h"
+#include "framework/headers.h"
 #include "names/names.h"
 
 namespace {
@@ -54,11 +56,39 @@ constexpr auto dns_type_by_value = [] {
     return names;
 }();
 
-constexpr unsigned dns_header_len = 12;
+namespace dns_hdr {
+constexpr unsigned id = 0;
+constexpr unsigned flags1 = 2;
+constexpr unsigned flags2 = 3;
+constexpr unsigned qdcount = 4;
+constexpr unsigned ancount = 6;
+constexpr unsigned nscount = 8;
+constexpr unsigned arcount = 10;
+constexpr unsigned len = 12;
+}  // namespace dns_hdr
+constexpr unsigned dns_header_len = dns_hdr::len;
+// After a question's name: type and class.
+constexpr unsigned question_fixed_len = 4;
+// After a record's name: type, class, TTL, data length.
+constexpr unsigned rr_fixed_len = 10;
+// Record data: SOA's five counters; MX, SRV and TSIG fixed fields.
+constexpr unsigned soa_counters = 5;
+namespace mx_rdata {
+constexpr unsigned preference = 0;
+constexpr unsigned exchange = 2;
+}  // namespace mx_rdata
+namespace srv_rdata {
+constexpr unsigned priority = 0;
+constexpr unsigned weight = 2;
+constexpr unsigned port = 4;
+constexpr unsigned target = 6;
+}  // namespace srv_rdata
+constexpr unsigned tsig_time_len = 6;
 constexpr uint8_t dns_kind_mask = 0xc0;
 constexpr uint8_t dns_kind_pointer = 0xc0;
 constexpr uint8_t dns_kind_extended = 0x40;
 constexpr unsigned dns_elt_bitlabel = 1;
+constexpr unsigned dns_bitlabel_count = 1;  // the bit count after an extended label's first byte
 constexpr uint16_t dns_mdns_class_bit = 0x8000;
 constexpr uint32_t dns_edns_do_bit = 0x8000;
 
@@ -88,19 +118,19 @@ void add_dns_class(line_text &out, unsigned cls)
 // Prints a bit-string label (p at its bit-count byte); false when cut short.
 bool print_dns_bitlabel(const uint8_t *p)
 {
-    unsigned bits = get_u8(p);
+    packet_cursor b = captured_from(p);
+    unsigned bits = b.u8();
     if (bits == 0)
         bits = 256;
     line_text out;
     out.text("\\[x");
-    const uint8_t *b = p + 1;
     unsigned left = bits;
-    for (; left > 0; ++b) {
-        if (!bytes_available(b, 1)) {
+    while (left > 0) {
+        if (!b.has(1)) {
             out.text(".../").number(bits).ch(']');
             return false;
         }
-        uint8_t v = get_u8(b);
+        uint8_t v = b.u8();
         if (left >= 8) {
             out.hex_byte(v);
             left -= 8;
@@ -119,9 +149,10 @@ bool print_dns_bitlabel(const uint8_t *p)
 
 int dns_label_length(const uint8_t *p)
 {
-    if (!bytes_available(p, 1))
+    packet_cursor c = captured_from(p);
+    if (!c.has(1))
         return -1;
-    uint8_t first = get_u8(p);
+    uint8_t first = c.u8_at(0);
     if ((first & dns_kind_mask) != dns_kind_extended)
         return first;
     unsigned elt = first & 0x3f;
@@ -129,9 +160,9 @@ int dns_label_length(const uint8_t *p)
         line_text().text("<ELT ").number(elt).ch('>');
         return -1;
     }
-    if (!bytes_available(p + 1, 1))
+    unsigned bits = c.u8_at(dns_bitlabel_count);
+    if (c.cut)
         return -1;
-    unsigned bits = get_u8(p + 1);
     if (bits == 0)
         bits = 256;
     return int((bits + 7) / 8 + 1);
@@ -144,30 +175,32 @@ const uint8_t *print_dns_name(const uint8_t *p, const uint8_t *msg)
     int len = dns_label_length(p);
     if (len < 0)
         return nullptr;
-    uint8_t kind = get_u8(p);
+    packet_cursor name = captured_from(p);
+    uint8_t kind = name.u8();
     if (kind == 0) {
         emit_char('.');
-        return p + 1;
+        return name.here();
     }
-    const uint8_t *cp = p + 1;
+    packet_cursor cp = name;
     bool compressed = false;
     size_t ret_offset = 1 + size_t(len);  // the name's end in the record, from p
     ptrdiff_t processed = 1;
     while (kind != 0) {
-        if (!bytes_available(cp, 1))
+        if (!cp.has(1))
             break;
         if ((kind & dns_kind_mask) == dns_kind_pointer) {
             if (!compressed) {
-                ret_offset = size_t(cp - p) + 1;
+                ret_offset = size_t(cp.here() - p) + 1;
                 compressed = true;
             }
-            size_t offset = size_t((kind << 8 | get_u8(cp)) & 0x3fff);
-            if (offset >= bytes_left(msg))
+            unsigned offset = (unsigned(kind) << 8 | cp.u8_at(cp.pos)) & 0x3fff;
+            packet_cursor m = captured_from(msg);
+            if (offset >= m.captured())
                 return nullptr;
-            cp = msg + offset;
-            if ((len = dns_label_length(cp)) < 0)
+            cp = m.at(offset);
+            if ((len = dns_label_length(cp.here())) < 0)
                 return nullptr;
-            kind = get_u8(cp++);
+            kind = cp.u8();
             if (++processed >= budget) {
                 emit_literal("<LOOP>");
                 return nullptr;
@@ -175,43 +208,43 @@ const uint8_t *print_dns_name(const uint8_t *p, const uint8_t *msg)
             continue;
         }
         if ((kind & dns_kind_mask) == dns_kind_extended) {
-            if (!print_dns_bitlabel(cp))
+            if (!print_dns_bitlabel(cp.here()) || !cp.skip(unsigned(len)))
                 return nullptr;
-        } else if (print_escaped_bytes(cp, unsigned(len), ctx()->capture_end) != 0) {
+        } else if (!cp.escaped(unsigned(len))) {
             return nullptr;
         }
         emit_char('.');
-        cp = advance_within(cp, size_t(len));
         processed += len;
-        if (cp == nullptr || (len = dns_label_length(cp)) < 0)
+        if ((len = dns_label_length(cp.here())) < 0)
             return nullptr;
-        kind = get_u8(cp++);
+        kind = cp.u8();
         ++processed;
         if (!compressed)
             ret_offset += size_t(len) + 1;
     }
-    return advance_within(p, ret_offset) ? p + ret_offset : ctx()->capture_end;
+    // At most the end of the capture.
+    return name.at(ret_offset).here();
 }
 
 const uint8_t *skip_dns_name(const uint8_t *p)
 {
-    while (bytes_available(p, 1)) {
-        uint8_t kind = get_u8(p);
+    packet_cursor c = captured_from(p);
+    while (c.has(1)) {
+        uint8_t kind = c.u8_at(c.pos);
         if (kind == 0)
-            return p + 1;
+            return c.at(c.pos + 1).here();
         // A pointer's second byte is no length byte: it need not be captured,
-        // but the position returned never passes capture_end.
+        // but the position returned never passes the capture's end.
         if ((kind & dns_kind_mask) == dns_kind_pointer)
-            return bytes_available(p, 2) ? p + 2 : ctx()->capture_end;
-        size_t skip = kind;
+            return c.at(c.pos + 2).here();
+        unsigned skip = kind;
         if ((kind & dns_kind_mask) == dns_kind_extended) {
-            if ((kind & ~dns_kind_mask) != dns_elt_bitlabel || !bytes_available(p + 1, 1))
+            if ((kind & ~dns_kind_mask) != dns_elt_bitlabel || !c.has(dns_bitlabel_count + 1))
                 return nullptr;
-            unsigned bits = get_u8(p + 1);
+            unsigned bits = c.u8_at(c.pos + dns_bitlabel_count);
             skip = ((bits ? bits : 256) + 7) / 8 + 1;
         }
-        p = advance_within(p, skip + 1);
-        if (p == nullptr)
+        if (!c.skip(skip + 1))
             return nullptr;
     }
     return nullptr;
@@ -233,11 +266,15 @@ bool dns_mdns_bit(uint16_t *cls, int is_mdns)
 const uint8_t *print_dns_question(const uint8_t *p, const uint8_t *msg, int is_mdns)
 {
     const uint8_t *np = skip_dns_name(p);
-    if (np == nullptr || !bytes_available(np, 4))
+    if (np == nullptr)
+        return nullptr;
+    packet_cursor q = captured_from(np);
+    unsigned type = q.u16();
+    uint16_t cls = q.u16();
+    if (q.cut)
         return nullptr;
     line_text out;
-    add_dns_type(out, get_u16(np));
-    uint16_t cls = get_u16(np + 2);
+    add_dns_type(out, type);
     bool unicast = dns_mdns_bit(&cls, is_mdns);
     if (cls != 1)
         add_dns_class(out, cls);
@@ -246,7 +283,7 @@ const uint8_t *print_dns_question(const uint8_t *p, const uint8_t *msg, int is_m
     out.text("? ").emit();
     if (print_dns_name(p, msg) == nullptr)
         return nullptr;
-    return np + 4;
+    return q.here();
 }
 
 const uint8_t *print_labelled_question(const uint8_t *p, const uint8_t *msg, int is_mdns)
@@ -262,8 +299,7 @@ const uint8_t *skip_dns_question(const uint8_t *p, const uint8_t *, int)
     const uint8_t *np = skip_dns_name(p);
     if (np == nullptr)
         return nullptr;
-    const uint8_t *next = advance_within(np, 4);
-    return next != nullptr ? next : ctx()->capture_end;
+    return captured_from(np).at(question_fixed_len).here();
 }
 
 // " " and a name; false when the name fails.
@@ -281,32 +317,37 @@ bool print_dns_soa(const uint8_t *p, const uint8_t *msg)
     if ((p = print_dns_name(p, msg)) == nullptr)
         return false;
     emit_char(' ');
-    if ((p = print_dns_name(p, msg)) == nullptr || !bytes_available(p, 20))
+    if ((p = print_dns_name(p, msg)) == nullptr)
+        return false;
+    packet_cursor c = captured_from(p);
+    if (!c.has(soa_counters * 4))
         return false;
     line_text out;
-    for (unsigned i = 0; i < 5; ++i)
-        out.ch(' ').number(get_u32(p + 4 * i));
+    for (unsigned i = 0; i < soa_counters; ++i)
+        out.ch(' ').number(c.u32());
     return true;
 }
 
+// A string may run past the data while it is captured.
 bool print_dns_txt(const uint8_t *p, const uint8_t *data_end)
 {
-    while (p < data_end) {
+    packet_cursor c = captured_from(p);
+    while (c.here() < data_end) {
         emit_literal(" \"");
-        if (!bytes_available(p, 1))
+        if (!c.has(1))
             return false;
-        unsigned n = get_u8(p);
-        if (print_escaped_bytes(p + 1, n, ctx()->capture_end) != 0)
+        unsigned n = c.u8();
+        if (!c.escaped(n))
             return false;
         emit_char('"');
-        p += n + 1;
     }
     return true;
 }
 
-bool print_dns_address(const uint8_t *p, int family, size_t size)
+bool print_dns_address(const uint8_t *data, int family, unsigned size)
 {
-    if (!bytes_available(p, size))
+    const uint8_t *p = captured_from(data).bytes(size);
+    if (p == nullptr)
         return false;
     if (family == AF_INET) {
         line_text().ch(' ').text(ipv4_dotted_sized(p));
@@ -320,36 +361,38 @@ bool print_dns_address(const uint8_t *p, int family, size_t size)
 
 bool print_dns_a6(const uint8_t *p, const uint8_t *msg)
 {
-    if (!bytes_available(p, 1))
+    packet_cursor c = captured_from(p);
+    if (!c.has(1))
         return false;
-    unsigned prefix_len = get_u8(p);
+    unsigned prefix_len = c.u8();
     if (prefix_len > 128) {
         line_text().ch(' ').number(prefix_len).text("(bad plen)");
         return true;
     }
-    size_t suffix = 16 - prefix_len / 8;
+    unsigned suffix = ipv6_address_len - prefix_len / 8;
     if (prefix_len < 128) {
-        if (!bytes_available(p + 1, suffix))
+        uint8_t addr[ipv6_address_len] = {};
+        if (!c.copy_to(addr + ipv6_address_len - suffix, suffix))
             return false;
-        uint8_t addr[16] = {};
-        for (size_t i = 0; i < suffix; ++i)
-            addr[16 - suffix + i] = get_u8(p + 1 + i);
         char text[ipv6_text_size];
         size_t n = ipv6_text(addr, text);
         line_text().ch(' ').number(prefix_len).ch(' ').text(text, n);
     }
     if (prefix_len == 0)
         return true;
-    return print_spaced_name(p + 1 + suffix, msg);
+    return print_spaced_name(c.here(), msg);
 }
 
-// Prints a 16-bit field as " label=%u"; false when it is not captured.
+// Prints the next 16-bit field as " label=%u"; false when it is not captured.
 template <size_t N>
-bool print_dns_u16_field(const uint8_t *p, const char (&label)[N])
+bool print_dns_u16_field(packet_cursor &c, const char (&label)[N], unsigned *value = nullptr)
 {
-    if (!bytes_available(p, 2))
+    unsigned v = c.u16();
+    if (c.cut)
         return false;
-    line_text().ch(' ').text(label).ch('=').number(get_u16(p));
+    line_text().ch(' ').text(label).ch('=').number(v);
+    if (value != nullptr)
+        *value = v;
     return true;
 }
 
@@ -358,14 +401,15 @@ bool print_dns_tsig(const uint8_t *p, const uint8_t *msg)
     if (ctx()->verbose < 1)
         return true;
     emit_char(' ');
-    if ((p = print_dns_name(p, msg)) == nullptr || (p = advance_within(p, 6)) == nullptr)
+    if ((p = print_dns_name(p, msg)) == nullptr)
         return false;
-    if (!print_dns_u16_field(p, "fudge") || !print_dns_u16_field(p + 2, "maclen"))
+    packet_cursor c = captured_from(p);
+    unsigned mac_len = 0;
+    if (!c.skip(tsig_time_len) || !print_dns_u16_field(c, "fudge") || !print_dns_u16_field(c, "maclen", &mac_len))
         return false;
-    if ((p = advance_within(p + 4, get_u16(p + 2))) == nullptr)
+    if (!c.skip(mac_len))
         return false;
-    return print_dns_u16_field(p, "origid") && print_dns_u16_field(p + 2, "error") &&
-           print_dns_u16_field(p + 4, "otherlen");
+    return print_dns_u16_field(c, "origid") && print_dns_u16_field(c, "error") && print_dns_u16_field(c, "otherlen");
 }
 
 // The record data by type; false when something needed is not captured.
@@ -382,22 +426,28 @@ bool print_dns_rdata(uint16_t type, uint16_t cls, uint32_t edns_flags, const uin
         return print_spaced_name(p, msg);
     case dns_type_soa:
         return print_dns_soa(p, msg);
-    case dns_type_mx:
+    case dns_type_mx: {
         emit_char(' ');
-        if (!bytes_available(p, 2) || print_dns_name(p + 2, msg) == nullptr)
+        packet_cursor c = captured_from(p);
+        unsigned preference = c.u16_at(mx_rdata::preference);
+        if (c.cut || print_dns_name(c.at(mx_rdata::exchange).here(), msg) == nullptr)
             return false;
-        line_text().ch(' ').number(get_u16(p));
+        line_text().ch(' ').number(preference);
         return true;
+    }
     case dns_type_txt:
         return print_dns_txt(p, data_end);
     case dns_type_aaaa:
         return print_dns_address(p, AF_INET6, 16);
-    case dns_type_srv:
+    case dns_type_srv: {
         emit_char(' ');
-        if (!bytes_available(p, 6) || print_dns_name(p + 6, msg) == nullptr)
+        packet_cursor c = captured_from(p);
+        if (!c.has(srv_rdata::target) || print_dns_name(c.at(srv_rdata::target).here(), msg) == nullptr)
             return false;
-        line_text().ch(':').number(get_u16(p + 4)).ch(' ').number(get_u16(p)).ch(' ').number(get_u16(p + 2));
+        line_text().ch(':').number(c.u16_at(srv_rdata::port)).ch(' ').number(c.u16_at(srv_rdata::priority)).ch(
+            ' ').number(c.u16_at(srv_rdata::weight));
         return true;
+    }
     case dns_type_a6:
         return print_dns_a6(p, msg);
     case dns_type_opt: {
@@ -408,7 +458,7 @@ bool print_dns_rdata(uint16_t type, uint16_t cls, uint32_t edns_flags, const uin
         return true;
     }
     case dns_type_unspeca:
-        return print_escaped_bytes(p, unsigned(data_end - p), ctx()->capture_end) == 0;
+        return captured_from(p).escaped(unsigned(data_end - p));
     case dns_type_tsig:
         return print_dns_tsig(p, msg);
     default:
@@ -427,11 +477,13 @@ const uint8_t *print_dns_rr(const uint8_t *p, const uint8_t *msg, int is_mdns)
     } else if ((np = skip_dns_name(p)) == nullptr) {
         return end;
     }
-    if (!bytes_available(np, 10))
+    packet_cursor r = captured_from(np);
+    if (!r.has(rr_fixed_len))
         return end;
-    uint16_t type = get_u16(np);
-    uint16_t cls = get_u16(np + 2);
-    uint32_t ttl = get_u32(np + 4);
+    uint16_t type = r.u16();
+    uint16_t cls = r.u16();
+    uint32_t ttl = r.u32();
+    unsigned data_len = r.u16();
     bool flush = dns_mdns_bit(&cls, is_mdns);
     line_text out;
     if (cls != 1 && type != dns_type_opt)
@@ -448,10 +500,10 @@ const uint8_t *print_dns_rr(const uint8_t *p, const uint8_t *msg, int is_mdns)
     }
     add_dns_type(out, type);
     out.emit();
-    const uint8_t *data = np + 10;
-    const uint8_t *data_end = advance_within(data, get_u16(np + 8));
-    if (data_end == nullptr)
+    const uint8_t *data = r.here();
+    if (!r.skip(data_len))
         return nullptr;
+    const uint8_t *data_end = r.here();
     if (!print_dns_rdata(type, cls, edns_flags, data, data_end, msg))
         return nullptr;
     return data_end;
@@ -462,7 +514,7 @@ bool print_dns_section(const uint8_t **pos, unsigned count, const uint8_t *msg, 
                        dns_record_fn fn, bool commas)
 {
     for (unsigned i = 0; i < count; ++i) {
-        if (*pos >= ctx()->capture_end) {
+        if (!captured_from(*pos).has(1)) {
             print_truncated("domain");
             return false;
         }
@@ -569,12 +621,14 @@ bool print_dns_query(const uint8_t *msg, const dns_header &h, int is_mdns)
 
 void decode_dns(const uint8_t *p, unsigned length, int is_mdns)
 {
-    if (!bytes_available(p, dns_header_len)) {
+    packet_cursor c = captured_from(p);
+    if (!c.has(dns_hdr::len)) {
         print_truncated("domain");
         return;
     }
-    dns_header h{get_u16(p),        get_u8(p + 2),     get_u8(p + 3),     get_u16(p + 4),
-                 get_u16(p + 6),    get_u16(p + 8),    get_u16(p + 10)};
+    dns_header h{c.u16_at(dns_hdr::id),      c.u8_at(dns_hdr::flags1),  c.u8_at(dns_hdr::flags2),
+                 c.u16_at(dns_hdr::qdcount), c.u16_at(dns_hdr::ancount), c.u16_at(dns_hdr::nscount),
+                 c.u16_at(dns_hdr::arcount)};
     bool done = (h.flags1 & 0x80) ? print_dns_response(p, h, is_mdns) : print_dns_query(p, h, is_mdns);
     if (done)
         line_text().text(" (").signed_number(int32_t(length)).ch(')');

@@ -3,6 +3,8 @@
 #include <ctime>
 
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
+#include "framework/headers.h"
 #include "framework/tlv.h"
 #include "names/names.h"
 
@@ -70,14 +72,15 @@ constexpr const char *arap_zone_names[] = {
 constexpr const char *prompt_names[] = {"No Echo", "Echo"};
 
 // A value printer: false once it printed " [|radius]" and the message ends.
-using radius_printer = bool (*)(const uint8_t *value, unsigned n, unsigned type);
+// The value is whole and captured.
+using radius_printer = bool (*)(packet_cursor value, unsigned type);
 
-bool show_radius_text(const uint8_t *value, unsigned n, unsigned type);
-bool show_radius_integer(const uint8_t *value, unsigned n, unsigned type);
-bool show_radius_ipv4(const uint8_t *value, unsigned n, unsigned type);
-bool show_radius_time(const uint8_t *value, unsigned n, unsigned type);
-bool show_radius_vendor(const uint8_t *value, unsigned n, unsigned type);
-bool show_radius_arap(const uint8_t *value, unsigned n, unsigned type);
+bool show_radius_text(packet_cursor value, unsigned type);
+bool show_radius_integer(packet_cursor value, unsigned type);
+bool show_radius_ipv4(packet_cursor value, unsigned type);
+bool show_radius_time(packet_cursor value, unsigned type);
+bool show_radius_vendor(packet_cursor value, unsigned type);
+bool show_radius_arap(packet_cursor value, unsigned type);
 
 struct radius_attribute {
     const char *name;
@@ -208,14 +211,28 @@ constexpr radius_attribute radius_attributes[] = {
 constexpr unsigned radius_attribute_count = sizeof radius_attributes / sizeof radius_attributes[0];
 static_assert(radius_attribute_count == 94, "one row per attribute type 0 to 93");
 
-constexpr unsigned radius_header_len = 20;
-constexpr unsigned radius_authenticator_len = 16;
-constexpr unsigned vendor_id_len = 4;
+namespace radius_hdr {
+constexpr unsigned code = 0;
+constexpr unsigned id = 1;
+constexpr unsigned length = 2;
+constexpr unsigned authenticator = 4;
+constexpr unsigned authenticator_len = 16;
+constexpr unsigned len = 20;
+}  // namespace radius_hdr
+// A tagged integer: the tag byte, then a 24-bit value.
+namespace radius_tagged {
+constexpr unsigned tag = 0;
+constexpr unsigned value = 1;
+}  // namespace radius_tagged
+constexpr unsigned radius_integer_len = 4;
+// ARAP values: the sizes of their fixed parts.
+constexpr unsigned arap_password_len = 16, arap_feature_len = 14, arap_response_len = 8;
+constexpr unsigned arap_half_len = 8, arap_time_len = 4;
 constexpr tlv_layout radius_attribute_layout{2, tlv_read_8_8, true, 1, 1, -1, -1};
 
 bool radius_truncated()
 {
-    pg_printf(" [|radius]");
+    print_truncated_spaced("radius");
     return false;
 }
 
@@ -229,12 +246,11 @@ bool wrong_size(unsigned n, unsigned want)
 }
 
 // Printable ASCII as itself, the rest (DEL and 0x80 too: they are terminal
-// controls) as '.'; at most n, stopping at a NUL when stop_at_nul. The caller
-// has checked the n bytes are captured.
-void print_radius_chars(const uint8_t *p, unsigned n, bool stop_at_nul)
+// controls) as '.'; the rest of the value, stopping at a NUL when stop_at_nul.
+void print_radius_chars(packet_cursor &v, bool stop_at_nul)
 {
-    for (unsigned i = 0; i < n; ++i) {
-        uint8_t c = get_u8(p + i);
+    while (v.has(1)) {
+        uint8_t c = v.u8();
         if (c == 0 && stop_at_nul)
             return;
         pg_printf("%c", c < 0x20 || c > 0x7e ? '.' : char(c));
@@ -256,25 +272,21 @@ bool takes_tag(unsigned type)
     }
 }
 
-bool show_radius_text(const uint8_t *value, unsigned n, unsigned type)
+bool show_radius_text(packet_cursor value, unsigned type)
 {
-    if (!bytes_available(value, n))
-        return radius_truncated();
-    if (takes_tag(type) && get_u8(value) < 0x20) {
-        pg_printf("Tag %u", get_u8(value));
-        ++value;
-        --n;
+    if (takes_tag(type) && value.u8_at(radius_tagged::tag) < 0x20) {
+        pg_printf("Tag %u", value.u8());
     } else if (type == attr_tunnel_password) {
-        if (n < 3)
+        // A tag and a two-byte salt before the text.
+        unsigned tag = value.u8();
+        unsigned salt = value.u16();
+        if (value.cut)
             return radius_truncated();
-        unsigned tag = get_u8(value);
         if (tag >= 1 && tag <= 31)
             pg_printf("Tag %u, ", tag);
-        pg_printf("Salt %u ", get_u16(value + 1));
-        value += 3;
-        n -= 3;
+        pg_printf("Salt %u ", salt);
     }
-    print_radius_chars(value, n, true);
+    print_radius_chars(value, true);
     return true;
 }
 
@@ -295,16 +307,16 @@ void print_duration(uint32_t seconds)
 }
 
 // A value with names; the tunnel type and medium carry a tag in the first byte.
-void print_named_value(const radius_attribute &a, const uint8_t *value, unsigned type)
+void print_named_value(const radius_attribute &a, packet_cursor &value, unsigned type)
 {
-    uint32_t v = get_u32(value);
+    uint32_t v = value.u32_at(0);
     if (type == attr_tunnel_type || type == attr_tunnel_medium) {
-        unsigned tag = get_u8(value);
+        unsigned tag = value.u8_at(radius_tagged::tag);
         if (tag == 0)
             pg_printf("Tag[Unused]");
         else
             pg_printf("Tag[%d]", tag);
-        v = get_u24(value + 1);
+        v = value.u24_at(radius_tagged::value);
     }
     if (v >= a.first_value && v - a.first_value < a.name_count)
         pg_printf("%s", a.value_names[v - a.first_value]);
@@ -312,14 +324,16 @@ void print_named_value(const radius_attribute &a, const uint8_t *value, unsigned
         pg_printf("#%u", v);
 }
 
-bool show_radius_integer(const uint8_t *value, unsigned n, unsigned type)
+bool show_radius_integer(packet_cursor value, unsigned type)
 {
-    if (wrong_size(n, 4))
+    if (wrong_size(value.length, radius_integer_len))
         return true;
-    if (!bytes_available(value, 4))
-        return radius_truncated();
     const radius_attribute &a = radius_attributes[type];
-    uint32_t v = get_u32(value);
+    uint32_t v = value.u32_at(0);
+    unsigned tag = value.u8_at(radius_tagged::tag);
+    int tagged = int(value.u24_at(radius_tagged::value));
+    if (value.cut)
+        return radius_truncated();
     if (a.value_names != nullptr)
         print_named_value(a, value, type);
     else if (type == attr_framed_ipx_network && v == 0xfffffffe)
@@ -330,43 +344,45 @@ bool show_radius_integer(const uint8_t *value, unsigned n, unsigned type)
         pg_printf("Unnumbered");
     else if (type == attr_framed_appletalk_net && v == 0)
         pg_printf("NAS assigned");
-    else if (type == attr_tunnel_preference && get_u8(value) == 0)
-        pg_printf("Tag (Unused) %d", int(get_u24(value + 1)));
+    else if (type == attr_tunnel_preference && tag == 0)
+        pg_printf("Tag (Unused) %d", tagged);
     else if (type == attr_tunnel_preference)
-        pg_printf("Tag (%d) %d", get_u8(value), int(get_u24(value + 1)));
+        pg_printf("Tag (%d) %d", tag, tagged);
     else
         pg_printf("%d", int32_t(v));
     return true;
 }
 
-bool show_radius_ipv4(const uint8_t *value, unsigned n, unsigned type)
+bool show_radius_ipv4(packet_cursor value, unsigned type)
 {
-    if (wrong_size(n, 4))
+    if (wrong_size(value.length, ipv4_address_len))
         return true;
-    if (!bytes_available(value, 4))
+    const uint8_t *address = value.bytes_at(0, ipv4_address_len);
+    uint32_t v = value.u32_at(0);
+    if (value.cut)
         return radius_truncated();
-    uint32_t v = get_u32(value);
     bool selectable = type == attr_framed_ip_address || type == attr_login_ip_host;
     if (selectable && v == 0xffffffff)
         pg_printf("User Selected");
     else if (selectable && v == 0xfffffffe)
         pg_printf("NAS Select");
     else
-        pg_printf("%s", ipv4_to_name(value));
+        pg_printf("%s", ipv4_to_name(address));
     return true;
 }
 
-bool show_radius_time(const uint8_t *value, unsigned n, unsigned)
+bool show_radius_time(packet_cursor value, unsigned)
 {
-    if (wrong_size(n, 4))
+    if (wrong_size(value.length, radius_integer_len))
         return true;
-    if (!bytes_available(value, 4))
+    uint32_t seconds = value.u32_at(0);
+    if (value.cut)
         return radius_truncated();
-    time_t t = time_t(get_u32(value));
+    time_t t = time_t(seconds);
     struct tm tm;
     char when[32];
     if (localtime_r(&t, &tm) == nullptr || strftime(when, sizeof when, "%a %b %e %H:%M:%S %Y", &tm) == 0)
-        pg_printf("#%u", get_u32(value));
+        pg_printf("#%u", seconds);
     else
         pg_printf("%.24s", when);
     return true;
@@ -394,13 +410,13 @@ radius_step next_radius_element(tlv_walker &w, tlv_element &e)
     return e.declared < 2 ? radius_step::too_short : radius_step::too_long;
 }
 
-bool show_radius_vendor(const uint8_t *value, unsigned n, unsigned)
+bool show_radius_vendor(packet_cursor value, unsigned)
 {
-    if (n < vendor_id_len || !bytes_available(value, vendor_id_len))
+    uint32_t vendor = value.u32();
+    if (value.cut)
         return radius_truncated();
-    uint32_t vendor = get_u32(value);
     pg_printf("Vendor: %s (%u)", code_to_name(enterprise_names, "Unknown", vendor), vendor);
-    tlv_walker w{value + vendor_id_len, n - vendor_id_len, radius_attribute_layout};
+    tlv_walker w{value, radius_attribute_layout};
     while (w.left() >= 2) {  // a single trailing byte ends the list silently
         tlv_element e;
         switch (next_radius_element(w, e)) {
@@ -420,54 +436,58 @@ bool show_radius_vendor(const uint8_t *value, unsigned n, unsigned)
             return false;
         }
         pg_printf("\n\t    Vendor Attribute: %u, Length: %u, Value: ", e.type, e.length);
-        print_radius_chars(e.value, e.length, false);
+        packet_cursor chars = e.value_cursor();
+        print_radius_chars(chars, false);
     }
     return true;
 }
 
-// n bytes as "%02X" each, or " [|radius]" when they are not captured.
-bool print_arap_hex(const uint8_t *p, unsigned n)
+// The next n bytes as "%02X" each, or the marker when they are not captured.
+bool print_arap_hex(packet_cursor &v, unsigned n)
 {
-    if (!bytes_available(p, n))
+    if (!v.has(n))
         return radius_truncated();
-    for (unsigned i = 0; i < n; ++i)
-        pg_printf("%02X", get_u8(p + i));
-    return true;
+    return print_hex_bytes(v, n, "", true);
 }
 
-bool show_radius_arap(const uint8_t *value, unsigned n, unsigned type)
+bool show_radius_arap(packet_cursor value, unsigned type)
 {
+    unsigned n = value.length;
     switch (type) {
     case attr_arap_password:
-        if (wrong_size(n, 16))
+        if (wrong_size(n, arap_password_len))
             return true;
         pg_printf("User_challenge (");
-        if (!print_arap_hex(value, 8))
+        if (!print_arap_hex(value, arap_half_len))
             return false;
         pg_printf(") User_resp(");
-        if (!print_arap_hex(value + 8, 8))
+        if (!print_arap_hex(value, arap_half_len))
             return false;
         pg_printf(")");
         return true;
     case attr_arap_feature:
-        if (wrong_size(n, 14))
+    {
+        if (wrong_size(n, arap_feature_len))
             return true;
-        if (!bytes_available(value, 2))
+        unsigned can_change = value.u8();
+        unsigned min_length = value.u8();
+        if (value.cut)
             return radius_truncated();
-        pg_printf("User %s change password", get_u8(value) ? "can" : "cannot");
-        pg_printf(", Min password length: %d", get_u8(value + 1));
+        pg_printf("User %s change password", can_change ? "can" : "cannot");
+        pg_printf(", Min password length: %d", min_length);
         pg_printf(", created at: ");
-        if (!print_arap_hex(value + 2, 4))
+        if (!print_arap_hex(value, arap_time_len))
             return false;
         pg_printf(", expires in: ");
-        if (!print_arap_hex(value + 6, 4))
+        if (!print_arap_hex(value, arap_time_len))
             return false;
         pg_printf(", Current Time: ");
-        return print_arap_hex(value + 10, 4);
+        return print_arap_hex(value, arap_time_len);
+    }
     default:  // ARAP Challenge Response
-        if (wrong_size(n, 8))
+        if (wrong_size(n, arap_response_len))
             return true;
-        return print_arap_hex(value, 8);
+        return print_arap_hex(value, arap_response_len);
     }
 }
 
@@ -507,7 +527,7 @@ void print_radius_attributes(const uint8_t *p, unsigned length)
             return;
         }
         radius_printer print = e.type < radius_attribute_count ? radius_attributes[e.type].print : nullptr;
-        if (e.length > 0 && print != nullptr && !print(e.value, e.length, e.type))
+        if (e.length > 0 && print != nullptr && !print(e.value_cursor(), e.type))
             return;
         if (ctx()->verbose >= 2)
             print_unknown_data(e.value, "\n\t    ", int(e.length));
@@ -517,11 +537,13 @@ void print_radius_attributes(const uint8_t *p, unsigned length)
 
 void decode_radius(const uint8_t *p, unsigned length)
 {
-    if (!bytes_available(p, radius_header_len) || get_u16(p + 2) < radius_header_len) {
-        pg_printf(" [|radius]");
+    packet_cursor c = captured_from(p);
+    unsigned field = c.u16_at(radius_hdr::length);
+    if (!c.has(radius_hdr::len) || field < radius_hdr::len) {
+        print_truncated_spaced("radius");
         return;
     }
-    unsigned code = get_u8(p), id = get_u8(p + 1), field = get_u16(p + 2);
+    unsigned code = c.u8_at(radius_hdr::code), id = c.u8_at(radius_hdr::id);
     unsigned len = length < field ? length : field;
     const char *name = code_to_name(radius_codes, "Unknown Command", code);
     if (ctx()->verbose == 0) {
@@ -529,8 +551,8 @@ void decode_radius(const uint8_t *p, unsigned length)
         return;
     }
     pg_printf("RADIUS, length: %u\n\t%s (%u), id: 0x%02x, Authenticator: ", len, name, code, id);
-    for (unsigned i = 0; i < radius_authenticator_len; ++i)
-        pg_printf("%02x", get_u8(p + 4 + i));
-    if (len > radius_header_len)
-        print_radius_attributes(p + radius_header_len, len - radius_header_len);
+    c.seek(radius_hdr::authenticator);
+    print_hex_bytes(c, radius_hdr::authenticator_len);
+    if (len > radius_hdr::len && c.seek(radius_hdr::len))
+        print_radius_attributes(c.here(), len - radius_hdr::len);
 }

@@ -1,10 +1,10 @@
 // SNMP v1, v2c and v3 over a small BER reader; object identifiers print
 // with names from a built-in MIB tree unless -n.
 #include <cctype>
-#include <cstring>
 #include <iterator>
 
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 
 namespace {
 // --- element model -------------------------------------------------------------
@@ -496,26 +496,28 @@ const mib_node *find_node(node_list list, uint32_t subid)
 
 void snmp_truncated() { print_truncated("snmp"); }
 
+// The content of an element as its own cursor.
+packet_cursor content_of(const asn1_element &e) { return packet_cursor(e.content, e.length); }
+
 // --- the element reader ----------------------------------------------------------
 
-// One captured byte at *p, consumed; false (after "[|snmp]") when not captured.
-bool take_byte(const uint8_t *&p, unsigned &left, unsigned *b)
+// The next byte, consumed; false (after the marker) when not captured. The
+// callers have made sure a byte is left in the level.
+bool take_byte(packet_cursor &c, unsigned *b)
 {
-    if (!bytes_available(p, 1)) {
+    if (!c.has(1)) {
         snmp_truncated();
         return false;
     }
-    *b = get_u8(p);
-    ++p;
-    --left;
+    *b = c.u8();
     return true;
 }
 
 // The identifier: form, class and tag (high tag numbers reduced modulo 256).
-bool read_identifier(const uint8_t *&p, unsigned &left, asn1_element *e)
+bool read_identifier(packet_cursor &c, asn1_element *e)
 {
     unsigned b;
-    if (!take_byte(p, left, &b))
+    if (!take_byte(c, &b))
         return false;
     e->form = uint8_t((b >> 5) & 1);
     e->cls = uint8_t(b >> 6);
@@ -523,11 +525,11 @@ bool read_identifier(const uint8_t *&p, unsigned &left, asn1_element *e)
     if (tag == 31) {
         tag = 0;
         do {
-            if (left == 0) {
+            if (c.left() == 0) {
                 pg_printf("[Xtagfield?]");
                 return false;
             }
-            if (!take_byte(p, left, &b))
+            if (!take_byte(c, &b))
                 return false;
             tag = (tag * 128 + (b & 0x7f)) & 0xff;
         } while (b & 0x80);
@@ -536,27 +538,27 @@ bool read_identifier(const uint8_t *&p, unsigned &left, asn1_element *e)
     return true;
 }
 
-bool read_length(const uint8_t *&p, unsigned &left, asn1_element *e)
+bool read_length(packet_cursor &c, asn1_element *e)
 {
     unsigned b;
-    if (left == 0) {
+    if (c.left() == 0) {
         pg_printf("[no asnlen]");
         return false;
     }
-    if (!take_byte(p, left, &b))
+    if (!take_byte(c, &b))
         return false;
     if (b < 0x80) {
         e->length = b;
         return true;
     }
     unsigned n = b & 0x7f;
-    if (left < n) {
-        pg_printf("[asnlen? %d<%d]", int(left), int(n));
+    if (c.left() < n) {
+        pg_printf("[asnlen? %d<%d]", int(c.left()), int(n));
         return false;
     }
     uint32_t length = 0;
     for (unsigned i = 0; i < n; ++i) {
-        if (!take_byte(p, left, &b))
+        if (!take_byte(c, &b))
             return false;
         length = length << 8 | b;
     }
@@ -567,7 +569,7 @@ bool read_length(const uint8_t *&p, unsigned &left, asn1_element *e)
 // The content must be captured before a number is read from it.
 bool content_captured(const asn1_element &e)
 {
-    if (bytes_available(e.content, e.length))
+    if (content_of(e).has(e.length))
         return true;
     snmp_truncated();
     return false;
@@ -588,9 +590,10 @@ bool classify_universal(asn1_element *e, const char *tag_name)
     case 2: {
         if (!content_captured(*e))
             return false;
+        packet_cursor c = content_of(*e);
         int32_t v = 0;
         for (uint32_t i = 0; i < e->length; ++i)
-            v = i == 0 ? int32_t(int8_t(get_u8(e->content))) : int32_t(uint32_t(v) << 8 | get_u8(e->content + i));
+            v = i == 0 ? int32_t(int8_t(c.u8())) : int32_t(uint32_t(v) << 8 | c.u8());
         e->type = asn1_integer;
         e->value.integer = v;
         return true;
@@ -614,9 +617,10 @@ bool classify_application(asn1_element *e, const char *tag_name)
     case 3: {
         if (!content_captured(*e))
             return false;
+        packet_cursor c = content_of(*e);
         uint32_t v = 0;
         for (uint32_t i = 0; i < e->length; ++i)
-            v = v << 8 | get_u8(e->content + i);
+            v = v << 8 | c.u8();
         e->type = asn1_unsigned;
         e->value.uns = v;
         return true;
@@ -624,10 +628,11 @@ bool classify_application(asn1_element *e, const char *tag_name)
     case 6: {
         if (!content_captured(*e))
             return false;
+        packet_cursor c = content_of(*e);
         uint32_t high = 0, low = 0;
         for (uint32_t i = 0; i < e->length; ++i) {
             high = high << 8 | low >> 24;
-            low = low << 8 | get_u8(e->content + i);
+            low = low << 8 | c.u8();
         }
         e->type = asn1_unsigned64;
         e->value.u64 = {high, low};
@@ -670,53 +675,48 @@ bool classify(asn1_element *e)
     }
 }
 
-// Reads one element of at most `available` bytes; its total size, or -1
+// Reads one element from c, the rest of its level; its total size, or -1
 // after a diagnostic.
-int parse_asn1_element(const uint8_t *p, unsigned available, asn1_element *e)
+int parse_asn1_element(packet_cursor c, asn1_element *e)
 {
     *e = asn1_element{};
     e->type = asn1_any;
-    if (available == 0) {
+    if (c.left() == 0) {
         pg_printf("[nothing to parse]");
         return -1;
     }
-    const uint8_t *start = p;
-    unsigned left = available;
-    if (!read_identifier(p, left, e) || !read_length(p, left, e))
+    if (!read_identifier(c, e) || !read_length(c, e))
         return -1;
-    if (left < e->length) {
-        pg_printf("[len%d<asnlen%u]", int(left), e->length);
+    if (c.left() < e->length) {
+        pg_printf("[len%d<asnlen%u]", int(c.left()), e->length);
         return -1;
     }
     if (e->id >= classes[e->cls].count) {
         pg_printf("[id?%c/%s/%d]", form_names[e->form][0], classes[e->cls].name, int(e->id));
         return -1;
     }
-    e->content = p;
+    e->content = c.here();
     if (!classify(e))
         return -1;
-    return int(unsigned(p - start) + e->length);
+    return int(c.pos + e->length);
 }
 
 // --- the element printer -----------------------------------------------------------
 
 int print_oid(const asn1_element &e)
 {
-    const uint8_t *p = e.content;
-    unsigned left = e.length;
+    packet_cursor c = content_of(e);
     bool symbolic = ctx()->numeric == 0 && e.length >= 3;
     node_list list = root_list;
     bool dot = true;
     bool prefixed = false;
     if (symbolic) {
         for (const auto &prefix : object_prefixes) {
-            if (left < prefix.length || !bytes_available(p, prefix.length) ||
-                memcmp(p, prefix.encoded, prefix.length) != 0)
+            if (!c.has(prefix.length) || !c.equals_at(0, prefix.encoded, prefix.length))
                 continue;
             pg_printf("%s", prefix.text);
             list = {mib_nodes[prefix.node].first_child, mib_nodes[prefix.node].child_count};
-            p += prefix.length;
-            left -= prefix.length;
+            c.skip(prefix.length);
             dot = false;
             prefixed = true;
             break;
@@ -724,12 +724,10 @@ int print_oid(const asn1_element &e)
     }
     bool first = !prefixed;
     uint32_t subid = 0;
-    for (; left > 0; --left, ++p) {
-        if (!bytes_available(p, 1)) {
-            snmp_truncated();
+    while (c.left() > 0) {
+        unsigned b;
+        if (!take_byte(c, &b))
             return -1;
-        }
-        unsigned b = get_u8(p);
         subid = subid << 7 | (b & 0x7f);
         if (b & 0x80)
             continue;
@@ -760,10 +758,11 @@ int print_oid(const asn1_element &e)
     return 0;
 }
 
-bool printable_text(const uint8_t *p, uint32_t n)
+// The content is captured.
+bool printable_text(packet_cursor text)
 {
-    for (uint32_t i = 0; i < n; ++i) {
-        unsigned c = get_u8(p + i);
+    while (text.has(1)) {
+        unsigned c = text.u8();
         if (!isprint(int(c)) && !isspace(int(c)))
             return false;
     }
@@ -774,9 +773,10 @@ int print_string(const asn1_element &e)
 {
     if (!content_captured(e))
         return -1;
-    if (printable_text(e.content, e.length)) {
+    packet_cursor c = content_of(e);
+    if (printable_text(c)) {
         pg_printf("\"");
-        if (print_escaped_bytes(e.content, e.length, ctx()->capture_end) != 0) {
+        if (!c.escaped(e.length)) {
             pg_printf("\"");
             snmp_truncated();
             return -1;
@@ -784,8 +784,10 @@ int print_string(const asn1_element &e)
         pg_printf("\"");
         return 0;
     }
-    for (uint32_t i = 0; i < e.length; ++i)
-        pg_printf(i == 0 ? "%.2x" : "_%.2x", get_u8(e.content + i));
+    if (e.length > 0) {
+        print_hex_bytes(c, 1);
+        print_hex_bytes(c, e.length - 1, "_");
+    }
     return 0;
 }
 
@@ -794,24 +796,28 @@ int print_asn1_element(const asn1_element &e)
     switch (e.type) {
     case asn1_null: return 0;
     case asn1_octets:
+    {
         if (!content_captured(e))
             return -1;
-        for (uint32_t i = 0; i < e.length; ++i)
-            pg_printf("_%.2x", get_u8(e.content + i));
+        packet_cursor c = content_of(e);
+        print_hex_bytes(c, e.length, "_");
         return 0;
+    }
     case asn1_oid: return print_oid(e);
     case asn1_integer: pg_printf("%d", e.value.integer); return 0;
     case asn1_unsigned: pg_printf("%u", e.value.uns); return 0;
     case asn1_string: return print_string(e);
     case asn1_sequence: pg_printf("Seq(%u)", e.length); return 0;
-    case asn1_inetaddr:
+    case asn1_inetaddr: {
         if (e.length != 4)
             pg_printf("[inetaddr len!=%d]", 4);
         if (!content_captured(e))
             return -1;
+        packet_cursor c = content_of(e);
         for (uint32_t i = 0; i < e.length; ++i)
-            pg_printf(i == 0 ? "%u" : ".%u", get_u8(e.content + i));
+            pg_printf(i == 0 ? "%u" : ".%u", c.u8());
         return 0;
+    }
     case asn1_pdu: pg_printf("%s(%u)", context_tags[e.id], e.length); return 0;
     case asn1_unsigned64:
         if (e.value.u64.high == 0)
@@ -829,23 +835,18 @@ int print_asn1_element(const asn1_element &e)
 
 // --- reading a structure element by element ----------------------------------------
 
-// The bytes of one level of structure still to read.
-struct asn1_cursor {
-    const uint8_t *p;
-    unsigned left;
-};
-
-// Reads the next element; -1 after a reader diagnostic.
-int next_element(asn1_cursor &c, asn1_element *e)
+// Reads the next element of the level c; -1 after a reader diagnostic.
+int next_element(packet_cursor &c, asn1_element *e)
 {
-    int n = parse_asn1_element(c.p, c.left, e);
+    int n = parse_asn1_element(c.rest(), e);
     if (n < 0)
         return -1;
-    // An element whose content is not all captured leaves the cursor at the
-    // capture's end, where the next read reports the cut.
-    const uint8_t *next = advance_within(c.p, unsigned(n));
-    c.p = next != nullptr ? next : ctx()->capture_end;
-    c.left -= unsigned(n);
+    // An element whose content is not all captured leaves the level at the
+    // capture's end, still counting the bytes after the element, none of
+    // them captured: the next read reports the cut.
+    unsigned remaining = c.left() - unsigned(n);
+    if (!c.skip(unsigned(n)))
+        c = packet_cursor(c.here(), remaining);
     return n;
 }
 
@@ -854,7 +855,7 @@ int next_element(asn1_cursor &c, asn1_element *e)
 // failure (its diagnostic is printed, and the whole message stops).
 enum class got { element, mismatch, failure };
 
-got expect(asn1_cursor &c, asn1_element *e, uint8_t type, const char *mismatch)
+got expect(packet_cursor &c, asn1_element *e, uint8_t type, const char *mismatch)
 {
     if (next_element(c, e) < 0)
         return got::failure;
@@ -873,7 +874,7 @@ bool step(got g, bool *failed)
     return g == got::element;
 }
 
-asn1_cursor inside(const asn1_element &e) { return {e.content, e.length}; }
+packet_cursor inside(const asn1_element &e) { return content_of(e); }
 
 // Prints label, the captured content up to its first NUL (escaped, like the
 // string values), and a blank.
@@ -882,29 +883,28 @@ bool print_counted_text(const char *label, const asn1_element &e)
     if (!content_captured(e))
         return false;
     pg_printf("%s", label);
-    print_escaped_string(e.content, e.content + e.length);
+    content_of(e).escaped_string_at(0);
     pg_printf(" ");
     return true;
 }
 
 // False when a reader failure stops the message.
-bool print_varbind_list(unsigned pdu, const uint8_t *p, unsigned available)
+bool print_varbind_list(unsigned pdu, packet_cursor c)
 {
-    asn1_cursor c{p, available};
     asn1_element list;
     bool failed = false;
     if (!step(expect(c, &list, asn1_sequence, "[!SEQ of varbind]"), &failed))
         return !failed;
-    if (c.left > 0)
-        pg_printf("[%d extra after SEQ of varbind]", int(c.left));
+    if (c.left() > 0)
+        pg_printf("[%d extra after SEQ of varbind]", int(c.left()));
     bool query = pdu == pdu_get || pdu == pdu_get_next || pdu == pdu_get_bulk;
-    asn1_cursor items = inside(list);
-    while (items.left > 0) {
+    packet_cursor items = inside(list);
+    while (items.left() > 0) {
         pg_printf(" ");
         asn1_element binding, name, value;
         if (!step(expect(items, &binding, asn1_sequence, "[!varbind]"), &failed))
             return !failed;
-        asn1_cursor b = inside(binding);
+        packet_cursor b = inside(binding);
         if (!step(expect(b, &name, asn1_oid, "[objName!=OID]"), &failed))
             return !failed;
         if (print_asn1_element(name) < 0)
@@ -932,7 +932,7 @@ bool request_like(unsigned pdu)
 }
 
 // False when a reader failure stops the message.
-bool print_generic_pdu(unsigned pdu, asn1_cursor &c)
+bool print_generic_pdu(unsigned pdu, packet_cursor &c)
 {
     asn1_element id, status, index;
     bool failed = false;
@@ -961,11 +961,11 @@ bool print_generic_pdu(unsigned pdu, asn1_cursor &c)
         pg_printf(s != 0 ? "@%d" : "[errorIndex(%d) w/o errorStatus]", i);
     else if (pdu == pdu_response && s != 0)
         pg_printf("[errorIndex==0]");
-    return print_varbind_list(pdu, c.p, c.left);
+    return print_varbind_list(pdu, c.rest());
 }
 
 // One field of a trap, printed after `lead`.
-bool trap_field(asn1_cursor &c, asn1_element *e, uint8_t type, const char *mismatch, bool *failed)
+bool trap_field(packet_cursor &c, asn1_element *e, uint8_t type, const char *mismatch, bool *failed)
 {
     pg_printf(" ");
     if (!step(expect(c, e, type, mismatch), failed))
@@ -977,7 +977,7 @@ bool trap_field(asn1_cursor &c, asn1_element *e, uint8_t type, const char *misma
     return true;
 }
 
-bool print_trap_pdu(asn1_cursor &c)
+bool print_trap_pdu(packet_cursor &c)
 {
     asn1_element enterprise, agent, generic, specific, stamp;
     bool failed = false;
@@ -996,13 +996,12 @@ bool print_trap_pdu(asn1_cursor &c)
         pg_printf("[specific-trap(%d)!=0]", specific.value.integer);
     if (!trap_field(c, &stamp, asn1_unsigned, "[time-stamp!=TIMETICKS]", &failed))
         return !failed;
-    return print_varbind_list(pdu_trap, c.p, c.left);
+    return print_varbind_list(pdu_trap, c.rest());
 }
 
 // False when a reader failure stops the message.
-bool print_snmp_pdu(const uint8_t *p, unsigned available, int version)
+bool print_snmp_pdu(packet_cursor c, int version)
 {
-    asn1_cursor c{p, available};
     asn1_element pdu;
     if (next_element(c, &pdu) < 0)
         return false;
@@ -1010,8 +1009,8 @@ bool print_snmp_pdu(const uint8_t *p, unsigned available, int version)
         pg_printf("[no PDU]");
         return true;
     }
-    if (c.left > 0)
-        pg_printf("[%d extra after PDU]", int(c.left));
+    if (c.left() > 0)
+        pg_printf("[%d extra after PDU]", int(c.left()));
     bool verbose = ctx()->verbose >= 1;
     if (verbose)
         pg_printf("{ ");
@@ -1026,7 +1025,7 @@ bool print_snmp_pdu(const uint8_t *p, unsigned available, int version)
         pg_printf("[v1 PDU in v2 message]");
         return true;
     }
-    asn1_cursor body = inside(pdu);
+    packet_cursor body = inside(pdu);
     if (!(tag == pdu_trap ? print_trap_pdu(body) : print_generic_pdu(tag, body)))
         return false;
     if (verbose)
@@ -1037,12 +1036,12 @@ bool print_snmp_pdu(const uint8_t *p, unsigned available, int version)
 // False when a reader failure stops the message.
 bool print_usm_parameters(const asn1_element &parameters)
 {
-    asn1_cursor c = inside(parameters);
+    packet_cursor c = inside(parameters);
     asn1_element usm, engine, boots, time, user, auth, priv;
     bool failed = false;
     if (!step(expect(c, &usm, asn1_sequence, "[!usm]"), &failed))
         return !failed;
-    asn1_cursor s = inside(usm);
+    packet_cursor s = inside(usm);
     bool verbose = ctx()->verbose >= 1;
     if (!step(expect(s, &engine, asn1_string, "[msgAuthoritativeEngineID!=STR]"), &failed) ||
         !step(expect(s, &boots, asn1_integer, "[msgAuthoritativeEngineBoots!=INT]"), &failed))
@@ -1060,36 +1059,36 @@ bool print_usm_parameters(const asn1_element &parameters)
     if (!step(expect(s, &auth, asn1_string, "[msgAuthenticationParameters!=STR]"), &failed) ||
         !step(expect(s, &priv, asn1_string, "[msgPrivacyParameters!=STR]"), &failed))
         return !failed;
-    if (s.left > 0)
-        pg_printf("[%d extra after usm SEQ]", int(s.left));
+    if (s.left() > 0)
+        pg_printf("[%d extra after usm SEQ]", int(s.left()));
     return true;
 }
 
-bool print_scoped_pdu(asn1_cursor &c)
+bool print_scoped_pdu(packet_cursor &c)
 {
     asn1_element scoped, engine, context;
     bool failed = false;
     if (!step(expect(c, &scoped, asn1_sequence, "[!scoped PDU]"), &failed))
         return !failed;
-    asn1_cursor s = inside(scoped);
+    packet_cursor s = inside(scoped);
     if (!step(expect(s, &engine, asn1_string, "[contextEngineID!=STR]"), &failed))
         return !failed;
     if (!content_captured(engine))
         return false;
     pg_printf("E= ");
-    for (uint32_t i = 0; i < engine.length; ++i)
-        pg_printf("0x%02X", get_u8(engine.content + i));
+    packet_cursor id = content_of(engine);
+    print_hex_bytes(id, engine.length, "0x", true);
     pg_printf(" ");
     if (!step(expect(s, &context, asn1_string, "[contextName!=STR]"), &failed))
         return !failed;
     if (!print_counted_text("C=", context))
         return false;
-    return print_snmp_pdu(s.p, s.left, 3);
+    return print_snmp_pdu(s.rest(), 3);
 }
 
 // The global data up to the security model; false when the message stops
 // there (*model is set when it does not).
-bool print_v3_global_data(asn1_cursor &c, int32_t *model, bool *failed)
+bool print_v3_global_data(packet_cursor &c, int32_t *model, bool *failed)
 {
     asn1_element global, id, max_size, flags, security;
     if (!step(expect(c, &global, asn1_sequence, "[!message]"), failed))
@@ -1097,7 +1096,7 @@ bool print_v3_global_data(asn1_cursor &c, int32_t *model, bool *failed)
     bool verbose = ctx()->verbose >= 1;
     if (verbose)
         pg_printf("{ ");
-    asn1_cursor g = inside(global);
+    packet_cursor g = inside(global);
     if (!step(expect(g, &id, asn1_integer, "[msgID!=INT]"), failed) ||
         !step(expect(g, &max_size, asn1_integer, "[msgMaxSize!=INT]"), failed) ||
         !step(expect(g, &flags, asn1_string, "[msgFlags!=STR]"), failed))
@@ -1110,7 +1109,7 @@ bool print_v3_global_data(asn1_cursor &c, int32_t *model, bool *failed)
         *failed = true;
         return false;
     }
-    unsigned f = get_u8(flags.content);
+    unsigned f = content_of(flags).u8_at(0);
     if (f != 0 && f != 1 && f != 3 && f != 4 && f != 5 && f != 7) {
         pg_printf("[msgFlags=0x%02X]", f);
         return false;
@@ -1118,15 +1117,15 @@ bool print_v3_global_data(asn1_cursor &c, int32_t *model, bool *failed)
     pg_printf("F=%s%s%s ", f & 1 ? "a" : "", f & 2 ? "p" : "", f & 4 ? "r" : "");
     if (!step(expect(g, &security, asn1_integer, "[msgSecurityModel!=INT]"), failed))
         return false;
-    if (g.left > 0)
-        pg_printf("[%d extra after message SEQ]", int(g.left));
+    if (g.left() > 0)
+        pg_printf("[%d extra after message SEQ]", int(g.left()));
     if (verbose)
         pg_printf("} ");
     *model = security.value.integer;
     return true;
 }
 
-bool print_v3_message(asn1_cursor &c)
+bool print_v3_message(packet_cursor &c)
 {
     bool failed = false;
     int32_t model = 0;
@@ -1153,13 +1152,15 @@ bool print_v3_message(asn1_cursor &c)
     return true;
 }
 
+constexpr uint8_t public_community[] = {'p', 'u', 'b', 'l', 'i', 'c'};
+
 bool is_public(const asn1_element &community)
 {
-    return community.length == 6 && bytes_available(community.content, 6) &&
-           memcmp(community.content, "public", 6) == 0;
+    return community.length == sizeof public_community &&
+           content_of(community).equals_at(0, public_community, sizeof public_community);
 }
 
-bool print_community_message(asn1_cursor &m, int32_t version)
+bool print_community_message(packet_cursor &m, int32_t version)
 {
     asn1_element community;
     bool failed = false;
@@ -1167,21 +1168,21 @@ bool print_community_message(asn1_cursor &m, int32_t version)
         return !failed;
     if (!is_public(community) && !print_counted_text("C=", community))
         return false;
-    return print_snmp_pdu(m.p, m.left, version);
+    return print_snmp_pdu(m.rest(), version);
 }
 }  // namespace
 
 void decode_snmp(const uint8_t *p, unsigned length)
 {
     pg_printf(" ");
-    asn1_cursor c{p, length};
+    packet_cursor c(p, length);
     asn1_element message, version;
     bool failed = false;
     if (!step(expect(c, &message, asn1_sequence, "[!init SEQ]"), &failed))
         return;
-    if (c.left > 0)
-        pg_printf("[%d extra after iSEQ]", int(c.left));
-    asn1_cursor m = inside(message);
+    if (c.left() > 0)
+        pg_printf("[%d extra after iSEQ]", int(c.left()));
+    packet_cursor m = inside(message);
     if (!step(expect(m, &version, asn1_integer, "[version!=INT]"), &failed))
         return;
     int32_t v = version.value.integer;

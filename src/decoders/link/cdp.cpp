@@ -1,6 +1,8 @@
 // CDP, as reached from SNAP: a 4-byte header, then TLVs whose length counts
 // their 4-byte header.
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
+#include "framework/headers.h"
 #include "framework/tlv.h"
 #include "names/names.h"
 
@@ -41,9 +43,18 @@ constexpr code_table cdp_capability_names[] = {
     {0, nullptr},
 };
 
-constexpr unsigned cdp_header_len = 4;
-constexpr unsigned cdp_prefix_len = 5;
+// The header: version, TTL, checksum; TLVs follow.
+namespace cdp_hdr {
+constexpr unsigned version = 0;
+constexpr unsigned ttl = 1;
+constexpr unsigned checksum = 2;
+constexpr unsigned len = 4;
+}  // namespace cdp_hdr
+// An address list: a 32-bit count, then protocol type, protocol length, the
+// protocol, a 16-bit address length and the address, per address.
+constexpr unsigned cdp_prefix_len = 5;  // an IPv4 address and a prefix length
 constexpr tlv_layout cdp_tlv_layout = {4, tlv_read_16_16, true, 1, 1, -1, -1};
+constexpr uint8_t ipv4_protocol_id = 0xcc;
 constexpr uint8_t ipv6_protocol_id[8] = {0xaa, 0xaa, 0x03, 0x00, 0x00, 0x00, 0x86, 0xdd};
 
 enum : unsigned {
@@ -54,85 +65,59 @@ enum : unsigned {
     tlv_management_addresses = 22,
 };
 
-// The bytes [p, p + n) lie inside the value ending at end and are captured.
-bool inside(const uint8_t *p, unsigned n, const uint8_t *end)
-{
-    return bytes_available_until(p, n, end) && bytes_available(p, n);
-}
-
-void print_quoted(const uint8_t *v, unsigned n)
+// The printers are given the value, whole and captured.
+void print_quoted(packet_cursor v)
 {
     pg_printf("'");
-    print_escaped_bytes(v, n, nullptr);
+    v.escaped(v.length);
     pg_printf("'");
 }
 
 // Line by line, each line after the first indented under the TLV line; the
 // other bytes escaped as in the quoted TLVs.
-void print_version(const uint8_t *v, unsigned n)
+void print_version(packet_cursor v)
 {
     pg_printf("\n\t  ");
-    unsigned start = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        if (get_u8(v + i) != '\n')
+    for (unsigned i = 0; i < v.length; ++i) {
+        if (v.u8_at(i) != '\n')
             continue;
-        print_escaped_bytes(v + start, i - start, nullptr);
+        v.escaped(i - v.pos);
+        v.skip(1);
         pg_printf("\n\t  ");
-        start = i + 1;
     }
-    print_escaped_bytes(v + start, n - start, nullptr);
+    v.escaped(v.left());
 }
 
-bool is_ipv6_protocol(const uint8_t *pb)
+// One address of a list, at the position of the value v, which moves past
+// it; false when it does not fit.
+bool print_address(packet_cursor &v, unsigned count)
 {
-    for (unsigned i = 0; i < sizeof ipv6_protocol_id; ++i)
-        if (get_u8(pb + i) != ipv6_protocol_id[i])
-            return false;
+    unsigned pt = v.u8(), pl = v.u8();
+    packet_cursor protocol = v.sub(pl);
+    unsigned al = v.u16();
+    packet_cursor address = v.sub(al);
+    if (v.cut)
+        return false;
+    if (pt == 1 && pl == 1 && protocol.u8_at(0) == ipv4_protocol_id && al == ipv4_address_len)
+        pg_printf("IPv4 (%u) %s", count, ipv4_to_name(address.bytes(al)));
+    else if (pt == 2 && pl == sizeof ipv6_protocol_id &&
+             protocol.equals_at(0, ipv6_protocol_id, sizeof ipv6_protocol_id) && al == ipv6_address_len)
+        pg_printf("IPv6 (%u) %s", count, ipv6_to_name(address.bytes(al)));
+    else {
+        pg_printf("pt=0x%02x, pl=%d, pb=", pt, int(pl));
+        print_hex_bytes(protocol, pl, " ");
+        pg_printf(", al=%d, a=", int(al));
+        print_hex_bytes(address, al, " ");
+    }
     return true;
 }
 
-void print_hex_bytes(const uint8_t *p, unsigned n)
-{
-    for (unsigned i = 0; i < n; ++i)
-        pg_printf(" %02x", get_u8(p + i));
-}
-
-// One address of a list, from p inside the value ending at end; the
-// position after it, or nullptr when it does not fit.
-const uint8_t *print_address(const uint8_t *p, const uint8_t *end, unsigned count)
-{
-    if (!inside(p, 2, end))
-        return nullptr;
-    unsigned pt = get_u8(p), pl = get_u8(p + 1);
-    const uint8_t *pb = p + 2;
-    if (!inside(pb, pl + 2, end))
-        return nullptr;
-    unsigned al = get_u16(pb + pl);
-    const uint8_t *a = pb + pl + 2;
-    if (!inside(a, al, end))
-        return nullptr;
-    if (pt == 1 && pl == 1 && get_u8(pb) == 0xcc && al == 4)
-        pg_printf("IPv4 (%u) %s", count, ipv4_to_name(a));
-    else if (pt == 2 && pl == 8 && is_ipv6_protocol(pb) && al == 16)
-        pg_printf("IPv6 (%u) %s", count, ipv6_to_name(a));
-    else {
-        pg_printf("pt=0x%02x, pl=%d, pb=", pt, int(pl));
-        print_hex_bytes(pb, pl);
-        pg_printf(", al=%d, a=", int(al));
-        print_hex_bytes(a, al);
-    }
-    return a + al;
-}
-
 // The address list of TLVs 2 and 22; false when an address does not fit.
-bool print_address_list(const uint8_t *v, unsigned n)
+bool print_address_list(packet_cursor v)
 {
-    const uint8_t *end = v + n;
-    int32_t count = int32_t(get_u32(v));
-    const uint8_t *p = v + 4;
-    while (p < end && count >= 0) {
-        p = print_address(p, end, unsigned(count));
-        if (p == nullptr)
+    int32_t count = int32_t(v.u32());
+    while (v.left() > 0 && count >= 0) {
+        if (!print_address(v, unsigned(count)))
             return false;
         if (--count != 0)
             pg_printf(" ");
@@ -140,22 +125,25 @@ bool print_address_list(const uint8_t *v, unsigned n)
     return true;
 }
 
-bool print_prefixes(const uint8_t *v, unsigned n)
+bool print_prefixes(packet_cursor v)
 {
-    if (n % cdp_prefix_len != 0)
+    if (v.length % cdp_prefix_len != 0)
         return false;
-    pg_printf(" IPv4 Prefixes (%d):", int(n / cdp_prefix_len));
-    for (const uint8_t *e = v; e < v + n; e += cdp_prefix_len)
-        pg_printf(" %u.%u.%u.%u/%u", get_u8(e), get_u8(e + 1), get_u8(e + 2), get_u8(e + 3), get_u8(e + 4));
+    pg_printf(" IPv4 Prefixes (%d):", int(v.length / cdp_prefix_len));
+    while (v.left() > 0) {
+        uint32_t a = v.u32();
+        unsigned prefix = v.u8();
+        pg_printf(" %u.%u.%u.%u/%u", a >> 24, a >> 16 & 0xff, a >> 8 & 0xff, a & 0xff, prefix);
+    }
     return true;
 }
 
 // The power value: every byte shifted in, only the last 32 bits kept.
-void print_power(const uint8_t *v, unsigned n)
+void print_power(packet_cursor v)
 {
     uint32_t mw = 0;
-    for (unsigned i = 0; i < n; ++i)
-        mw = mw << 8 | get_u8(v + i);
+    while (v.left() > 0)
+        mw = mw << 8 | v.u8();
     pg_printf("%1.2fW", mw / 1000.0);
 }
 
@@ -172,51 +160,56 @@ unsigned fixed_width(unsigned type)
 }
 
 // Prints one TLV value; false when the decode is to end with the marker.
-bool print_value(unsigned type, const uint8_t *v, unsigned n)
+bool print_value(unsigned type, packet_cursor v)
 {
+    unsigned n = v.length;
     switch (type) {
     case 1: case 3: case 6: case 9: case 20:
-        print_quoted(v, n);
+        print_quoted(v);
         return true;
     case tlv_address: case tlv_management_addresses:
-        return print_address_list(v, n);
-    case 4:
-        pg_printf("(0x%08x): %s", get_u32(v), bits_to_names(cdp_capability_names, "none", get_u32(v)));
+        return print_address_list(v);
+    case 4: {
+        uint32_t caps = v.u32();
+        pg_printf("(0x%08x): %s", caps, bits_to_names(cdp_capability_names, "none", caps));
         return true;
+    }
     case tlv_version:
-        print_version(v, n);
+        print_version(v);
         return true;
     case tlv_prefixes:
-        return print_prefixes(v, n);
+        return print_prefixes(v);
     case 8:
         return true;
     case 10:
-        pg_printf("%d", get_u16(v));
+        pg_printf("%d", v.u16());
         return true;
     case 11:
-        pg_printf("%s", get_u8(v) != 0 ? "full" : "half");
+        pg_printf("%s", v.u8() != 0 ? "full" : "half");
         return true;
-    case 14:
-        pg_printf("app %d, vlan %d", get_u8(v), get_u16(v + 1));
+    case 14: {
+        unsigned app = v.u8();
+        pg_printf("app %d, vlan %d", app, v.u16());
         return true;
+    }
     case 16:
-        print_power(v, n);
+        print_power(v);
         return true;
     case 17:
-        pg_printf("%u bytes", get_u32(v));
+        pg_printf("%u bytes", v.u32());
         return true;
     case 18: case 19:
-        pg_printf("0x%02x", get_u8(v));
+        pg_printf("0x%02x", v.u8());
         return true;
     case 23:
-        pg_printf("0x%02x", get_u8(v));
+        pg_printf("0x%02x", v.u8());
         if (n >= 2) {
             pg_printf("/");
-            print_escaped_bytes(v + 1, n - 1, nullptr);
+            v.escaped(n - 1);
         }
         return true;
     default:
-        print_unknown_data(v, "\n\t  ", int(n));
+        print_unknown_data(v.here(), "\n\t  ", int(n));
         return true;
     }
 }
@@ -228,7 +221,7 @@ bool print_tlv(const tlv_element &e)
     if (ctx()->verbose == 0) {
         if (e.type == tlv_device_id) {
             pg_printf(", Device-ID ");
-            print_quoted(e.value, n);
+            print_quoted(e.value_cursor());
         }
         return true;
     }
@@ -237,24 +230,25 @@ bool print_tlv(const tlv_element &e)
     unsigned width = fixed_width(e.type);
     if (n < width)
         return n == 0;  // an empty value ends the walk quietly; a short one is cut
-    return print_value(e.type, e.value, n);
+    return print_value(e.type, e.value_cursor());
 }
 }  // namespace
 
 void decode_cdp(const uint8_t *p, unsigned length, unsigned caplen)
 {
-    unsigned captured = captured_length(p, caplen);
-    if (captured < cdp_header_len) {
+    packet_cursor c(p, caplen);
+    if (!c.has(cdp_hdr::len)) {
         print_truncated("cdp");
         return;
     }
-    pg_printf("CDPv%u, ttl: %us", get_u8(p), get_u8(p + 1));
+    pg_printf("CDPv%u, ttl: %us", c.u8_at(cdp_hdr::version), c.u8_at(cdp_hdr::ttl));
     if (ctx()->verbose)
-        pg_printf(", checksum: %u (unverified), length %u", get_u16(p + 2), length);
+        pg_printf(", checksum: %u (unverified), length %u", c.u16_at(cdp_hdr::checksum), length);
     // The walk reads only captured bytes; a TLV cut by the capture (or with
     // a length below its header) ends the decode.
-    tlv_walker w{p + cdp_header_len, captured - cdp_header_len, cdp_tlv_layout};
-    while (unsigned(w.p - p) < length) {
+    unsigned captured = c.captured();
+    tlv_walker w{packet_cursor(p, captured).at(cdp_hdr::len), cdp_tlv_layout};
+    while (captured - w.left() < length) {
         tlv_element e;
         if (w.next(e) != tlv_status::ok || !print_tlv(e)) {
             print_truncated("cdp");

@@ -1,11 +1,12 @@
 // ICMPv6: checksum verdict, message names and the per-type summaries.
-#include <cstdio>
-
 #include "decoders/decoders.h"
 #include "decoders/network/icmpv6_parts.h"
 #include "framework/checksum.h"
+#include "framework/cursor.h"
 #include "framework/emit.h"
+#include "framework/headers.h"
 #include "framework/ipproto.h"
+#include "framework/text_builder.h"
 #include "names/names.h"
 
 namespace {
@@ -76,63 +77,150 @@ constexpr code_table mldv2_record_type_names[] = {
     {0, nullptr},
 };
 
+// The message header: type, code, checksum, then a word whose meaning
+// depends on the type.
+namespace icmp6_hdr {
+constexpr unsigned type = 0;
+constexpr unsigned code = 1;
+constexpr unsigned checksum = 2;
+constexpr unsigned word = 4;  // MTU, pointer
+constexpr unsigned min_len = 4;
+constexpr unsigned len = 8;
+}  // namespace icmp6_hdr
+constexpr unsigned echo_sequence = 6;
 // The fixed offsets of an error message's invoking packet.
 constexpr unsigned invoking_offset = 8;
-constexpr unsigned invoking_src = invoking_offset + 8;
-constexpr unsigned invoking_dst = invoking_offset + 24;
-constexpr unsigned invoking_dst_end = invoking_dst + 16;
+constexpr unsigned invoking_src = invoking_offset + ipv6_source_at;
+constexpr unsigned invoking_dst = invoking_offset + ipv6_destination_at;
+constexpr unsigned invoking_dst_end = invoking_dst + ipv6_address_len;
+constexpr unsigned ipv6_next_header_at = 6;
+// Extension headers: the next header, then the length; a fragment header's
+// offset and flags follow.
+namespace ext_hdr {
+constexpr unsigned next = 0;
+constexpr unsigned length = 1;
+constexpr unsigned fragment_offset = 2;
+constexpr unsigned min_len = 2;
+constexpr unsigned fragment_len = 8;
+}  // namespace ext_hdr
+constexpr unsigned transport_ports_len = 4;
+constexpr unsigned transport_dst_port = 2;
+// Listener messages: the maximum response delay, the group, then in a
+// version-2 query flags, QQIC and the sources.
+namespace mld {
+constexpr unsigned max_delay = 4;
+constexpr unsigned group = 8;
+constexpr unsigned len = 24;
+constexpr unsigned flags = 24;
+constexpr unsigned qqic = 25;
+constexpr unsigned sources = 26;
+constexpr unsigned source_list = 28;
+}  // namespace mld
+// A version-2 report: the record count, then the group records.
+namespace mld_report {
+constexpr unsigned groups = 6;
+constexpr unsigned records = 8;
+}  // namespace mld_report
+namespace mld_record {
+constexpr unsigned type = 0;
+constexpr unsigned sources = 2;
+constexpr unsigned group = 4;
+constexpr unsigned len = 20;
+}  // namespace mld_record
+namespace router_adv {
+constexpr unsigned hop_limit = 4;
+constexpr unsigned flags = 5;
+constexpr unsigned lifetime = 6;
+constexpr unsigned reachable = 8;
+constexpr unsigned retransmit = 12;
+constexpr unsigned options = 16;
+}  // namespace router_adv
+constexpr unsigned router_solicit_options = 8;
+namespace neighbor_msg {
+constexpr unsigned flags = 4;
+constexpr unsigned target = 8;
+constexpr unsigned options = 24;
+}  // namespace neighbor_msg
+namespace redirect_msg {
+constexpr unsigned target = 8;
+constexpr unsigned destination = 24;
+constexpr unsigned options = 40;
+}  // namespace redirect_msg
+// Mobile IPv6 messages: an identifier, then flags or addresses.
+namespace mobile_msg {
+constexpr unsigned id = 4;
+constexpr unsigned id_len = 6;
+constexpr unsigned flags = 6;
+constexpr unsigned flags_len = 7;
+constexpr unsigned body = 8;
+}  // namespace mobile_msg
+namespace rpl_msg {
+constexpr unsigned code = 1;
+constexpr unsigned sequence = 5;
+constexpr unsigned instance = 6;
+constexpr unsigned rank = 7;
+constexpr unsigned dagid = 8;
+constexpr unsigned len = 24;
+}  // namespace rpl_msg
 
 void icmp6_truncated() { print_truncated("icmp6"); }
 
-// Where the invoking packet's TCP or UDP header lies; nullptr when it is not
-// reachable in the captured bytes (or lies behind a later fragment).
-const uint8_t *find_invoking_transport(const uint8_t *ip6, unsigned *proto)
+sized_text address_at(packet_cursor &m, unsigned off)
 {
-    if (!bytes_available(ip6, 7))
-        return nullptr;
-    const uint8_t *p = ip6;
-    unsigned advance = 40;
-    unsigned nh = get_u8(ip6 + 6);
+    return ipv6_to_name_sized(m.bytes_at(off, ipv6_address_len));
+}
+
+// Moves c, at the invoking packet's IPv6 header, to its TCP or UDP header;
+// false when that is not reachable in the captured bytes (or lies behind a
+// later fragment).
+bool find_invoking_transport(packet_cursor &c, unsigned *proto)
+{
+    if (!c.has(ipv6_next_header_at + 1))
+        return false;
+    unsigned advance = ipv6_header_len;
+    unsigned nh = c.u8_at(ipv6_next_header_at);
     // each advance is at least 8 bytes, so the walk ends within the capture
     for (;;) {
-        if (bytes_left(p) <= advance)
-            return nullptr;
-        p += advance;
-        if (!bytes_available(p, nh == ipproto_fragment || nh == ipproto_tcp || nh == ipproto_udp ? 4 : 2))
-            return nullptr;
+        if (c.captured() <= advance)
+            return false;
+        c.skip(advance);
+        if (!c.has(nh == ipproto_fragment || nh == ipproto_tcp || nh == ipproto_udp ? transport_ports_len
+                                                                                   : ext_hdr::min_len))
+            return false;
         switch (nh) {
         case ipproto_hop_by_hop:
         case ipproto_routing:
         case ipproto_dest_options:
-            advance = (unsigned(get_u8(p + 1)) + 1) * 8;
+            advance = (unsigned(c.u8_at(c.pos + ext_hdr::length)) + 1) * 8;
             break;
         case ipproto_auth:
-            advance = (unsigned(get_u8(p + 1)) + 2) * 4;
+            advance = (unsigned(c.u8_at(c.pos + ext_hdr::length)) + 2) * 4;
             break;
         case ipproto_fragment:
-            if (get_u16(p + 2) & 0xfff8)
-                return nullptr;
-            advance = 8;
+            if (c.u16_at(c.pos + ext_hdr::fragment_offset) & 0xfff8)
+                return false;
+            advance = ext_hdr::fragment_len;
             break;
         case ipproto_tcp:
         case ipproto_udp:
             *proto = nh;
-            return p;
+            return true;
         default:
-            return nullptr;
+            return false;
         }
-        nh = get_u8(p);
+        nh = c.u8_at(c.pos + ext_hdr::next);
     }
 }
 
+// The body printers are given m, everything captured from the message on.
 // Returns true when the common tail follows.
-bool decode_unreachable(const uint8_t *bp, unsigned length, unsigned code)
+bool decode_unreachable(packet_cursor &m, unsigned length, unsigned code)
 {
-    if (!bytes_available(bp, invoking_dst_end)) {
+    if (!m.has(invoking_dst_end)) {
         icmp6_truncated();
         return false;
     }
-    sized_text dst = ipv6_to_name_sized(bp + invoking_dst);
+    sized_text dst = address_at(m, invoking_dst);
     line_text out;
     out.text(", ").cstring(code_to_name(unreach_code_names, "unknown unreach code (%u)", code));
     switch (code) {
@@ -142,17 +230,17 @@ bool decode_unreachable(const uint8_t *bp, unsigned length, unsigned code)
         out.ch(' ').text(dst);
         return true;
     case 2:
-        out.ch(' ').text(dst).text(", source address ").text(ipv6_to_name_sized(bp + invoking_src));
+        out.ch(' ').text(dst).text(", source address ").text(address_at(m, invoking_src));
         return true;
     case 4: {
         unsigned proto = 0;
-        const uint8_t *th = find_invoking_transport(bp + invoking_offset, &proto);
-        if (th == nullptr) {
+        packet_cursor th = m.at(invoking_offset);
+        if (!find_invoking_transport(th, &proto)) {
             out.emit();
             icmp6_truncated();
             return false;
         }
-        uint16_t port = get_u16(th + 2);
+        uint16_t port = th.u16_at(th.pos + transport_dst_port);
         out.text(", ").text(dst);
         if (proto == ipproto_tcp)
             out.text(" tcp port ").text(tcp_port_to_name_sized(port));
@@ -163,21 +251,21 @@ bool decode_unreachable(const uint8_t *bp, unsigned length, unsigned code)
     default:
         out.emit();
         if (ctx()->verbose < 2) {
-            print_unknown_data(bp, "\n\t", int(length));
+            print_unknown_data(m.base, "\n\t", int(length));
             return false;
         }
         return true;
     }
 }
 
-bool decode_time_exceeded(const uint8_t *bp, unsigned code)
+bool decode_time_exceeded(packet_cursor &m, unsigned code)
 {
-    if (!bytes_available(bp, invoking_dst_end)) {
+    if (!m.has(invoking_dst_end)) {
         icmp6_truncated();
         return false;
     }
     if (code == 0)
-        line_text().text(" for ").text(ipv6_to_name_sized(bp + invoking_dst));
+        line_text().text(" for ").text(address_at(m, invoking_dst));
     else if (code == 1)
         pg_printf(" (reassembly)");
     else
@@ -185,13 +273,13 @@ bool decode_time_exceeded(const uint8_t *bp, unsigned code)
     return true;
 }
 
-bool decode_param_problem(const uint8_t *bp, unsigned code)
+bool decode_param_problem(packet_cursor &m, unsigned code)
 {
-    if (!bytes_available(bp, invoking_dst_end)) {
+    if (!m.has(invoking_dst_end)) {
         icmp6_truncated();
         return false;
     }
-    uint32_t pointer = get_u32(bp + 4);
+    uint32_t pointer = m.u32_at(icmp6_hdr::word);
     if (code == 0)
         pg_printf(", erroneous - octet %u", pointer);
     else if (code == 1)
@@ -204,11 +292,11 @@ bool decode_param_problem(const uint8_t *bp, unsigned code)
 }
 
 // Version-1 listener messages; silent when not captured.
-void decode_mld(const uint8_t *bp)
+void decode_mld(packet_cursor &m)
 {
-    if (!bytes_available(bp, 24))
+    if (!m.has(mld::len))
         return;
-    line_text().text(" max resp delay: ").number(get_u16(bp + 4)).text(" addr: ").text(ipv6_to_name_sized(bp + 8));
+    line_text().text(" max resp delay: ").number(m.u16_at(mld::max_delay)).text(" addr: ").text(address_at(m, mld::group));
 }
 
 unsigned expand_exponential(unsigned code, unsigned mant_mask, unsigned mant_bit, unsigned exp_shift)
@@ -216,54 +304,56 @@ unsigned expand_exponential(unsigned code, unsigned mant_mask, unsigned mant_bit
     return ((code & mant_mask) | mant_bit) << (((code >> exp_shift) & 7) + 3);
 }
 
-// Prints " %s" for count 16-byte addresses at p; false when one is missing.
-bool print_address_list(const uint8_t *p, unsigned count)
+// Prints " %s" for count 16-byte addresses from the position of c; false
+// when one is missing.
+bool print_address_list(packet_cursor c, unsigned count)
 {
     for (unsigned i = 0; i < count; ++i) {
-        if (!bytes_available(p, 16 * (i + 1)))
+        const uint8_t *a = c.bytes(ipv6_address_len);
+        if (a == nullptr)
             return false;
-        line_text().ch(' ').text(ipv6_to_name_sized(p + 16 * i));
+        line_text().ch(' ').text(ipv6_to_name_sized(a));
     }
     return true;
 }
 
 // Listener query version 2; "[|icmp6]" inside it is still followed by the
 // common tail.
-void decode_mldv2_query(const uint8_t *bp, unsigned length)
+void decode_mldv2_query(packet_cursor &m, unsigned length)
 {
     int verbose = ctx()->verbose;
     pg_printf(" v2");
-    if (!bytes_available(bp, 6))
+    unsigned mrc = m.u16_at(mld::max_delay);
+    if (m.cut)
         return icmp6_truncated();
-    unsigned mrc = get_u16(bp + 4);
     unsigned mrd = mrc < 0x8000 ? mrc : expand_exponential(mrc, 0x0fff, 0x1000, 12);
     if (verbose > 0)
         pg_printf(" [max resp delay=%d]", mrd);
-    if (!bytes_available(bp, 24))
+    if (!m.has(mld::len))
         return icmp6_truncated();
-    pg_printf(" [gaddr %s", ipv6_to_name(bp + 8));
+    pg_printf(" [gaddr %s", ipv6_to_name(m.bytes_at(mld::group, ipv6_address_len)));
     if (verbose > 0) {
-        if (!bytes_available(bp, 26))
+        unsigned flags = m.u8_at(mld::flags);
+        unsigned qqic = m.u8_at(mld::qqic);
+        if (m.cut)
             return icmp6_truncated();
-        unsigned flags = get_u8(bp + 24);
         if (flags & 0x08)
             pg_printf(" sflag");
         if (flags & 7)
             pg_printf(" robustness=%d", flags & 7);
-        unsigned qqic = get_u8(bp + 25);
         pg_printf(" qqi=%d", qqic < 0x80 ? qqic : expand_exponential(qqic, 0x0f, 0x10, 4));
     }
-    if (!bytes_available(bp, 28))
+    unsigned sources = m.u16_at(mld::sources);
+    if (m.cut)
         return icmp6_truncated();
-    unsigned sources = get_u16(bp + 26);
     if (sources != 0) {
-        if (length < 28 + 16 * sources) {
+        if (length < mld::source_list + ipv6_address_len * sources) {
             pg_printf(" [invalid number of sources]");
         } else if (verbose < 2) {
             pg_printf(", %d source(s)", sources);
         } else {
             pg_printf(" {");
-            if (!print_address_list(bp + 28, sources))
+            if (!print_address_list(m.at(mld::source_list), sources))
                 return icmp6_truncated();
             pg_printf(" }");
         }
@@ -273,21 +363,21 @@ void decode_mldv2_query(const uint8_t *bp, unsigned length)
 
 // One group record at offset off; returns the next record's offset, or 0
 // when the walk stops.
-unsigned decode_mldv2_record(const uint8_t *bp, unsigned length, unsigned off)
+unsigned decode_mldv2_record(packet_cursor &m, unsigned length, unsigned off)
 {
-    if (off + 20 > length) {
+    if (off + mld_record::len > length) {
         pg_printf(" [invalid number of groups]");
         return 0;
     }
-    if (!bytes_available(bp, off + 20)) {
+    if (!m.has(off + mld_record::len)) {
         icmp6_truncated();
         return 0;
     }
-    const uint8_t *rec = bp + off;
-    pg_printf(" [gaddr %s", ipv6_to_name(rec + 4));
-    pg_printf(" %s", code_to_name(mldv2_record_type_names, " [v2-report-#%d]", get_u8(rec)));
-    unsigned sources = get_u16(rec + 2);
-    unsigned size = 20 + 16 * sources;
+    packet_cursor rec = m.at(off);
+    pg_printf(" [gaddr %s", ipv6_to_name(rec.bytes_at(mld_record::group, ipv6_address_len)));
+    pg_printf(" %s", code_to_name(mldv2_record_type_names, " [v2-report-#%d]", rec.u8_at(mld_record::type)));
+    unsigned sources = rec.u16_at(mld_record::sources);
+    unsigned size = mld_record::len + ipv6_address_len * sources;
     if (off + size > length) {
         pg_printf(" [invalid number of sources %d]", sources);
         return 0;
@@ -296,7 +386,7 @@ unsigned decode_mldv2_record(const uint8_t *bp, unsigned length, unsigned off)
         pg_printf(", %d source(s)", sources);
     } else {
         pg_printf(" {");
-        if (!print_address_list(rec + 20, sources)) {
+        if (!print_address_list(rec.at(mld_record::len), sources)) {
             icmp6_truncated();
             return 0;
         }
@@ -306,119 +396,121 @@ unsigned decode_mldv2_record(const uint8_t *bp, unsigned length, unsigned off)
     return off + size;
 }
 
-void decode_mldv2_report(const uint8_t *bp, unsigned length)
+void decode_mldv2_report(packet_cursor &m, unsigned length)
 {
-    if (length < 8) {
+    if (length < mld_report::records) {
         pg_printf(" [invalid len %d]", length);
         return;
     }
-    if (!bytes_available(bp, 8))
+    unsigned groups = m.u16_at(mld_report::groups);
+    if (m.cut)
         return icmp6_truncated();
-    unsigned groups = get_u16(bp + 6);
     pg_printf(", %d group record(s)", groups);
     if (ctx()->verbose == 0)
         return;
-    unsigned off = 8;
+    unsigned off = mld_report::records;
     for (unsigned g = 0; g < groups && off != 0; ++g)
-        off = decode_mldv2_record(bp, length, off);
+        off = decode_mldv2_record(m, length, off);
 }
 
 // ND options from offset off of the message, when any byte of them is captured.
-void nd_options_at(const uint8_t *bp, unsigned length, unsigned off)
+void nd_options_at(packet_cursor &m, unsigned length, unsigned off)
 {
-    if (bytes_left(bp) > off)
-        decode_nd_options(bp + off, int(length) - int(off));
+    if (m.captured() > off)
+        decode_nd_options(m.at(off).here(), int(length) - int(off));
 }
 
-bool decode_router_adv(const uint8_t *bp, unsigned length)
+bool decode_router_adv(packet_cursor &m, unsigned length)
 {
     if (ctx()->verbose == 0)
         return true;
-    if (!bytes_available(bp, 16)) {
+    if (!m.has(router_adv::options)) {
         icmp6_truncated();
         return false;
     }
-    uint8_t flags = get_u8(bp + 5);
+    uint8_t flags = m.u8_at(router_adv::flags);
     pg_printf("\n\thop limit %u, Flags [%s], pref %s, router lifetime %us, reachable time %us, retrans time %us",
-              get_u8(bp + 4), bits_to_names(router_adv_flag_names, "none", flags),
-              router_pref_name(flags), get_u16(bp + 6), get_u32(bp + 8), get_u32(bp + 12));
-    nd_options_at(bp, length, 16);
+              m.u8_at(router_adv::hop_limit), bits_to_names(router_adv_flag_names, "none", flags),
+              router_pref_name(flags), m.u16_at(router_adv::lifetime), m.u32_at(router_adv::reachable),
+              m.u32_at(router_adv::retransmit));
+    nd_options_at(m, length, router_adv::options);
     return true;
 }
 
-bool decode_neighbor(const uint8_t *bp, unsigned length, unsigned type)
+bool decode_neighbor(packet_cursor &m, unsigned length, unsigned type)
 {
-    if (!bytes_available(bp, 24)) {
+    if (!m.has(neighbor_msg::options)) {
         icmp6_truncated();
         return false;
     }
-    sized_text target = ipv6_to_name_sized(bp + 8);
+    sized_text target = address_at(m, neighbor_msg::target);
     if (type == 135) {
         line_text().text(", who has ").text(target);
     } else {
         line_text out;
         out.text(", tgt is ").text(target);
         if (ctx()->verbose > 0) {
-            const char *flags = bits_to_names(neighbor_adv_flag_names, "none", get_u32(bp + 4));
+            const char *flags = bits_to_names(neighbor_adv_flag_names, "none", m.u32_at(neighbor_msg::flags));
             out.text(", Flags [").cstring(flags).ch(']');
         }
     }
     if (ctx()->verbose > 0)
-        nd_options_at(bp, length, 24);
+        nd_options_at(m, length, neighbor_msg::options);
     return true;
 }
 
-bool decode_redirect(const uint8_t *bp, unsigned length)
+bool decode_redirect(packet_cursor &m, unsigned length)
 {
-    if (!bytes_available(bp, 40)) {
+    if (!m.has(redirect_msg::options)) {
         icmp6_truncated();
         return false;
     }
-    line_text().text(", ").text(ipv6_to_name_sized(bp + 24)).text(" to ").text(ipv6_to_name_sized(bp + 8));
+    line_text().text(", ").text(address_at(m, redirect_msg::destination)).text(" to ").text(
+        address_at(m, redirect_msg::target));
     if (ctx()->verbose > 0)
-        nd_options_at(bp, length, 40);
+        nd_options_at(m, length, redirect_msg::options);
     return true;
 }
 
-bool print_message_id(const uint8_t *bp)
+bool print_message_id(packet_cursor &m)
 {
-    if (!bytes_available(bp, 6)) {
+    if (!m.has(mobile_msg::id_len)) {
         icmp6_truncated();
         return false;
     }
-    pg_printf(", id 0x%04x", get_u16(bp + 4));
+    pg_printf(", id 0x%04x", m.u16_at(mobile_msg::id));
     return true;
 }
 
-bool decode_ha_discovery_reply(const uint8_t *bp, unsigned length)
+bool decode_ha_discovery_reply(packet_cursor &m, unsigned length)
 {
     if (ctx()->verbose == 0)
         return true;
-    if (!print_message_id(bp))
+    if (!print_message_id(m))
         return false;
-    for (unsigned off = 8; off + 16 <= length; off += 16) {
-        if (!bytes_available(bp, off + 16)) {
+    for (unsigned off = mobile_msg::body; off + ipv6_address_len <= length; off += ipv6_address_len) {
+        if (!m.has(off + ipv6_address_len)) {
             icmp6_truncated();
             return false;
         }
-        pg_printf(", %s", ipv6_to_name(bp + off));
+        pg_printf(", %s", ipv6_to_name(m.bytes_at(off, ipv6_address_len)));
     }
     return true;
 }
 
-bool decode_mobile_prefix_adv(const uint8_t *bp, unsigned length)
+bool decode_mobile_prefix_adv(packet_cursor &m, unsigned length)
 {
     if (ctx()->verbose == 0)
         return true;
-    if (!print_message_id(bp))
+    if (!print_message_id(m))
         return false;
-    if (!bytes_available(bp, 7)) {
+    if (!m.has(mobile_msg::flags_len)) {
         icmp6_truncated();
         return false;
     }
-    unsigned flags = get_u8(bp + 6);
+    unsigned flags = m.u8_at(mobile_msg::flags);
     pg_printf("%s%s%s", flags & 0xc0 ? " " : "", flags & 0x80 ? "M" : "", flags & 0x40 ? "O" : "");
-    nd_options_at(bp, length, 8);
+    nd_options_at(m, length, mobile_msg::body);
     return true;
 }
 
@@ -433,13 +525,13 @@ const char *rpl_code_name(unsigned code)
     }
 }
 
-void decode_rpl(print_options *o, const uint8_t *bp)
+void decode_rpl(print_options *o, packet_cursor &m)
 {
-    if (!bytes_available(bp, 24)) {
-        pg_printf(" [|truncated]");
+    if (!m.has(rpl_msg::len)) {
+        print_truncated_spaced("truncated");
         return;
     }
-    unsigned code = get_u8(bp + 1);
+    unsigned code = m.u8_at(rpl_msg::code);
     pg_printf(", (%s)", code & 0x80 ? "SEC" : "CLR");
     if (const char *name = rpl_code_name(code))
         pg_printf("%s", name);
@@ -447,86 +539,87 @@ void decode_rpl(print_options *o, const uint8_t *bp)
         pg_printf("RPL message, unknown code %u", code);
     if ((code & 0x7f) != 1 || o->verbose == 0)
         return;
-    char dagid[16 * 4 + 1];
-    unsigned used = 0;
-    for (unsigned i = 0; i < 16; ++i) {
-        uint8_t c = get_u8(bp + 8 + i);
+    text_builder<ipv6_address_len * 4 + 1> dagid;
+    packet_cursor id = m.at(rpl_msg::dagid);
+    for (unsigned i = 0; i < ipv6_address_len; ++i) {
+        uint8_t c = id.u8();
         if (c >= 0x20 && c <= 0x7e)
-            dagid[used++] = char(c);
+            dagid.ch(char(c));
         else
-            used += unsigned(snprintf(dagid + used, sizeof dagid - used, "0x%02x", c));
+            dagid.add("0x").hex_byte(c);
     }
-    dagid[used] = '\0';
-    pg_printf(" [seq:%u,instance:%u,rank:%u,dagid:%s]", get_u8(bp + 5), get_u8(bp + 6), get_u8(bp + 7),
-                 dagid);
+    pg_printf(" [seq:%u,instance:%u,rank:%u,dagid:%s]", m.u8_at(rpl_msg::sequence), m.u8_at(rpl_msg::instance),
+              m.u8_at(rpl_msg::rank), dagid.c_str());
 }
 
 // Decodes the body by type; returns true when the common tail follows.
-bool decode_icmpv6_body(print_options *o, const uint8_t *bp, unsigned length, unsigned type, unsigned code)
+bool decode_icmpv6_body(print_options *o, packet_cursor &m, unsigned length, unsigned type, unsigned code)
 {
     switch (type) {
     case 1:
-        return decode_unreachable(bp, length, code);
-    case 2:
-        if (!bytes_available(bp, 8)) {
+        return decode_unreachable(m, length, code);
+    case 2: {
+        uint32_t mtu = m.u32_at(icmp6_hdr::word);
+        if (m.cut) {
             icmp6_truncated();
             return false;
         }
-        line_text().text(", mtu ").number(get_u32(bp + 4));
+        line_text().text(", mtu ").number(mtu);
         return true;
+    }
     case 3:
-        return decode_time_exceeded(bp, code);
+        return decode_time_exceeded(m, code);
     case 4:
-        return decode_param_problem(bp, code);
+        return decode_param_problem(m, code);
     case 130:
-        if (length == 24)
-            decode_mld(bp);
-        else if (length < 28)
+        if (length == mld::len)
+            decode_mld(m);
+        else if (length < mld::source_list)
             pg_printf(" unknown-version (len %u) ", length);
         else
-            decode_mldv2_query(bp, length);
+            decode_mldv2_query(m, length);
         return true;
     case 131:
     case 132:
-        decode_mld(bp);
+        decode_mld(m);
         return true;
     case 133:
         if (o->verbose > 0)
-            nd_options_at(bp, length, 8);
+            nd_options_at(m, length, router_solicit_options);
         return true;
     case 134:
-        return decode_router_adv(bp, length);
+        return decode_router_adv(m, length);
     case 135:
     case 136:
-        return decode_neighbor(bp, length, type);
+        return decode_neighbor(m, length, type);
     case 137:
-        return decode_redirect(bp, length);
+        return decode_redirect(m, length);
     case 138:
-        return decode_router_renumbering(bp, o->capture_end);
+        return decode_router_renumbering(m.base);
     case 139:
     case 140:
-        decode_nodeinfo(bp, length);
+        decode_nodeinfo(m.base, length);
         return true;
     case 141:
     case 142:
         return true;
     case 143:
-        decode_mldv2_report(bp, length);
+        decode_mldv2_report(m, length);
         return true;
     case 144:
     case 146:
-        return print_message_id(bp);
+        return print_message_id(m);
     case 145:
-        return decode_ha_discovery_reply(bp, length);
+        return decode_ha_discovery_reply(m, length);
     case 147:
-        return decode_mobile_prefix_adv(bp, length);
+        return decode_mobile_prefix_adv(m, length);
     case 155:
-        decode_rpl(o, bp);
+        decode_rpl(o, m);
         return true;
     default:
         pg_printf(", length %u", length);
         if (o->verbose < 2)
-            print_unknown_data(bp, "\n\t", int(length));
+            print_unknown_data(m.base, "\n\t", int(length));
         return false;
     }
 }
@@ -539,39 +632,38 @@ bool shows_length_early(unsigned type)
 }
 }  // namespace
 
-const char *format_lifetime(uint32_t lifetime)
+const char *format_lifetime(text_span &out, uint32_t lifetime)
 {
-    static char buf[20];
     if (lifetime == 0xffffffff)
         return "infinity";
-    snprintf(buf, sizeof buf, "%us", lifetime);
-    return buf;
+    return out.addf("%us", lifetime).c_str();
 }
 
 void decode_icmpv6(print_options *o, const uint8_t *bp, unsigned length, const uint8_t *ip6, int in_fragment)
 {
-    if (!bytes_available(bp, 4))
+    packet_cursor m = captured_from(bp);
+    if (!m.has(icmp6_hdr::min_len))
         return icmp6_truncated();
-    unsigned type = get_u8(bp);
-    unsigned code = get_u8(bp + 1);
+    unsigned type = m.u8_at(icmp6_hdr::type);
+    unsigned code = m.u8_at(icmp6_hdr::code);
     line_text out;
-    if (o->verbose > 0 && in_fragment == 0 && bytes_available(bp, length)) {
+    if (o->verbose > 0 && in_fragment == 0 && m.has(length)) {
         uint16_t sum = ipv6_pseudo_checksum(ip6, bp, length, ipproto_icmpv6);
+        uint16_t field = m.u16_at(icmp6_hdr::checksum);
         if (sum == 0)
             out.text("[icmp6 sum ok] ");
         else
-            pg_printf("[bad icmp6 cksum 0x%04x -> 0x%04x!] ", get_u16(bp + 2),
-                      checksum_should_be(get_u16(bp + 2), sum));
+            pg_printf("[bad icmp6 cksum 0x%04x -> 0x%04x!] ", field, checksum_should_be(field, sum));
     }
     const char *name = code_to_name(icmpv6_type_names, "unknown icmp6 type (%u)", type);
     out.text("ICMP6, ").cstring(name);
     // Echo messages, the most common, print in one piece.
     if (type == 128 || type == 129) {
-        if (!bytes_available(bp, 8)) {
+        if (!m.has(icmp6_hdr::len)) {
             out.emit();
             return icmp6_truncated();
         }
-        out.text(", seq ").number(get_u16(bp + 6));
+        out.text(", seq ").number(m.u16_at(echo_sequence));
         if (o->verbose == 0)
             print_length(out, length);
         return;
@@ -579,6 +671,6 @@ void decode_icmpv6(print_options *o, const uint8_t *bp, unsigned length, const u
     if (o->verbose > 0 && shows_length_early(type))
         print_length(out, length);
     out.emit();
-    if (decode_icmpv6_body(o, bp, length, type, code) && o->verbose == 0)
+    if (decode_icmpv6_body(o, m, length, type, code) && o->verbose == 0)
         print_length(out, length);
 }

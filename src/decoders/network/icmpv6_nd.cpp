@@ -1,9 +1,10 @@
 // ICMPv6 neighbour-discovery options and router renumbering.
-#include <cstring>
-
 #include "decoders/decoders.h"
 #include "decoders/network/icmpv6_parts.h"
+#include "framework/cursor.h"
 #include "framework/emit.h"
+#include "framework/headers.h"
+#include "framework/text_builder.h"
 #include "framework/tlv.h"
 #include "names/names.h"
 
@@ -33,89 +34,158 @@ constexpr code_table prefix_flag_names[] = {
 
 enum class nd_result { next, stop, bad };
 
-void print_link_address(const uint8_t *op, unsigned size)
+// An option: type and length in 8-byte units, data, and from offset 8 the
+// body of the longer options.
+namespace nd_opt {
+constexpr unsigned data = 2;
+constexpr unsigned word = 4;  // MTU, interval, lifetimes
+constexpr unsigned body = 8;
+constexpr unsigned unit = 8;
+}  // namespace nd_opt
+namespace prefix_info {
+constexpr unsigned prefix_len = 2;
+constexpr unsigned flags = 3;
+constexpr unsigned valid = 4;
+constexpr unsigned preferred = 8;
+constexpr unsigned prefix = 16;
+constexpr unsigned len = 32;
+}  // namespace prefix_info
+namespace route_info {
+constexpr unsigned prefix_len = 2;
+constexpr unsigned flags = 3;
+constexpr unsigned lifetime = 4;
+constexpr unsigned prefix = 8;
+}  // namespace route_info
+namespace home_agent {
+constexpr unsigned preference = 4;
+constexpr unsigned lifetime = 6;
+}  // namespace home_agent
+// Router renumbering: the header, the match prefix, then the use prefixes.
+namespace rr_hdr {
+constexpr unsigned code = 1;
+constexpr unsigned sequence = 4;
+constexpr unsigned segment = 8;
+constexpr unsigned flags = 9;
+constexpr unsigned max_delay = 10;
+constexpr unsigned reserved = 12;
+constexpr unsigned len = 16;
+}  // namespace rr_hdr
+namespace rr_match {
+constexpr unsigned opcode = 0;
+constexpr unsigned length = 1;
+constexpr unsigned ordinal = 2;
+constexpr unsigned match_len = 3;
+constexpr unsigned min_len = 4;
+constexpr unsigned max_len = 5;
+constexpr unsigned prefix = 8;
+constexpr unsigned len = 24;
+}  // namespace rr_match
+namespace rr_use {
+constexpr unsigned use_len = 0;
+constexpr unsigned keep_len = 1;
+constexpr unsigned mask = 2;
+constexpr unsigned ra_flags = 3;
+constexpr unsigned valid = 4;
+constexpr unsigned preferred = 8;
+constexpr unsigned flags = 12;
+constexpr unsigned prefix = 16;
+constexpr unsigned len = 32;
+}  // namespace rr_use
+
+const uint8_t *address_at(packet_cursor &c, unsigned off) { return c.bytes_at(off, ipv6_address_len); }
+
+// The option printers are given the option, header included, whole and captured.
+void print_link_address(packet_cursor o)
 {
-    for (unsigned i = 2; i < size; ++i)
-        pg_printf("%s%02x", i > 2 ? ":" : "", get_u8(op + i));
+    o.seek(nd_opt::data);
+    print_hex_bytes(o, 1);
+    print_hex_bytes(o, o.left(), ":");
 }
 
-nd_result print_prefix_info(const uint8_t *op, unsigned optlen)
+nd_result print_prefix_info(const packet_cursor &o, unsigned optlen)
 {
-    if (!bytes_available(op, 32))
+    // The fixed fields are read from what is captured, as far as they reach.
+    packet_cursor c = captured_from(o.base);
+    if (!c.has(prefix_info::len))
         return nd_result::bad;
-    pg_printf("%s/%u%s, Flags [%s], valid time %s", ipv6_to_name(op + 16), get_u8(op + 2),
-              optlen == 4 ? "" : "badlen", bits_to_names(prefix_flag_names, "none", get_u8(op + 3)),
-              format_lifetime(get_u32(op + 4)));
-    pg_printf(", pref. time %s", format_lifetime(get_u32(op + 8)));
+    text_builder<lifetime_text_len> valid, preferred;
+    pg_printf("%s/%u%s, Flags [%s], valid time %s", ipv6_to_name(address_at(c, prefix_info::prefix)),
+              c.u8_at(prefix_info::prefix_len), optlen == 4 ? "" : "badlen",
+              bits_to_names(prefix_flag_names, "none", c.u8_at(prefix_info::flags)),
+              format_lifetime(valid, c.u32_at(prefix_info::valid)));
+    pg_printf(", pref. time %s", format_lifetime(preferred, c.u32_at(prefix_info::preferred)));
     return nd_result::next;
 }
 
-nd_result print_route_info(const uint8_t *op, unsigned optlen)
+nd_result print_route_info(packet_cursor o, unsigned optlen)
 {
-    uint8_t prefix[16] = {};
+    uint8_t prefix[ipv6_address_len] = {};
+    o.seek(route_info::prefix);
     if (optlen == 2)
-        memcpy(prefix, op + 8, 8);
+        o.copy_to(prefix, ipv6_address_len / 2);
     else if (optlen == 3)
-        memcpy(prefix, op + 8, 16);
+        o.copy_to(prefix, ipv6_address_len);
     else if (optlen != 1)
         return nd_result::bad;
-    pg_printf(" %s/%u", ipv6_to_name(prefix), get_u8(op + 2));
-    pg_printf(", pref=%s", router_pref_name(get_u8(op + 3)));
-    pg_printf(", lifetime=%s", format_lifetime(get_u32(op + 4)));
+    pg_printf(" %s/%u", ipv6_to_name(prefix), o.u8_at(route_info::prefix_len));
+    pg_printf(", pref=%s", router_pref_name(o.u8_at(route_info::flags)));
+    text_builder<lifetime_text_len> lifetime;
+    pg_printf(", lifetime=%s", format_lifetime(lifetime, o.u32_at(route_info::lifetime)));
     return nd_result::next;
 }
 
-nd_result print_search_list(const uint8_t *op, unsigned size, const uint8_t *area)
+nd_result print_search_list(packet_cursor o, const uint8_t *area)
 {
-    pg_printf(" lifetime %us, domain(s):", get_u32(op + 4));
-    const uint8_t *end = op + size;
-    const uint8_t *p = op + 8;
-    while (p < end && get_u8(p) != 0) {
+    pg_printf(" lifetime %us, domain(s):", o.u32_at(nd_opt::word));
+    o.seek(nd_opt::body);
+    while (o.left() > 0 && o.u8_at(o.pos) != 0) {
         pg_printf(" ");
-        const uint8_t *next = print_dns_name(p, area);
-        if (next == nullptr || next <= p)
+        const uint8_t *next = print_dns_name(o.here(), area);
+        if (next == nullptr || next <= o.here())
             return nd_result::bad;
-        p = next;
+        // A name reaching past the option ends the list.
+        o.skip(unsigned(next - o.here()));
     }
     return nd_result::next;
 }
 
-// One option of optlen 8-octet units, wholly captured. The first 8 bytes are
-// always there, since optlen is at least 1.
-nd_result print_nd_option(const uint8_t *op, unsigned optlen, const uint8_t *area)
+// One option of optlen 8-octet units. The first 8 bytes are always there,
+// since optlen is at least 1.
+nd_result print_nd_option(packet_cursor o, unsigned type, unsigned optlen, const uint8_t *area)
 {
-    unsigned size = optlen * 8;
-    switch (get_u8(op)) {
+    unsigned size = o.length;
+    switch (type) {
     case 1:
     case 2:
-        print_link_address(op, size);
+        print_link_address(o);
         return nd_result::next;
     case 3:
-        return print_prefix_info(op, optlen);
+        return print_prefix_info(o, optlen);
     case 4:
-        print_unknown_data(op, "\n\t    ", int(size));
+        print_unknown_data(o.base, "\n\t    ", int(size));
         return nd_result::next;
     case 5:
-        pg_printf(" %u%s", get_u32(op + 4), optlen == 1 ? "" : "bad option length");
+        pg_printf(" %u%s", o.u32_at(nd_opt::word), optlen == 1 ? "" : "bad option length");
         return nd_result::next;
     case 7:
-        pg_printf(" %ums", get_u32(op + 4));
+        pg_printf(" %ums", o.u32_at(nd_opt::word));
         return nd_result::next;
     case 8:
-        pg_printf(" preference %u, lifetime %u", get_u16(op + 4), get_u16(op + 6));
+        pg_printf(" preference %u, lifetime %u", o.u16_at(home_agent::preference), o.u16_at(home_agent::lifetime));
         return nd_result::next;
     case 9:
-        return print_route_info(op, optlen);
+        return print_route_info(o, optlen);
     case 25:
-        pg_printf(" lifetime %us,", get_u32(op + 4));
+        pg_printf(" lifetime %us,", o.u32_at(nd_opt::word));
+        o.seek(nd_opt::body);
         for (unsigned i = 0; i < (optlen - 1) / 2; ++i)
-            pg_printf(" addr: %s", ipv6_to_name(op + 8 + 16 * i));
+            pg_printf(" addr: %s", ipv6_to_name(o.bytes(ipv6_address_len)));
         return nd_result::next;
     case 31:
-        return print_search_list(op, size, area);
+        return print_search_list(o, area);
     default:
         if (ctx()->verbose < 2) {
-            print_unknown_data(op + 2, "\n\t  ", int(size - 2));
+            print_unknown_data(o.at(nd_opt::data).here(), "\n\t  ", int(size - nd_opt::data));
             return nd_result::stop;
         }
         return nd_result::next;
@@ -128,44 +198,47 @@ sized_text prefix_text(const uint8_t *addr, char (&buf)[ipv6_text_size])
     return {buf, ipv6_text(addr, buf)};
 }
 
-void print_rr_header(const uint8_t *bp)
+void print_rr_header(packet_cursor &r)
 {
-    unsigned code = get_u8(bp + 1);
+    unsigned code = r.u8_at(rr_hdr::code);
     switch (code) {
     case 0: pg_printf("router renum: command"); break;
     case 1: pg_printf("router renum: result"); break;
     case 255: pg_printf("router renum: sequence number reset"); break;
     default: pg_printf("router renum: code-#%d", code); break;
     }
-    pg_printf(", seq=%u", get_u32(bp + 4));
+    pg_printf(", seq=%u", r.u32_at(rr_hdr::sequence));
     if (ctx()->verbose == 0)
         return;
     pg_printf("[");
-    unsigned flags = get_u8(bp + 9);
+    unsigned flags = r.u8_at(rr_hdr::flags);
     if (flags != 0)
         pg_printf("%s%s%s%s%s,", flags & 0x80 ? "T" : "", flags & 0x40 ? "R" : "", flags & 0x20 ? "A" : "",
                   flags & 0x10 ? "S" : "", flags & 0x08 ? "P" : "");
-    pg_printf("seg=%u,", get_u8(bp + 8));
-    pg_printf("maxdelay=%u", get_u16(bp + 10));
-    if (uint32_t rsvd = get_u32(bp + 12))
+    pg_printf("seg=%u,", r.u8_at(rr_hdr::segment));
+    pg_printf("maxdelay=%u", r.u16_at(rr_hdr::max_delay));
+    if (uint32_t rsvd = r.u32_at(rr_hdr::reserved))
         pg_printf("rsvd=0x%x", rsvd);
     pg_printf("]");
 }
 
-void print_rr_match(const uint8_t *match, const char *sep)
+void print_rr_match(packet_cursor match, const char *sep)
 {
     int verbose = ctx()->verbose;
     pg_printf("%smatch(", sep);
-    switch (get_u8(match)) {
+    unsigned opcode = match.u8_at(rr_match::opcode);
+    switch (opcode) {
     case 1: pg_printf("add"); break;
     case 2: pg_printf("change"); break;
     case 3: pg_printf("setglobal"); break;
-    default: pg_printf("#%u", get_u8(match)); break;
+    default: pg_printf("#%u", opcode); break;
     }
     if (verbose > 0)
-        pg_printf(",ord=%u,min=%u,max=%u", get_u8(match + 2), get_u8(match + 4), get_u8(match + 5));
+        pg_printf(",ord=%u,min=%u,max=%u", match.u8_at(rr_match::ordinal), match.u8_at(rr_match::min_len),
+                  match.u8_at(rr_match::max_len));
     char buf[ipv6_text_size];
-    line_text().ch(',').text(prefix_text(match + 8, buf)).ch('/').number(get_u8(match + 3)).ch(')');
+    line_text().ch(',').text(prefix_text(address_at(match, rr_match::prefix), buf)).ch('/').number(
+        match.u8_at(rr_match::match_len)).ch(')');
 }
 
 void print_lifetime_field(const char *name, uint32_t value)
@@ -176,21 +249,22 @@ void print_lifetime_field(const char *name, uint32_t value)
         pg_printf("%s=%u,", name, value);
 }
 
-void print_rr_use(const uint8_t *use, const char *sep)
+void print_rr_use(packet_cursor use, const char *sep)
 {
     pg_printf("%suse(", sep);
-    if (get_u32(use + 12) != 0) {
-        unsigned flags = get_u8(use + 12);
+    if (use.u32_at(rr_use::flags) != 0) {
+        unsigned flags = use.u8_at(rr_use::flags);
         pg_printf("%s%s,", flags & 0x80 ? "V" : "", flags & 0x40 ? "P" : "");
     }
     if (ctx()->verbose > 0) {
-        pg_printf("mask=0x%x,", get_u8(use + 2));
-        pg_printf("raflags=0x%x,", get_u8(use + 3));
-        print_lifetime_field("vltime", get_u32(use + 4));
-        print_lifetime_field("pltime", get_u32(use + 8));
+        pg_printf("mask=0x%x,", use.u8_at(rr_use::mask));
+        pg_printf("raflags=0x%x,", use.u8_at(rr_use::ra_flags));
+        print_lifetime_field("vltime", use.u32_at(rr_use::valid));
+        print_lifetime_field("pltime", use.u32_at(rr_use::preferred));
     }
     char buf[ipv6_text_size];
-    line_text().text(prefix_text(use + 16, buf)).ch('/').number(get_u8(use)).ch('/').number(get_u8(use + 1)).ch(')');
+    line_text().text(prefix_text(address_at(use, rr_use::prefix), buf)).ch('/').number(
+        use.u8_at(rr_use::use_len)).ch('/').number(use.u8_at(rr_use::keep_len)).ch(')');
 }
 
 bool rr_truncated()
@@ -211,7 +285,7 @@ void decode_nd_options(const uint8_t *bp, int resid)
     // Options may reach past the message's own length while they are
     // captured: the walk is bounded by the capture, and stops once the
     // message's length is used up. Each pass advances by at least 8 bytes.
-    tlv_walker w{bp, unsigned(bytes_left(bp)), nd_option_layout};
+    tlv_walker w{captured_from(bp), nd_option_layout};
     tlv_element e;
     while (resid > 0) {
         tlv_status status = w.next(e);
@@ -221,11 +295,11 @@ void decode_nd_options(const uint8_t *bp, int resid)
             pg_printf("[ndp opt]");
             return;
         }
-        const uint8_t *op = e.start;
+        packet_cursor option(e.start, e.total);
         unsigned optlen = e.declared;
         pg_printf("\n\t  %s option (%u), length %u (%u): ", code_to_name(nd_option_names, "unknown", e.type),
                   e.type, e.total, optlen);
-        nd_result r = print_nd_option(op, optlen, bp);
+        nd_result r = print_nd_option(option, e.type, optlen, bp);
         if (r == nd_result::bad) {
             pg_printf("[ndp opt]");
             return;
@@ -233,29 +307,33 @@ void decode_nd_options(const uint8_t *bp, int resid)
         if (r == nd_result::stop)
             return;
         if (ctx()->verbose > 1)
-            print_unknown_data(op + 2, "\n\t    ", int(e.total - 2));
+            print_unknown_data(option.at(nd_opt::data).here(), "\n\t    ", int(e.total - nd_opt::data));
         resid -= int(e.total);
     }
 }
 
-bool decode_router_renumbering(const uint8_t *bp, const uint8_t *end)
+bool decode_router_renumbering(const uint8_t *bp)
 {
-    if (!bytes_available_until(bp, 16, end))
+    packet_cursor r = captured_from(bp);
+    if (!r.has(rr_hdr::len))
         return rr_truncated();
-    print_rr_header(bp);
-    if (get_u8(bp + 1) != 0)
+    print_rr_header(r);
+    if (r.u8_at(rr_hdr::code) != 0)
         return true;
-    if (!bytes_available_until(bp, 40, end))
+    if (!r.has(rr_hdr::len + rr_match::len))
         return rr_truncated();
     const char *sep = ctx()->verbose > 1 ? "\n\t" : " ";
-    print_rr_match(bp + 16, sep);
-    int units = int(get_u8(bp + 17)) - 3;
+    packet_cursor match = r.at(rr_hdr::len);
+    print_rr_match(match, sep);
+    int units = int(match.u8_at(rr_match::length)) - 3;
     if (units % 4 != 0)
         return rr_truncated();
+    r.seek(rr_hdr::len + rr_match::len);
     for (int i = 0; i < units / 4; ++i) {
-        if (!bytes_available_until(bp, 40 + 32 * unsigned(i + 1), end))
+        packet_cursor use = r.sub(rr_use::len);
+        if (r.cut)
             return rr_truncated();
-        print_rr_use(bp + 40 + 32 * unsigned(i), sep);
+        print_rr_use(use, sep);
     }
     return true;
 }

@@ -1,10 +1,33 @@
 // ICMPv6 node information queries and replies.
 #include "decoders/decoders.h"
 #include "decoders/network/icmpv6_parts.h"
+#include "framework/cursor.h"
+#include "framework/headers.h"
 #include "names/names.h"
 
 namespace {
-constexpr unsigned ni_header_len = 16;
+// The header: type, code, checksum, query type, flags, nonce; the subject
+// or the answer follows.
+namespace ni_hdr {
+constexpr unsigned type = 0;
+constexpr unsigned code = 1;
+constexpr unsigned qtype = 4;
+constexpr unsigned flags = 6;
+constexpr unsigned flags_end = 8;
+constexpr unsigned who_are_you_len = 12;
+constexpr unsigned len = 16;
+}  // namespace ni_hdr
+constexpr unsigned ni_header_len = ni_hdr::len;
+// A DNS name answer: a TTL, then the name.
+namespace ni_name_answer {
+constexpr unsigned ttl = 16;
+constexpr unsigned name = 20;
+}  // namespace ni_name_answer
+// A node address answer: the address and its TTL, per address.
+namespace ni_address {
+constexpr unsigned ttl = 16;
+constexpr unsigned len = 20;
+}  // namespace ni_address
 
 enum : unsigned {
     ni_qtype_noop = 0,
@@ -46,67 +69,74 @@ void print_qtype(unsigned qtype, unsigned flags)
     }
 }
 
-// A name in DNS label form, in quotes, walked up to ep without decompression.
-void print_nodeinfo_name(const uint8_t *cp, const uint8_t *ep)
+void print_safe_chars(packet_cursor &n, unsigned count)
+{
+    for (; count > 0; --count)
+        print_safe_char(n.u8());
+}
+
+// A name in DNS label form, in quotes, walked to the end of n without
+// decompression.
+void print_nodeinfo_name(packet_cursor n)
 {
     pg_printf(", \"");
-    while (cp < ep) {
-        unsigned len = *cp++;
+    while (n.left() > 0) {
+        unsigned len = n.u8();
         if (len == 0) {
-            if (cp == ep)
+            if (n.left() == 0)
                 pg_printf(".");
-            else if (!(ep - cp == 1 && *cp == 0))
+            else if (!(n.left() == 1 && n.u8_at(n.pos) == 0))
                 pg_printf("???");
             break;
         }
-        if (len > unsigned(ep - cp)) {
+        if (len > n.left()) {
             pg_printf("???");
             break;
         }
-        for (; len > 0; --len)
-            print_safe_char(*cp++);
-        if (ep - cp > 1 && *cp != 0)
+        print_safe_chars(n, len);
+        if (n.left() > 1 && n.u8_at(n.pos) != 0)
             pg_printf(".");
     }
     pg_printf("\"");
 }
 
-// The name at cp: one length-prefixed string when its first byte counts the
-// rest of the capture, else DNS labels.
-void print_ni_name(const uint8_t *cp)
+// The name in n, everything captured from it on: one length-prefixed string
+// when its first byte counts the rest of the capture, else DNS labels.
+void print_ni_name(packet_cursor n)
 {
-    const uint8_t *ep = ctx()->capture_end;
-    size_t left = bytes_left(cp);
-    if (left > 0 && get_u8(cp) == left - 1) {
+    unsigned left = n.captured();
+    if (left > 0 && n.u8_at(0) == left - 1) {
         if (ctx()->verbose > 0)
             pg_printf(", 03 draft");
         pg_printf(", \"");
-        for (const uint8_t *p = cp + 1; p < ep; ++p)
-            print_safe_char(*p);
+        n.skip(1);
+        print_safe_chars(n, left - 1);
         pg_printf("\"");
         return;
     }
-    print_nodeinfo_name(cp, left > 0 ? ep : cp);
+    print_nodeinfo_name(n);
 }
 
-void print_query_subject(const uint8_t *bp, size_t siz, unsigned code)
+// The message printers are given m, everything captured from the message
+// on, and siz, its size.
+void print_query_subject(packet_cursor &m, size_t siz, unsigned code)
 {
     int verbose = ctx()->verbose;
     switch (code) {
     case 1:
         pg_printf(", subject=DNS name");
-        print_ni_name(bp + ni_header_len);
+        print_ni_name(m.at(ni_header_len));
         break;
     case 0:
-        if (siz == ni_header_len + 16)
-            pg_printf(", subject=%s", ipv6_to_name(bp + ni_header_len));
-        else if (siz > ni_header_len + 16 && verbose > 0)
+        if (siz == ni_header_len + ipv6_address_len)
+            pg_printf(", subject=%s", ipv6_to_name(m.bytes_at(ni_header_len, ipv6_address_len)));
+        else if (siz > ni_header_len + ipv6_address_len && verbose > 0)
             pg_printf(", invalid subject len");
         break;
     case 2:
-        if (siz == ni_header_len + 4)
-            pg_printf(", subject=%s", ipv4_to_name(bp + ni_header_len));
-        else if (siz > ni_header_len + 4 && verbose > 0)
+        if (siz == ni_header_len + ipv4_address_len)
+            pg_printf(", subject=%s", ipv4_to_name(m.bytes_at(ni_header_len, ipv4_address_len)));
+        else if (siz > ni_header_len + ipv4_address_len && verbose > 0)
             pg_printf(", invalid subject len");
         break;
     default:
@@ -115,9 +145,9 @@ void print_query_subject(const uint8_t *bp, size_t siz, unsigned code)
     }
 }
 
-void decode_nodeinfo_query(const uint8_t *bp, size_t siz)
+void decode_nodeinfo_query(packet_cursor &m, size_t siz)
 {
-    if (siz == 12) {
+    if (siz == ni_hdr::who_are_you_len) {
         pg_printf(" who-are-you request");
         return;
     }
@@ -125,37 +155,40 @@ void decode_nodeinfo_query(const uint8_t *bp, size_t siz)
     if (siz < ni_header_len)
         return print_truncated("icmp6");
     pg_printf(" (");
-    unsigned qtype = get_u16(bp + 4);
-    print_qtype(qtype, get_u16(bp + 6));
+    unsigned qtype = m.u16_at(ni_hdr::qtype);
+    print_qtype(qtype, m.u16_at(ni_hdr::flags));
     if (qtype == ni_qtype_noop || qtype == ni_qtype_supported) {
         if (ctx()->verbose > 0 && siz != ni_header_len)
             pg_printf(", invalid len");
     } else if (siz == ni_header_len) {
         pg_printf(", 03 draft");
     } else {
-        print_query_subject(bp, siz, get_u8(bp + 1));
+        print_query_subject(m, siz, m.u8_at(ni_hdr::code));
     }
     pg_printf(")");
 }
 
 // The answer of a successful reply; false when a field is not captured.
-bool print_reply_answer(const uint8_t *bp, size_t siz)
+bool print_reply_answer(packet_cursor &m, size_t siz)
 {
-    unsigned qtype = get_u16(bp + 4);
-    unsigned flags = get_u16(bp + 6);
+    unsigned qtype = m.u16_at(ni_hdr::qtype);
+    unsigned flags = m.u16_at(ni_hdr::flags);
     switch (qtype) {
     case ni_qtype_dns_name:
         pg_printf("DNS name");
-        if (siz < 20)
+        if (siz < ni_name_answer::name)
             return false;
-        print_ni_name(bp + 20);
+        print_ni_name(m.at(ni_name_answer::name));
         if (flags & 0x0001)
-            pg_printf(" [TTL=%u]", get_u32(bp + 16));
+            pg_printf(" [TTL=%u]", m.u32_at(ni_name_answer::ttl));
         return true;
     case ni_qtype_addresses:
         pg_printf("node addresses");
-        for (size_t off = ni_header_len; off + 20 <= siz; off += 20)
-            pg_printf(" %s(%d)", ipv6_to_name(bp + off), int32_t(get_u32(bp + off + 16)));
+        for (packet_cursor a = m.at(ni_header_len); a.has(ni_address::len);) {
+            packet_cursor entry = a.sub(ni_address::len);
+            pg_printf(" %s(%d)", ipv6_to_name(entry.bytes_at(0, ipv6_address_len)),
+                      int32_t(entry.u32_at(ni_address::ttl)));
+        }
         if (flags != 0)
             print_address_flags(flags, true);
         return true;
@@ -167,12 +200,12 @@ bool print_reply_answer(const uint8_t *bp, size_t siz)
     }
 }
 
-void decode_nodeinfo_reply(const uint8_t *bp, unsigned length, size_t siz)
+void decode_nodeinfo_reply(packet_cursor &m, unsigned length, size_t siz)
 {
     if (siz < length)
-        return (void)pg_printf("[|icmp6: node information reply]");
+        return print_truncated("icmp6: node information reply");
     int verbose = ctx()->verbose;
-    unsigned code = get_u8(bp + 1);
+    unsigned code = m.u8_at(ni_hdr::code);
     pg_printf(" node information reply (");
     bool printed = false;
     if (code == 0 && verbose > 0) {
@@ -185,11 +218,11 @@ void decode_nodeinfo_reply(const uint8_t *bp, unsigned length, size_t siz)
     }
     if (code != 0)
         return (void)pg_printf(")");
-    if (siz < 8)
+    if (siz < ni_hdr::flags_end)
         return print_truncated("icmp6");
     if (printed)
         pg_printf(", ");
-    if (!print_reply_answer(bp, siz))
+    if (!print_reply_answer(m, siz))
         return print_truncated("icmp6");
     pg_printf(")");
 }
@@ -197,10 +230,11 @@ void decode_nodeinfo_reply(const uint8_t *bp, unsigned length, size_t siz)
 
 bool decode_nodeinfo(const uint8_t *bp, unsigned length)
 {
-    size_t siz = bytes_left(bp);
-    if (get_u8(bp) == 139)
-        decode_nodeinfo_query(bp, siz);
+    packet_cursor m = captured_from(bp);
+    size_t siz = m.captured();
+    if (m.u8_at(ni_hdr::type) == 139)
+        decode_nodeinfo_query(m, siz);
     else
-        decode_nodeinfo_reply(bp, length, siz);
+        decode_nodeinfo_reply(m, length, siz);
     return true;
 }

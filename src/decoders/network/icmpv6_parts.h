@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
-// "infinity" for all ones, else "<n>s"; one static buffer, print before the
-// next call.
-const char *format_lifetime(uint32_t lifetime);
+struct text_span;
+
+// "infinity" for all ones, else "<n>s" in out.
+constexpr unsigned lifetime_text_len = 12;
+const char *format_lifetime(text_span &out, uint32_t lifetime);
 
 // The router preference in bits 3-4 of a flag byte.
 const char *router_pref_name(uint8_t flags);
@@ -15,5 +17,5 @@ const char *router_pref_name(uint8_t flags);
 void decode_nd_options(const uint8_t *bp, int resid);
 
 // Each returns true when the message ended normally (the common tail follows).
-bool decode_router_renumbering(const uint8_t *bp, const uint8_t *end);
+bool decode_router_renumbering(const uint8_t *bp);
 bool decode_nodeinfo(const uint8_t *bp, unsigned length);

@@ -1,6 +1,7 @@
 // L2TP version 2: the header with its optional fields, the AVPs of control
 // messages, and the PPP frame of data messages.
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 #include "framework/tlv.h"
 
 namespace {
@@ -8,7 +9,13 @@ constexpr uint16_t l2tp_flag_t = 0x8000, l2tp_flag_l = 0x4000, l2tp_flag_s = 0x0
                    l2tp_flag_p = 0x0100;
 constexpr uint16_t l2tp_version_mask = 0x000f;
 constexpr uint16_t avp_flag_m = 0x8000, avp_flag_h = 0x4000, avp_length_mask = 0x03ff;
-constexpr unsigned avp_header_len = 6;
+// The AVP header: flags and length in one word, the vendor, the attribute type.
+namespace l2tp_avp {
+constexpr unsigned flags_length = 0;
+constexpr unsigned vendor = 2;
+constexpr unsigned attribute = 4;
+constexpr unsigned len = 6;
+}  // namespace l2tp_avp
 
 constexpr code_table l2tp_flag_letters[] = {
     {l2tp_flag_t, "T"}, {l2tp_flag_l, "L"}, {l2tp_flag_s, "S"}, {l2tp_flag_o, "O"}, {l2tp_flag_p, "P"},
@@ -47,10 +54,11 @@ constexpr code_table l2tp_direction_names[] = {
 // type go into one number.
 void read_l2tp_avp_header(const uint8_t *h, unsigned *type, unsigned *length)
 {
-    *type = unsigned(get_u16(h + 2)) << 16 | get_u16(h + 4);
-    *length = get_u16(h) & avp_length_mask;
+    packet_cursor c(h, l2tp_avp::len);
+    *type = unsigned(c.u16_at(l2tp_avp::vendor)) << 16 | c.u16_at(l2tp_avp::attribute);
+    *length = c.u16_at(l2tp_avp::flags_length) & avp_length_mask;
 }
-constexpr tlv_layout l2tp_avp_layout{avp_header_len, read_l2tp_avp_header, true, 1, 1, -1, -1};
+constexpr tlv_layout l2tp_avp_layout{l2tp_avp::len, read_l2tp_avp_header, true, 1, 1, -1, -1};
 
 // How an IETF attribute's value prints, and the fixed bytes it reads.
 enum class avp_form : uint8_t {
@@ -114,102 +122,95 @@ constexpr avp_format l2tp_avp_formats[] = {
 };
 constexpr unsigned l2tp_avp_format_count = sizeof l2tp_avp_formats / sizeof l2tp_avp_formats[0];
 
-void print_hex_bytes(const uint8_t *p, unsigned n)
+// The Call Errors counters after two reserved bytes.
+constexpr unsigned call_errors_reserved = 2;
+constexpr const char *call_error_counters[] = {"CRCErr", "FrameErr", "HardOver", "BufOver", "Timeout", "AlignErr"};
+// The ACCM words after two reserved bytes.
+constexpr unsigned accm_reserved = 2;
+
+// Every byte of the rest of the value, NULs and all; what is not printable
+// ASCII prints escaped.
+void print_rest_text(packet_cursor &v)
 {
-    for (unsigned i = 0; i < n; ++i)
-        pg_printf("%02x", get_u8(p + i));
+    pg_printf(" ");
+    v.escaped(v.left());
 }
 
-// Every byte, NULs and all; what is not printable ASCII prints escaped.
-void print_raw_text(const uint8_t *p, unsigned n)
-{
-    print_escaped_bytes(p, n, ctx()->capture_end);
-}
-
-void print_call_errors(const uint8_t *v)
-{
-    static constexpr const char *counters[] = {
-        "CRCErr=%u ", "FrameErr=%u ", "HardOver=%u ", "BufOver=%u ", "Timeout=%u ", "AlignErr=%u ",
-    };
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    for (unsigned i = 0; i < 6; ++i)
-        pg_printf(counters[i], get_u32(v + 2 + 4 * i));
-#pragma GCC diagnostic pop
-}
-
-// An IETF attribute's value; the whole AVP is captured and n >= the form's fixed bytes.
-void print_ietf_value(avp_form form, const uint8_t *v, unsigned n)
+// An IETF attribute's value, whole and captured, at least the form's fixed bytes.
+void print_ietf_value(avp_form form, packet_cursor v)
 {
     switch (form) {
     case avp_form::none:
         return;
     case avp_form::message_type:
-        pg_printf("%s", code_to_name(l2tp_message_names, "MSGTYPE-#%u", get_u16(v)));
+        pg_printf("%s", code_to_name(l2tp_message_names, "MSGTYPE-#%u", v.u16()));
         return;
     case avp_form::result_code:
-        pg_printf("%u", get_u16(v));
-        if (n >= 4)
-            pg_printf("/%u", get_u16(v + 2));
-        if (n >= 5) {
-            pg_printf(" ");
-            print_raw_text(v + 4, n - 4);
+        pg_printf("%u", v.u16());
+        if (v.left() >= 2) {
+            pg_printf("/%u", v.u16());
+            if (v.left() >= 1)
+                print_rest_text(v);
         }
         return;
-    case avp_form::version:
-        pg_printf("%u.%u", get_u8(v), get_u8(v + 1));
+    case avp_form::version: {
+        unsigned major = v.u8();
+        pg_printf("%u.%u", major, v.u8());
         return;
+    }
     case avp_form::framing_bits:
-    case avp_form::bearer_bits:
-        if (get_u32(v) & 0x2)
+    case avp_form::bearer_bits: {
+        uint32_t bits = v.u32();
+        if (bits & 0x2)
             pg_printf("A");
-        if (get_u32(v) & 0x1)
+        if (bits & 0x1)
             pg_printf(form == avp_form::framing_bits ? "S" : "D");
         return;
+    }
     case avp_form::hex:
-        print_hex_bytes(v, n);
+        print_hex_bytes(v, v.left());
         return;
     case avp_form::number16:
-        pg_printf("%u", get_u16(v));
+        pg_printf("%u", v.u16());
         return;
     case avp_form::text:
-        print_raw_text(v, n);
+        v.escaped(v.left());
         return;
     case avp_form::q931_cause:
-        pg_printf("%u", get_u16(v));
-        pg_printf(", %02x", get_u8(v + 2));
-        if (n >= 4) {
-            pg_printf(" ");
-            print_raw_text(v + 3, n - 3);
-        }
+        pg_printf("%u", v.u16());
+        pg_printf(", %02x", v.u8());
+        if (v.left() >= 1)
+            print_rest_text(v);
         return;
     case avp_form::number32:
-        pg_printf("%lu", static_cast<unsigned long>(get_u32(v)));
+        pg_printf("%lu", static_cast<unsigned long>(v.u32()));
         return;
     case avp_form::obsolete:
         pg_printf("obsolete");
         return;
     case avp_form::auth_type:
-        pg_printf("%s", code_to_name(l2tp_auth_type_names, "AuthType-#%u", get_u16(v)));
+        pg_printf("%s", code_to_name(l2tp_auth_type_names, "AuthType-#%u", v.u16()));
         return;
     case avp_form::auth_id:
-        pg_printf("%u", get_u8(v + 1));
+        v.skip(1);
+        pg_printf("%u", v.u8());
         return;
     case avp_form::call_errors:
-        print_call_errors(v);
+        v.skip(call_errors_reserved);
+        for (const char *counter : call_error_counters)
+            pg_printf("%s=%u ", counter, v.u32());
         return;
     case avp_form::accm:
-        pg_printf("send=%08x ", get_u32(v + 2));
-        pg_printf("recv=%08x ", get_u32(v + 6));
+        v.skip(accm_reserved);
+        pg_printf("send=%08x ", v.u32());
+        pg_printf("recv=%08x ", v.u32());
         return;
     case avp_form::disconnect_cause:
-        pg_printf("%04x, ", get_u16(v));
-        pg_printf("%04x ", get_u16(v + 2));
-        pg_printf("%s", code_to_name(l2tp_direction_names, "Direction-#%u", get_u8(v + 4)));
-        if (n >= 6) {
-            pg_printf(" ");
-            print_raw_text(v + 5, n - 5);
-        }
+        pg_printf("%04x, ", v.u16());
+        pg_printf("%04x ", v.u16());
+        pg_printf("%s", code_to_name(l2tp_direction_names, "Direction-#%u", v.u8()));
+        if (v.left() >= 1)
+            print_rest_text(v);
         return;
     }
 }
@@ -217,7 +218,7 @@ void print_ietf_value(avp_form form, const uint8_t *v, unsigned n)
 // One AVP; false when it cannot be shown and the walk ends.
 bool print_l2tp_avp(const tlv_element &e)
 {
-    unsigned flags = get_u16(e.start);
+    unsigned flags = packet_cursor(e.start, e.total).u16_at(l2tp_avp::flags_length);
     unsigned vendor = e.type >> 16, attr = e.type & 0xffff;
     avp_format f = attr < l2tp_avp_format_count ? l2tp_avp_formats[attr] : avp_format{avp_form::none, 0};
     bool hidden = flags & avp_flag_h;
@@ -232,7 +233,8 @@ bool print_l2tp_avp(const tlv_element &e)
         pg_printf("VENDOR%04x:", vendor);
         pg_printf("ATTR%04x", attr);
         pg_printf("(");
-        print_hex_bytes(e.value, e.length);
+        packet_cursor v = e.value_cursor();
+        print_hex_bytes(v, e.length);
         pg_printf(")");
         return true;
     }
@@ -241,7 +243,7 @@ bool print_l2tp_avp(const tlv_element &e)
     if (hidden)
         pg_printf("???");
     else
-        print_ietf_value(f.form, e.value, e.length);
+        print_ietf_value(f.form, e.value_cursor());
     pg_printf(")");
     return true;
 }
@@ -265,55 +267,46 @@ struct l2tp_header {
     unsigned size;
 };
 
-// The optional fields after the flags; false once it printed " [|l2tp]".
-bool read_l2tp_header(const uint8_t *bp, l2tp_header &h)
+// The optional fields after the flags, read from c (past the flags); false
+// when they are cut.
+bool read_l2tp_header(packet_cursor &c, l2tp_header &h)
 {
-    const uint8_t *p = bp + 2;
-    auto field = [&p]() -> bool { return bytes_available(p, 2); };
-    if (h.flags & l2tp_flag_l) {
-        if (!field())
-            return false;
-        h.length_field = get_u16(p);
-        p += 2;
-    }
-    if (!field())
+    auto field = [&c](unsigned &v) {
+        v = c.u16();
+        return !c.cut;
+    };
+    unsigned v = 0;
+    if ((h.flags & l2tp_flag_l) && !field(h.length_field))
         return false;
-    pg_printf("(%u/", get_u16(p));
-    p += 2;
-    if (!field())
+    if (!field(v))
         return false;
-    pg_printf("%u)", get_u16(p));
-    p += 2;
+    pg_printf("(%u/", v);
+    if (!field(v))
+        return false;
+    pg_printf("%u)", v);
     if (h.flags & l2tp_flag_s) {
-        if (!field())
+        if (!field(v))
             return false;
-        pg_printf("Ns=%u,", get_u16(p));
-        p += 2;
-        if (!field())
+        pg_printf("Ns=%u,", v);
+        if (!field(v))
             return false;
-        pg_printf("Nr=%u", get_u16(p));
-        p += 2;
+        pg_printf("Nr=%u", v);
     }
-    if (h.flags & l2tp_flag_o) {
-        if (!field())
-            return false;
-        unsigned pad = get_u16(p);
-        p = advance_within(p + 2, pad);
-        if (p == nullptr)
-            return false;
-    }
-    h.size = unsigned(p - bp);
+    if ((h.flags & l2tp_flag_o) && (!field(v) || !c.skip(v)))
+        return false;
+    h.size = c.pos;
     return true;
 }
 }  // namespace
 
 void decode_l2tp(const uint8_t *bp, unsigned length)
 {
-    if (!bytes_available(bp, 2)) {
-        pg_printf(" [|l2tp]");
+    packet_cursor c = captured_from(bp);
+    l2tp_header h{c.u16(), 0, 0};
+    if (c.cut) {
+        print_truncated_spaced("l2tp");
         return;
     }
-    l2tp_header h{get_u16(bp), 0, 0};
     unsigned version = h.flags & l2tp_version_mask;
     if (version == 1) {
         pg_printf(" l2f:");
@@ -328,8 +321,8 @@ void decode_l2tp(const uint8_t *bp, unsigned length)
         if (h.flags & f->value)
             pg_printf("%s", f->name);
     pg_printf("]");
-    if (!read_l2tp_header(bp, h)) {
-        pg_printf(" [|l2tp]");
+    if (!read_l2tp_header(c, h)) {
+        print_truncated_spaced("l2tp");
         return;
     }
     if (h.flags & l2tp_flag_l) {
@@ -346,7 +339,7 @@ void decode_l2tp(const uint8_t *bp, unsigned length)
     }
     if (!(h.flags & l2tp_flag_t)) {
         pg_printf(" {");
-        decode_ppp(bp + h.size, length - h.size);
+        decode_ppp(c.here(), length - h.size);
         pg_printf("}");
         return;
     }
@@ -358,5 +351,5 @@ void decode_l2tp(const uint8_t *bp, unsigned length)
         pg_printf(" ZLB");
         return;
     }
-    print_l2tp_avps(bp + h.size, length - h.size);
+    print_l2tp_avps(c.here(), length - h.size);
 }

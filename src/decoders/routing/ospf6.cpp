@@ -1,10 +1,9 @@
 // OSPF version 3: the header, the five packet types and the LSAs with their
 // IPv6 prefixes.
-#include <cstddef>
-#include <cstring>
-
 #include "decoders/decoders.h"
 #include "decoders/routing/ospf_parts.h"
+#include "framework/cursor.h"
+#include "framework/headers.h"
 #include "names/names.h"
 
 namespace {
@@ -81,8 +80,86 @@ constexpr code_table ospf6_external_flag_names[] = {
     {0, nullptr},
 };
 
-constexpr unsigned ospf6_header_len = 16;
-constexpr unsigned lsa6_header_len = 20;
+// The common header; the packet body follows it.
+namespace ospf6_hdr {
+constexpr unsigned version = 0;
+constexpr unsigned type = 1;
+constexpr unsigned length = 2;
+constexpr unsigned router_id = 4;
+constexpr unsigned instance = 14;
+constexpr unsigned min_len = 4;  // up to the length
+constexpr unsigned len = 16;
+}  // namespace ospf6_hdr
+// The LSA header.
+namespace lsa6_hdr {
+constexpr unsigned age = 0;
+constexpr unsigned type = 2;
+constexpr unsigned lsid = 4;
+constexpr unsigned router = 8;
+constexpr unsigned sequence = 12;
+constexpr unsigned length = 18;
+constexpr unsigned len = 20;
+}  // namespace lsa6_hdr
+// Hello: interface ID, then the priority in the first byte of the options word.
+namespace hello6 {
+constexpr unsigned interface_id = 16;
+constexpr unsigned options = 20;
+constexpr unsigned priority = 20;
+constexpr unsigned hello_interval = 24;
+constexpr unsigned dead_interval = 26;
+constexpr unsigned designated = 28;
+constexpr unsigned backup = 32;
+constexpr unsigned neighbors = 36;
+}  // namespace hello6
+// Database description: the options word (its first byte reserved), MTU, flags, sequence.
+namespace dd6 {
+constexpr unsigned options = 16;
+constexpr unsigned mtu = 20;
+constexpr unsigned flags = 23;
+constexpr unsigned sequence = 24;
+constexpr unsigned len = 28;
+}  // namespace dd6
+// A link-state request, in a list after the header.
+namespace request6 {
+constexpr unsigned type = 2;
+constexpr unsigned lsid = 4;
+constexpr unsigned router = 8;
+constexpr unsigned len = 12;
+}  // namespace request6
+// Link-state update: the LSA count, then the LSAs.
+namespace update6 {
+constexpr unsigned count = 16;
+constexpr unsigned lsas = 20;
+}  // namespace update6
+// A router LSA's link.
+namespace router_link6 {
+constexpr unsigned type = 0;
+constexpr unsigned metric = 2;
+constexpr unsigned interface_id = 4;
+constexpr unsigned neighbor_interface_id = 8;
+constexpr unsigned neighbor_router = 12;
+constexpr unsigned len = 16;
+}  // namespace router_link6
+// A prefix: its length in bits, options, a metric (or a referenced LS type),
+// then the prefix in whole words.
+namespace prefix6 {
+constexpr unsigned length = 0;
+constexpr unsigned referenced_type = 2;
+constexpr unsigned len = 4;
+}  // namespace prefix6
+// The fixed part of a link LSA after the options: the link-local address and the prefix count.
+namespace link_lsa {
+constexpr unsigned count = 16;
+constexpr unsigned len = 20;
+}  // namespace link_lsa
+// The fixed part of an intra-area-prefix LSA: the prefix count and the referenced LSA.
+namespace intra_area {
+constexpr unsigned count = 0;
+constexpr unsigned type = 2;
+constexpr unsigned lsid = 4;
+constexpr unsigned len = 12;
+}  // namespace intra_area
+constexpr unsigned word_len = 4;
 constexpr uint32_t external_forwarding = 0x02000000;
 constexpr uint32_t external_tag = 0x01000000;
 
@@ -97,120 +174,111 @@ void print_lsa6_type(unsigned ls_type, const uint8_t *lsid)
               ls_type & 0x8000 ? ", transitive" : "", ipv4_to_name(lsid));
 }
 
+const char *address_at(packet_cursor &c, unsigned off) { return ipv4_to_name(c.bytes_at(off, ipv4_address_len)); }
+
 // 0, or 1 when the 20 header bytes are not captured or the length is below them.
 int print_lsa6_header(const uint8_t *p)
 {
-    if (!bytes_available(p, lsa6_header_len))
+    packet_cursor h = captured_from(p);
+    if (!h.has(lsa6_hdr::len))
         return 1;
-    unsigned length = get_u16(p + 18);
-    if (length < lsa6_header_len) {
-        pg_printf("\n\t    Bogus length %u < header (%lu)", length, static_cast<unsigned long>(lsa6_header_len));
+    unsigned length = h.u16_at(lsa6_hdr::length);
+    if (length < lsa6_hdr::len) {
+        pg_printf("\n\t    Bogus length %u < header (%lu)", length, static_cast<unsigned long>(lsa6_hdr::len));
         return 1;
     }
-    pg_printf("\n\t  Advertising Router %s, seq 0x%08x, age %us, length %u", ipv4_to_name(p + 8), get_u32(p + 12),
-              get_u16(p), length - lsa6_header_len);
-    print_lsa6_type(get_u16(p + 2), p + 4);
+    pg_printf("\n\t  Advertising Router %s, seq 0x%08x, age %us, length %u", address_at(h, lsa6_hdr::router),
+              h.u32_at(lsa6_hdr::sequence), h.u16_at(lsa6_hdr::age), length - lsa6_hdr::len);
+    print_lsa6_type(h.u16_at(lsa6_hdr::type), h.bytes_at(lsa6_hdr::lsid, ipv4_address_len));
     return 0;
 }
 
-// One prefix of at most remaining bytes: the bytes it takes, or -1.
-int print_prefix6(const uint8_t *p, unsigned remaining)
+// One prefix at the position of the LSA c, which moves past it; false when
+// it does not fit or is not captured.
+bool print_prefix6(packet_cursor &c)
 {
-    if (remaining < 4 || !bytes_available(p, 4))
-        return -1;
-    unsigned length = get_u8(p);
+    if (!c.has(prefix6::len))
+        return false;
+    unsigned length = c.u8_at(c.pos + prefix6::length);
     unsigned bytes = (length + 31) / 32 * 4;
-    if (bytes > 16) {
+    if (bytes > ipv6_address_len) {
         pg_printf(" bogus prefixlen /%d", int(length));
-        return -1;
+        return false;
     }
-    if (bytes > remaining - 4 || !bytes_available(p + 4, bytes))
-        return -1;
-    uint8_t prefix[16] = {};
-    memcpy(prefix, p + 4, bytes);
+    if (!c.has(prefix6::len + bytes))
+        return false;
+    c.skip(1);
+    unsigned options = c.u8();
+    unsigned metric = c.u16();
+    uint8_t prefix[ipv6_address_len] = {};
+    c.copy_to(prefix, bytes);
     pg_printf("\n\t\t%s/%d", ipv6_to_name(prefix), int(length));
-    if (unsigned options = get_u8(p + 1))
+    if (options)
         pg_printf(", Options [%s]", bits_to_names(ospf6_prefix_option_names, "none", options));
-    pg_printf(", metric %u", get_u16(p + 2));
-    return int(4 + bytes);
+    pg_printf(", metric %u", metric);
+    return true;
 }
 
-// A walk through one LSA body by offsets from the LSA start, never forming
-// a pointer past the capture.
-struct lsa6_cursor {
-    const uint8_t *lsa;
-    unsigned length;  // the whole LSA, header included
-    size_t off;
+// Prints count prefixes (or as many as the LSA holds when all is set).
+bool print_prefixes6(packet_cursor &c, uint32_t count, bool all)
+{
+    for (uint32_t i = 0; all ? c.left() > 0 : i < count; ++i)
+        if (!print_prefix6(c))
+            return false;
+    return true;
+}
 
-    size_t left() const { return off < length ? length - off : 0; }
-    // The next n bytes, inside the LSA and captured; nullptr otherwise.
-    const uint8_t *take(size_t n)
-    {
-        if (left() < n)
-            return nullptr;
-        const uint8_t *p = captured_at(lsa, off, n);
-        if (p != nullptr)
-            off += n;
-        return p;
-    }
-    // Prints count prefixes (or as many as the LSA holds when all is set).
-    bool prefixes(uint32_t count, bool all)
-    {
-        for (uint32_t i = 0; all ? left() > 0 : i < count; ++i) {
-            const uint8_t *p = captured_at(lsa, off, 0);
-            int used = p == nullptr ? -1 : print_prefix6(p, unsigned(left()));
-            if (used < 0)
-                return false;
-            off += unsigned(used);
-        }
-        return true;
-    }
-};
-
-constexpr code_table router_link6_formats[] = {
-    {1, "\n\t      Neighbor Router-ID %s\n\t      Neighbor Interface-ID %s, Interface %s"},
-    {2, "\n\t      Neighbor Network-ID %s\n\t      Neighbor Interface-ID %s, Interface %s"},
-    {4, "\n\t      Virtual Link: Neighbor Router-ID %s\n\t      Neighbor Interface-ID %s, Interface %s"},
+constexpr code_table router_link6_names[] = {
+    {1, "Neighbor Router-ID"},
+    {2, "Neighbor Network-ID"},
+    {4, "Virtual Link: Neighbor Router-ID"},
     {0, nullptr},
 };
 
-// The options word after the header, for the LSAs that start with one.
-const uint8_t *print_lsa6_options(lsa6_cursor &c)
+// The options word after the header, for the LSAs that start with one;
+// false when it is not there.
+bool print_lsa6_options(packet_cursor &c, uint32_t *options)
 {
-    const uint8_t *w = c.take(4);
-    if (w != nullptr)
-        pg_printf("\n\t      Options [%s]", option_names(get_u32(w)));
-    return w;
+    *options = c.u32();
+    if (c.cut)
+        return false;
+    pg_printf("\n\t      Options [%s]", option_names(*options));
+    return true;
 }
 
-bool print_router_lsa6(lsa6_cursor &c)
+// The LSA printers read the body from the position of c, the whole LSA.
+bool print_router_lsa6(packet_cursor &c)
 {
-    const uint8_t *w = print_lsa6_options(c);
-    if (w == nullptr)
+    uint32_t options;
+    if (!print_lsa6_options(c, &options))
         return false;
-    pg_printf(", RLA-Flags [%s]", bits_to_names(ospf6_router_flag_names, "none", get_u8(w)));
+    pg_printf(", RLA-Flags [%s]", bits_to_names(ospf6_router_flag_names, "none", options >> 24));
     while (c.left() > 0) {
-        const uint8_t *link = c.take(16);
-        if (link == nullptr)
+        packet_cursor link = c.sub(router_link6::len);
+        if (c.cut)
             return false;
-        const char *format = code_lookup(router_link6_formats, get_u8(link));
-        if (format == nullptr) {
-            pg_printf("\n\t      Unknown Router Links Type 0x%02x", get_u8(link));
+        unsigned type = link.u8_at(router_link6::type);
+        const char *name = code_lookup(router_link6_names, type);
+        if (name == nullptr) {
+            pg_printf("\n\t      Unknown Router Links Type 0x%02x", type);
             return true;
         }
-        pg_printf(format, ipv4_to_name(link + 12), ipv4_to_name(link + 8), ipv4_to_name(link + 4));
-        pg_printf(", metric %d", get_u16(link + 2));
+        pg_printf("\n\t      %s %s", name, address_at(link, router_link6::neighbor_router));
+        pg_printf("\n\t      Neighbor Interface-ID %s, Interface %s",
+                  address_at(link, router_link6::neighbor_interface_id), address_at(link, router_link6::interface_id));
+        pg_printf(", metric %d", link.u16_at(router_link6::metric));
     }
     return true;
 }
 
-bool print_network_lsa6(lsa6_cursor &c)
+bool print_network_lsa6(packet_cursor &c)
 {
-    if (print_lsa6_options(c) == nullptr)
+    uint32_t options;
+    if (!print_lsa6_options(c, &options))
         return false;
     pg_printf("\n\t      Connected Routers:");
     while (c.left() > 0) {
-        const uint8_t *r = c.take(4);
+        const uint8_t *r = c.bytes(ipv4_address_len);
         if (r == nullptr)
             return false;
         pg_printf("\n\t\t%s", ipv4_to_name(r));
@@ -218,40 +286,39 @@ bool print_network_lsa6(lsa6_cursor &c)
     return true;
 }
 
-bool print_inter_area_prefix_lsa(lsa6_cursor &c)
+bool print_inter_area_prefix_lsa(packet_cursor &c)
 {
-    const uint8_t *w = c.take(4);
-    if (w == nullptr)
+    uint32_t w = c.u32();
+    if (c.cut)
         return false;
-    pg_printf(", metric %u", get_u24(w + 1));
-    return c.prefixes(0, true);
+    pg_printf(", metric %u", w & 0xffffff);
+    return print_prefixes6(c, 0, true);
 }
 
-bool print_external_lsa6(lsa6_cursor &c)
+bool print_external_lsa6(packet_cursor &c)
 {
-    const uint8_t *w = c.take(4);
-    if (w == nullptr)
+    uint32_t flags = c.u32();
+    if (c.cut)
         return false;
-    uint32_t flags = get_u32(w);
     pg_printf("\n\t     Flags [%s]", bits_to_names(ospf6_external_flag_names, "none", flags));
     pg_printf(" metric %u", flags & 0xffffff);
-    const uint8_t *prefix = captured_at(c.lsa, c.off, 4);
-    if (prefix == nullptr || !c.prefixes(1, false))
+    unsigned referenced = c.u16_at(c.pos + prefix6::referenced_type);
+    if (c.cut || !print_prefixes6(c, 1, false))
         return false;
     if (flags & external_forwarding) {
-        const uint8_t *a = c.take(16);
+        const uint8_t *a = c.bytes(ipv6_address_len);
         if (a == nullptr)
             return false;
         pg_printf(" forward %s", ipv6_to_name(a));
     }
     if (flags & external_tag) {
-        const uint8_t *t = c.take(4);
+        const uint8_t *t = c.bytes(word_len);
         if (t == nullptr)
             return false;
         pg_printf(" tag %s", ipv4_to_name(t));
     }
-    if (get_u16(prefix + 2) != 0) {
-        const uint8_t *r = c.take(4);
+    if (referenced != 0) {
+        const uint8_t *r = c.bytes(ipv4_address_len);
         if (r == nullptr)
             return false;
         pg_printf(" RefLSID: %s", ipv4_to_name(r));
@@ -259,35 +326,35 @@ bool print_external_lsa6(lsa6_cursor &c)
     return true;
 }
 
-bool print_link_lsa(lsa6_cursor &c)
+bool print_link_lsa(packet_cursor &c)
 {
-    const uint8_t *w = print_lsa6_options(c);
-    if (w == nullptr)
+    uint32_t options;
+    if (!print_lsa6_options(c, &options))
         return false;
-    const uint8_t *fixed = c.take(20);  // link-local address and prefix count
-    if (fixed == nullptr)
+    packet_cursor fixed = c.sub(link_lsa::len);
+    if (c.cut)
         return false;
-    uint32_t count = get_u32(fixed + 16);
-    pg_printf("\n\t      Priority %d, Link-local address %s, Prefixes %d:", get_u8(w), ipv6_to_name(fixed),
-              int(count));
-    return c.prefixes(count, false);
+    uint32_t count = fixed.u32_at(link_lsa::count);
+    pg_printf("\n\t      Priority %d, Link-local address %s, Prefixes %d:", int(options >> 24),
+              ipv6_to_name(fixed.bytes(ipv6_address_len)), int(count));
+    return print_prefixes6(c, count, false);
 }
 
-bool print_intra_area_prefix_lsa(lsa6_cursor &c)
+bool print_intra_area_prefix_lsa(packet_cursor &c)
 {
-    const uint8_t *fixed = c.take(12);
-    if (fixed == nullptr)
+    packet_cursor fixed = c.sub(intra_area::len);
+    if (c.cut)
         return false;
-    print_lsa6_type(get_u16(fixed + 2), fixed + 4);
-    unsigned count = get_u16(fixed);
+    print_lsa6_type(fixed.u16_at(intra_area::type), fixed.bytes_at(intra_area::lsid, ipv4_address_len));
+    unsigned count = fixed.u16_at(intra_area::count);
     pg_printf("\n\t      Prefixes %d:", int(count));
-    return c.prefixes(count, false);
+    return print_prefixes6(c, count, false);
 }
 
-bool print_lsa6_body(lsa6_cursor &c, unsigned type)
+bool print_lsa6_body(packet_cursor &c, unsigned type)
 {
-    const uint8_t *body = c.lsa + lsa6_header_len;
-    unsigned body_length = c.length - lsa6_header_len;
+    const uint8_t *body = c.here();
+    unsigned body_length = c.left();
     switch (type) {
     case 0x2001:
         return print_router_lsa6(c);
@@ -315,86 +382,94 @@ int print_lsa6(const uint8_t *lsa)
 {
     if (print_lsa6_header(lsa) != 0)
         return -1;
-    unsigned length = get_u16(lsa + 18);
-    lsa6_cursor c{lsa, length, lsa6_header_len};
-    return print_lsa6_body(c, get_u16(lsa + 2)) ? int(length) : -1;
+    packet_cursor h = captured_from(lsa);
+    unsigned length = h.u16_at(lsa6_hdr::length);
+    unsigned type = h.u16_at(lsa6_hdr::type);
+    packet_cursor c(lsa, length);
+    c.seek(lsa6_hdr::len);
+    return print_lsa6_body(c, type) ? int(length) : -1;
 }
 
-bool print_hello6(const uint8_t *bp, unsigned end)
+// The packet printers are given b, everything captured from the header on.
+bool print_hello6(packet_cursor &b, unsigned end)
 {
-    if (!bytes_available(bp, 24))
+    uint32_t options = b.u32_at(hello6::options);
+    if (b.cut)
         return false;
-    pg_printf("\n\tOptions [%s]", option_names(get_u32(bp + 20)));
-    if (!bytes_available(bp, 36))
+    pg_printf("\n\tOptions [%s]", option_names(options));
+    if (!b.has(hello6::neighbors))
         return false;
-    pg_printf("\n\t  Hello Timer %us, Dead Timer %us, Interface-ID %s, Priority %u", get_u16(bp + 24), get_u16(bp + 26),
-              ipv4_to_name(bp + 16), get_u8(bp + 20));
-    if (get_u32(bp + 28) != 0)
-        pg_printf("\n\t  Designated Router %s", ipv4_to_name(bp + 28));
-    if (get_u32(bp + 32) != 0)
-        pg_printf(", Backup Designated Router %s", ipv4_to_name(bp + 32));
+    pg_printf("\n\t  Hello Timer %us, Dead Timer %us, Interface-ID %s, Priority %u",
+              b.u16_at(hello6::hello_interval), b.u16_at(hello6::dead_interval), address_at(b, hello6::interface_id),
+              b.u8_at(hello6::priority));
+    if (b.u32_at(hello6::designated) != 0)
+        pg_printf("\n\t  Designated Router %s", address_at(b, hello6::designated));
+    if (b.u32_at(hello6::backup) != 0)
+        pg_printf(", Backup Designated Router %s", address_at(b, hello6::backup));
     pg_printf("\n\t  Neighbor List:");
-    return print_ospf_neighbors(bp, 36, end);
+    return print_ospf_neighbors(b.base, hello6::neighbors, end);
 }
 
 // LSA headers from off until one cannot be read.
-void print_lsa6_headers(const uint8_t *bp, size_t off)
+void print_lsa6_headers(packet_cursor b, unsigned off)
 {
-    for (const uint8_t *h = captured_at(bp, off, 0); h != nullptr && print_lsa6_header(h) == 0;)
-        h = advance_within(h, lsa6_header_len);
+    if (!b.seek(off))
+        return;
+    while (print_lsa6_header(b.here()) == 0)
+        b.skip(lsa6_hdr::len);
 }
 
-bool print_database_description6(const uint8_t *bp)
+bool print_database_description6(packet_cursor &b)
 {
-    if (!bytes_available(bp, 28))
+    if (!b.has(dd6::len))
         return false;
-    pg_printf("\n\tOptions [%s]", option_names(get_u32(bp + 16)));
-    pg_printf(", DD Flags [%s]", bits_to_names(ospf6_dd_flag_names, "none", get_u8(bp + 23)));
-    pg_printf(", MTU %u, DD-Sequence 0x%08x", get_u16(bp + 20), get_u32(bp + 24));
-    print_lsa6_headers(bp, 28);
+    pg_printf("\n\tOptions [%s]", option_names(b.u32_at(dd6::options)));
+    pg_printf(", DD Flags [%s]", bits_to_names(ospf6_dd_flag_names, "none", b.u8_at(dd6::flags)));
+    pg_printf(", MTU %u, DD-Sequence 0x%08x", b.u16_at(dd6::mtu), b.u32_at(dd6::sequence));
+    print_lsa6_headers(b, dd6::len);
     return true;
 }
 
-bool print_ls_request6(const uint8_t *bp, unsigned end)
+bool print_ls_request6(packet_cursor &b, unsigned end)
 {
-    for (size_t off = ospf6_header_len; off + 12 <= end; off += 12) {
-        const uint8_t *r = captured_at(bp, off, 12);
-        if (r == nullptr)
+    packet_cursor requests = packet_cursor(b.base, end).at(ospf6_hdr::len);
+    while (requests.left() >= request6::len) {
+        packet_cursor r = requests.sub(request6::len);
+        if (requests.cut)
             return false;
-        pg_printf("\n\t  Advertising Router %s", ipv4_to_name(r + 8));
-        print_lsa6_type(get_u16(r + 2), r + 4);
+        pg_printf("\n\t  Advertising Router %s", address_at(r, request6::router));
+        print_lsa6_type(r.u16_at(request6::type), r.bytes_at(request6::lsid, ipv4_address_len));
     }
     return true;
 }
 
-bool print_ls_update6(const uint8_t *bp)
+bool print_ls_update6(packet_cursor &b)
 {
-    if (!bytes_available(bp, 20))
+    uint32_t count = b.u32_at(update6::count);
+    if (!b.seek(update6::lsas))
         return false;
-    uint32_t count = get_u32(bp + 16);
-    const uint8_t *lsa = bp + 20;
     for (uint32_t i = 0; i < count; ++i) {
-        int length = lsa == nullptr ? -1 : print_lsa6(lsa);
+        int length = b.cut ? -1 : print_lsa6(b.here());
         if (length < 0)
             return false;
-        lsa = advance_within(lsa, unsigned(length));
+        b.skip(unsigned(length));
     }
     return true;
 }
 
-bool print_body6(const uint8_t *bp, unsigned type, unsigned end)
+bool print_body6(packet_cursor &b, unsigned type, unsigned end)
 {
     switch (type) {
     case ospf_hello:
-        return print_hello6(bp, end);
+        return print_hello6(b, end);
     case ospf_dd:
-        return print_database_description6(bp);
+        return print_database_description6(b);
     case ospf_ls_request:
-        return print_ls_request6(bp, end);
+        return print_ls_request6(b, end);
     case ospf_ls_update:
-        return print_ls_update6(bp);
+        return print_ls_update6(b);
     case ospf_ls_ack:
-        print_lsa6_headers(bp, ospf6_header_len);
+        print_lsa6_headers(b, ospf6_hdr::len);
         return true;
     default:
         return true;
@@ -404,34 +479,39 @@ bool print_body6(const uint8_t *bp, unsigned type, unsigned end)
 // The decode after the first line; false when the capture ran out.
 bool print_ospf6_details(const uint8_t *bp, unsigned length)
 {
-    if (!bytes_available(bp, 4))
+    packet_cursor b = captured_from(bp);
+    if (!b.has(ospf6_hdr::min_len))
         return false;
-    unsigned field = get_u16(bp + 2);
+    unsigned field = b.u16_at(ospf6_hdr::length);
     if (field != length) {
         pg_printf(" [len %d]", int(field));
         return true;
     }
-    if (!bytes_available(bp, ospf6_header_len))
+    if (!b.has(ospf6_hdr::len))
         return false;
-    print_ospf_router_and_area(bp + 4);
-    if (unsigned instance = get_u8(bp + 14))
+    print_ospf_router_and_area(b.at(ospf6_hdr::router_id).here());
+    if (unsigned instance = b.u8_at(ospf6_hdr::instance))
         pg_printf(", Instance %u", instance);
-    if (get_u8(bp) != 3) {
-        pg_printf(" ospf [version %d]", get_u8(bp));
+    unsigned version = b.u8_at(ospf6_hdr::version);
+    if (version != 3) {
+        pg_printf(" ospf [version %d]", version);
         return true;
     }
-    return print_body6(bp, get_u8(bp + 1), length);
+    return print_body6(b, b.u8_at(ospf6_hdr::type), length);
 }
 }  // namespace
 
 void decode_ospf6(const uint8_t *bp, unsigned length)
 {
-    if (!bytes_available(bp, 2)) {
+    packet_cursor b = captured_from(bp);
+    unsigned version = b.u8_at(ospf6_hdr::version);
+    unsigned type = b.u8_at(ospf6_hdr::type);
+    if (b.cut) {
         print_ospf_truncated("ospf3");
         return;
     }
-    const char *name = code_lookup(ospf6_packet_names, get_u8(bp + 1));
-    pg_printf("OSPFv%u, %s, length %d", get_u8(bp), name ? name : "unknown LS-type", int(length));
+    const char *name = code_lookup(ospf6_packet_names, type);
+    pg_printf("OSPFv%u, %s, length %d", version, name ? name : "unknown LS-type", int(length));
     if (name == nullptr || ctx()->verbose == 0)
         return;
     if (!print_ospf6_details(bp, length))

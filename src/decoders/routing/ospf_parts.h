@@ -16,13 +16,6 @@ enum : unsigned {
     ospf_ls_ack = 5,
 };
 
-// The n bytes at offset off from base, when captured; never forms a pointer
-// past the capture.
-inline const uint8_t *captured_at(const uint8_t *base, size_t off, size_t n)
-{
-    return bytes_available(base, off + n) ? base + off : nullptr;
-}
-
 // " [|tag]".
 void print_ospf_truncated(const char *tag);
 

@@ -1,10 +1,20 @@
 // PPTP control connection messages: the common header, then the fixed body
 // of each control message type, field by field.
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 
 namespace {
 constexpr uint32_t pptp_magic_cookie = 0x1a2b3c4d;
-constexpr unsigned pptp_header_len = 12;
+// The common header; the body of a control message follows it.
+namespace pptp_hdr {
+constexpr unsigned length = 0;
+constexpr unsigned message_kind = 2;
+constexpr unsigned magic_cookie = 4;
+constexpr unsigned control_type = 8;
+constexpr unsigned reserved = 10;
+constexpr unsigned reserved_len = 2;
+constexpr unsigned len = 12;
+}  // namespace pptp_hdr
 
 constexpr const char *pptp_message_names[16] = {
     "NOT_DEFINED", "SCCRQ", "SCCRP", "StopCCRQ", "StopCCRP", "ECHORQ", "ECHORP", "OCRQ",
@@ -66,15 +76,15 @@ const char *error_text(unsigned code)
     return code < 7 ? texts[code] : ":?";
 }
 
-// How a field prints; plain numbers and texts print through their format.
+// How a field prints; numbers and texts print under the field's name.
 enum class field_form : uint8_t {
-    reserved, number, text, version, framing_caps, bearer_caps, result, error, reason, bearer_type, framing_type,
+    reserved, number, hex_number, text, version, framing_caps, bearer_caps, result, error, reason, bearer_type, framing_type,
 };
 
 struct pptp_field {
     field_form form;
     uint8_t width;
-    const char *format;  // for number and hex-number fields; a text field's name and "("
+    const char *name;  // for number and text fields
 };
 
 constexpr pptp_field reserved1{field_form::reserved, 1, nullptr};
@@ -87,39 +97,39 @@ constexpr pptp_field err_code{field_form::error, 1, nullptr};
 constexpr pptp_field stop_reason{field_form::reason, 1, nullptr};
 constexpr pptp_field bearer_type{field_form::bearer_type, 4, nullptr};
 constexpr pptp_field framing_type{field_form::framing_type, 4, nullptr};
-constexpr pptp_field call_id{field_form::number, 2, " CALL_ID(%u)"};
-constexpr pptp_field peer_call_id{field_form::number, 2, " PEER_CALL_ID(%u)"};
-constexpr pptp_field recv_win{field_form::number, 2, " RECV_WIN(%u)"};
-constexpr pptp_field proc_delay{field_form::number, 2, " PROC_DELAY(%u)"};
-constexpr pptp_field max_chan{field_form::number, 2, " MAX_CHAN(%u)"};
-constexpr pptp_field firm_rev{field_form::number, 2, " FIRM_REV(%u)"};
-constexpr pptp_field call_ser_num{field_form::number, 2, " CALL_SER_NUM(%u)"};
-constexpr pptp_field cause_code{field_form::number, 2, " CAUSE_CODE(%u)"};
-constexpr pptp_field echo_id{field_form::number, 4, " ID(%u)"};
-constexpr pptp_field min_bps{field_form::number, 4, " MIN_BPS(%u)"};
-constexpr pptp_field max_bps{field_form::number, 4, " MAX_BPS(%u)"};
-constexpr pptp_field conn_speed{field_form::number, 4, " CONN_SPEED(%u)"};
-constexpr pptp_field phy_chan_id{field_form::number, 4, " PHY_CHAN_ID(%u)"};
-constexpr pptp_field phone_no_len{field_form::number, 2, " PHONE_NO_LEN(%u)"};
-constexpr pptp_field dialed_no_len{field_form::number, 2, " DIALED_NO_LEN(%u)"};
-constexpr pptp_field dialing_no_len{field_form::number, 2, " DIALING_NO_LEN(%u)"};
-constexpr pptp_field hostname{field_form::text, 64, " HOSTNAME("};
-constexpr pptp_field vendor{field_form::text, 64, " VENDOR("};
-constexpr pptp_field phone_no{field_form::text, 64, " PHONE_NO("};
-constexpr pptp_field sub_addr{field_form::text, 64, " SUB_ADDR("};
-constexpr pptp_field dialed_no{field_form::text, 64, " DIALED_NO("};
-constexpr pptp_field dialing_no{field_form::text, 64, " DIALING_NO("};
-constexpr pptp_field call_stats{field_form::text, 128, " CALL_STATS("};
-constexpr pptp_field crc_err{field_form::number, 4, " CRC_ERR(%u)"};
-constexpr pptp_field framing_err{field_form::number, 4, " FRAMING_ERR(%u)"};
-constexpr pptp_field hardware_overrun{field_form::number, 4, " HARDWARE_OVERRUN(%u)"};
-constexpr pptp_field buffer_overrun{field_form::number, 4, " BUFFER_OVERRUN(%u)"};
-constexpr pptp_field timeout_err{field_form::number, 4, " TIMEOUT_ERR(%u)"};
-constexpr pptp_field align_err{field_form::number, 4, " ALIGN_ERR(%u)"};
-constexpr pptp_field send_accm{field_form::number, 4, " SEND_ACCM(0x%08x)"};
-constexpr pptp_field recv_accm{field_form::number, 4, " RECV_ACCM(0x%08x)"};
+constexpr pptp_field call_id{field_form::number, 2, "CALL_ID"};
+constexpr pptp_field peer_call_id{field_form::number, 2, "PEER_CALL_ID"};
+constexpr pptp_field recv_win{field_form::number, 2, "RECV_WIN"};
+constexpr pptp_field proc_delay{field_form::number, 2, "PROC_DELAY"};
+constexpr pptp_field max_chan{field_form::number, 2, "MAX_CHAN"};
+constexpr pptp_field firm_rev{field_form::number, 2, "FIRM_REV"};
+constexpr pptp_field call_ser_num{field_form::number, 2, "CALL_SER_NUM"};
+constexpr pptp_field cause_code{field_form::number, 2, "CAUSE_CODE"};
+constexpr pptp_field echo_id{field_form::number, 4, "ID"};
+constexpr pptp_field min_bps{field_form::number, 4, "MIN_BPS"};
+constexpr pptp_field max_bps{field_form::number, 4, "MAX_BPS"};
+constexpr pptp_field conn_speed{field_form::number, 4, "CONN_SPEED"};
+constexpr pptp_field phy_chan_id{field_form::number, 4, "PHY_CHAN_ID"};
+constexpr pptp_field phone_no_len{field_form::number, 2, "PHONE_NO_LEN"};
+constexpr pptp_field dialed_no_len{field_form::number, 2, "DIALED_NO_LEN"};
+constexpr pptp_field dialing_no_len{field_form::number, 2, "DIALING_NO_LEN"};
+constexpr pptp_field hostname{field_form::text, 64, "HOSTNAME"};
+constexpr pptp_field vendor{field_form::text, 64, "VENDOR"};
+constexpr pptp_field phone_no{field_form::text, 64, "PHONE_NO"};
+constexpr pptp_field sub_addr{field_form::text, 64, "SUB_ADDR"};
+constexpr pptp_field dialed_no{field_form::text, 64, "DIALED_NO"};
+constexpr pptp_field dialing_no{field_form::text, 64, "DIALING_NO"};
+constexpr pptp_field call_stats{field_form::text, 128, "CALL_STATS"};
+constexpr pptp_field crc_err{field_form::number, 4, "CRC_ERR"};
+constexpr pptp_field framing_err{field_form::number, 4, "FRAMING_ERR"};
+constexpr pptp_field hardware_overrun{field_form::number, 4, "HARDWARE_OVERRUN"};
+constexpr pptp_field buffer_overrun{field_form::number, 4, "BUFFER_OVERRUN"};
+constexpr pptp_field timeout_err{field_form::number, 4, "TIMEOUT_ERR"};
+constexpr pptp_field align_err{field_form::number, 4, "ALIGN_ERR"};
+constexpr pptp_field send_accm{field_form::hex_number, 4, "SEND_ACCM"};
+constexpr pptp_field recv_accm{field_form::hex_number, 4, "RECV_ACCM"};
 
-// The body fields of each control message type, in order from offset 12.
+// The body fields of each control message type, in order after the header.
 constexpr pptp_field sccrq_body[] = {proto_ver, reserved2, framing_cap, bearer_cap, max_chan, firm_rev, hostname,
                                      vendor};
 constexpr pptp_field sccrp_body[] = {proto_ver, result_code, err_code, framing_cap, bearer_cap, max_chan, firm_rev,
@@ -161,37 +171,40 @@ constexpr pptp_body pptp_bodies[16] = {
     body(sli_body),
 };
 
-uint32_t read_field(const uint8_t *p, unsigned width)
+uint32_t read_field(packet_cursor &c, unsigned width)
 {
     switch (width) {
     case 1:
-        return get_u8(p);
+        return c.u8();
     case 2:
-        return get_u16(p);
+        return c.u16();
     default:
-        return get_u32(p);
+        return c.u32();
     }
 }
 
-void print_field(const pptp_field &f, const uint8_t *p, unsigned message_type)
+// One field, captured whole, at the position, which moves past it.
+void print_field(const pptp_field &f, packet_cursor &c, unsigned message_type)
 {
     bool verbose = ctx()->verbose >= 1;
-    uint32_t v = f.form == field_form::text ? 0 : read_field(p, f.width);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    if (f.form == field_form::text) {
+        // Up to the first NUL or the field's width; a peer's control bytes
+        // print escaped.
+        pg_printf(" %s(", f.name);
+        c.text(f.width);
+        pg_printf(")");
+        return;
+    }
+    uint32_t v = read_field(c, f.width);
     switch (f.form) {
     case field_form::reserved:
+    case field_form::text:
         return;
     case field_form::number:
-        pg_printf(f.format, v);
+        pg_printf(" %s(%u)", f.name, v);
         return;
-#pragma GCC diagnostic pop
-    case field_form::text:
-        // Up to the first NUL or the field's width, all captured; a peer's
-        // control bytes print escaped.
-        pg_printf("%s", f.format);
-        print_safe_string(p, f.width);
-        pg_printf(")");
+    case field_form::hex_number:
+        pg_printf(" %s(0x%08x)", f.name, v);
         return;
     case field_form::version:
         pg_printf(" PROTO_VER(%u.%u)", v >> 8, v & 0xff);
@@ -220,57 +233,57 @@ void print_field(const pptp_field &f, const uint8_t *p, unsigned message_type)
     }
 }
 
-// The header fields before the body; false once it printed " [|pptp]".
-bool print_pptp_header(const uint8_t *p, unsigned *message_type)
+// The header fields before the body; false when they are cut.
+bool print_pptp_header(packet_cursor &c, unsigned *message_type)
 {
     bool verbose = ctx()->verbose >= 1;
-    if (!bytes_available(p, 2))
+    unsigned length = c.u16_at(pptp_hdr::length);
+    if (c.cut)
         return false;
     if (verbose)
-        pg_printf(" Length=%u", get_u16(p));
-    if (!bytes_available(p + 2, 2))
+        pg_printf(" Length=%u", length);
+    unsigned kind = c.u16_at(pptp_hdr::message_kind);
+    if (c.cut)
         return false;
-    if (verbose) {
-        unsigned kind = get_u16(p + 2);
+    if (verbose)
         pg_printf("%s", kind == 1 ? " CTRL-MSG" : kind == 2 ? " MGMT-MSG" : " UNKNOWN-MSG-TYPE");
-    }
-    if (!bytes_available(p + 4, 4))
+    uint32_t cookie = c.u32_at(pptp_hdr::magic_cookie);
+    if (c.cut)
         return false;
-    uint32_t cookie = get_u32(p + 4);
     if (cookie != pptp_magic_cookie)
         pg_printf(" UNEXPECTED Magic-Cookie!!(%08x)", cookie);
     if (verbose || cookie != pptp_magic_cookie)
         pg_printf(" Magic-Cookie=%08x", cookie);
-    if (!bytes_available(p + 8, 2))
+    *message_type = c.u16_at(pptp_hdr::control_type);
+    if (c.cut)
         return false;
-    *message_type = get_u16(p + 8);
     if (*message_type < 16)
         pg_printf(" CTRL_MSGTYPE=%s", pptp_message_names[*message_type]);
     else
         pg_printf(" UNKNOWN_CTRL_MSGTYPE(%u)", *message_type);
-    return bytes_available(p + 10, 2);
+    return c.has_at(pptp_hdr::reserved, pptp_hdr::reserved_len);
 }
 }  // namespace
 
 void decode_pptp(const uint8_t *p)
 {
     pg_printf(": pptp");
+    packet_cursor c = captured_from(p);
     unsigned type = 0;
-    if (!print_pptp_header(p, &type)) {
-        pg_printf(" [|pptp]");
+    if (!print_pptp_header(c, &type)) {
+        print_truncated_spaced("pptp");
         return;
     }
     if (type >= 16)
         return;
     const pptp_body &b = pptp_bodies[type];
-    const uint8_t *at = p + pptp_header_len;
+    c.seek(pptp_hdr::len);
     for (unsigned i = 0; i < b.count; ++i) {
         const pptp_field &f = b.fields[i];
-        if (!bytes_available(at, f.width)) {
-            pg_printf(" [|pptp]");
+        if (!c.has(f.width)) {
+            print_truncated_spaced("pptp");
             return;
         }
-        print_field(f, at, type);
-        at += f.width;
+        print_field(f, c, type);
     }
 }
