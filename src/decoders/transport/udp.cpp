@@ -7,6 +7,7 @@
 #include "decoders/network/ip_carrier.h"
 #include "framework/checksum.h"
 #include "framework/emit.h"
+#include "framework/forced_type.h"
 #include "framework/ipproto.h"
 #include "names/names.h"
 
@@ -14,13 +15,6 @@ namespace {
 constexpr unsigned udp_header_len = 8;
 constexpr uint16_t nfs_port = 2049;
 constexpr uint16_t vat_port = 3456;
-
-// The -T values, as the command line numbers them.
-enum forced_type : int32_t {
-    forced_type_vat = 1, forced_type_wb, forced_type_rpc, forced_type_rtp, forced_type_rtcp,
-    forced_type_snmp, forced_type_cnfp, forced_type_tftp, forced_type_aodv, forced_type_carp,
-    forced_type_radius,
-};
 
 uint16_t get_host16(const uint8_t *p)
 {
