@@ -7,6 +7,7 @@
 #include "framework/checksum.h"
 #include "framework/emit.h"
 #include "framework/ipproto.h"
+#include "framework/port_index.h"
 #include "framework/tlv.h"
 #include "names/names.h"
 
@@ -356,34 +357,11 @@ constexpr tcp_port_handoff tcp_port_handoffs[] = {
 };
 
 // The rows' ports in table order, flat, so a segment costs one short scan.
-struct tcp_port_row {
-    uint16_t port;
-    uint8_t row;
-};
-constexpr size_t tcp_port_count()
-{
-    size_t n = 0;
-    for (const auto &row : tcp_port_handoffs)
-        n += row.port_count;
-    return n;
-}
-struct tcp_port_list {
-    tcp_port_row entries[tcp_port_count()];
-};
-constexpr tcp_port_list build_tcp_port_list()
-{
-    tcp_port_list list{};
-    size_t n = 0;
-    for (size_t r = 0; r < std::size(tcp_port_handoffs); ++r)
-        for (unsigned i = 0; i < tcp_port_handoffs[r].port_count; ++i)
-            list.entries[n++] = {tcp_port_handoffs[r].ports[i], uint8_t(r)};
-    return list;
-}
-constexpr tcp_port_list tcp_ports = build_tcp_port_list();
+constexpr port_index<tcp_port_handoffs> tcp_ports = build_port_index<tcp_port_handoffs>(port_order::table);
 
 void hand_off_payload(const uint8_t *p, unsigned length, const uint8_t *ip, uint16_t sport, uint16_t dport)
 {
-    for (const auto &entry : tcp_ports.entries) {
+    for (const auto &entry : tcp_ports) {
         if (entry.port != sport && entry.port != dport)
             continue;
         const tcp_port_handoff &row = tcp_port_handoffs[entry.row];

@@ -1,6 +1,5 @@
 // UDP: the address line, checksum verdicts, the port hand-off and the forced
 // interpretations of -T, with the small vat, RTP and RTCP decoders.
-#include <array>
 #include <cstring>
 
 #include "decoders/decoders.h"
@@ -9,6 +8,7 @@
 #include "framework/emit.h"
 #include "framework/forced_type.h"
 #include "framework/ipproto.h"
+#include "framework/port_index.h"
 #include "names/names.h"
 
 namespace {
@@ -331,50 +331,19 @@ constexpr udp_port_handoff udp_port_handoffs[] = {
 // walk over every row. (Rows are not tested for being built here: a
 // template's address cannot be compared in a constant expression under the
 // sanitizers.)
-struct port_row {
-    uint16_t port;
-    uint8_t row;
-    bool dest_only;
-};
-constexpr size_t port_row_count()
-{
-    size_t n = 0;
-    for (const auto &h : udp_port_handoffs)
-        n += h.port_count;
-    return n;
-}
-using port_index = std::array<port_row, port_row_count()>;
-constexpr port_index build_port_index()
-{
-    port_index index{};
-    size_t n = 0;
-    for (size_t r = 0; r < std::size(udp_port_handoffs); ++r) {
-        const auto &h = udp_port_handoffs[r];
-        for (unsigned i = 0; i < h.port_count; ++i)
-            index[n++] = {h.ports[i], uint8_t(r), h.dest_only};
-    }
-    // insertion sort by port, keeping the earlier row first for equal ports
-    for (size_t i = 1; i < n; ++i)
-        for (size_t j = i; j > 0 && index[j - 1].port > index[j].port; --j) {
-            port_row t = index[j];
-            index[j] = index[j - 1];
-            index[j - 1] = t;
-        }
-    return index;
-}
-constexpr port_index udp_port_index = build_port_index();
+constexpr port_index<udp_port_handoffs> udp_port_index =
+    build_port_index<udp_port_handoffs>(port_order::by_port);
 constexpr unsigned no_row = 255;
-static_assert(std::size(udp_port_handoffs) < no_row);
 
 // The first built row listing port (and matching it as a source port when
 // as_source), or no_row.
 unsigned row_for_port(uint16_t port, bool as_source)
 {
-    const port_row *lo = udp_port_index.data();
-    const port_row *end = lo + udp_port_index.size();
-    const port_row *hi = end;
+    const port_entry *lo = udp_port_index.data();
+    const port_entry *end = lo + udp_port_index.size();
+    const port_entry *hi = end;
     while (lo < hi) {
-        const port_row *mid = lo + (hi - lo) / 2;
+        const port_entry *mid = lo + (hi - lo) / 2;
         if (mid->port < port)
             lo = mid + 1;
         else
