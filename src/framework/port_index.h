@@ -8,6 +8,22 @@
 #include <cstdint>
 #include <iterator>
 
+// One row of a port hand-off table (TCP, UDP) or of the -T table, tested in
+// table order, the first match winning.
+enum handoff_flag : uint8_t {
+    handoff_dest_only = 1,     // the ports match as the destination only
+    handoff_address_line = 2,  // -T: the address line goes before the decoder
+    handoff_rpc_word = 4,      // -T: the RPC direction word must be captured
+};
+template <typename View>
+struct handoff_row {
+    uint16_t keys[4];    // the ports, or the one -T number
+    uint8_t key_count;
+    uint8_t flags;       // handoff_flag bits
+    uint8_t min_length;  // a shorter payload does not match the row
+    void (*decode)(const View &);
+};
+
 struct port_entry {
     uint16_t port;
     uint8_t row;
@@ -19,13 +35,12 @@ enum class port_order {
     by_port,  // sorted by port, the earlier row first among equal ports
 };
 
-// Rows have ports[], port_count and, optionally, dest_only.
 template <const auto &rows>
 constexpr size_t port_entry_count()
 {
     size_t n = 0;
     for (const auto &row : rows)
-        n += row.port_count;
+        n += row.key_count;
     return n;
 }
 
@@ -40,11 +55,9 @@ constexpr port_index<rows> build_port_index(port_order order)
     size_t n = 0;
     for (size_t r = 0; r < std::size(rows); ++r) {
         const auto &row = rows[r];
-        bool dest_only = false;
-        if constexpr (requires { row.dest_only; })
-            dest_only = row.dest_only;
-        for (unsigned i = 0; i < row.port_count; ++i)
-            index[n++] = {row.ports[i], uint8_t(r), dest_only};
+        bool dest_only = (row.flags & handoff_dest_only) != 0;
+        for (unsigned i = 0; i < row.key_count; ++i)
+            index[n++] = {row.keys[i], uint8_t(r), dest_only};
     }
     if (order == port_order::by_port) {
         // insertion sort: stable, so equal ports keep their rows' order

@@ -5,17 +5,12 @@
 #include "framework/port_index.h"
 
 namespace {
-struct plain_row {
-    uint16_t ports[2];
-    uint8_t port_count;
-};
-struct flagged_row {
-    uint16_t ports[3];
-    uint8_t port_count;
-    bool dest_only;
-};
-constexpr plain_row plain_rows[] = {{{80, 8080}, 2}, {{23}, 1}, {{80}, 1}};
-constexpr flagged_row flagged_rows[] = {{{53, 5353}, 2, false}, {{3456}, 1, true}, {{53, 20, 3456}, 3, false}};
+struct view {};
+constexpr handoff_row<view> plain_rows[] = {
+    {{80, 8080}, 2, 0, 0, nullptr}, {{23}, 1, 0, 0, nullptr}, {{80}, 1, 0, 0, nullptr}};
+constexpr handoff_row<view> flagged_rows[] = {{{53, 5353}, 2, 0, 0, nullptr},
+                                              {{3456}, 1, handoff_dest_only, 0, nullptr},
+                                              {{53, 20, 3456}, 3, 0, 0, nullptr}};
 
 struct expected_entry {
     uint16_t port;

@@ -338,22 +338,16 @@ void tcp_nfs_record(const tcp_payload &t)
     }
 }
 
-struct tcp_port_handoff {
-    uint16_t ports[2];
-    uint8_t port_count;
-    uint8_t min_length;  // a shorter payload does not match the row
-    // nullptr: not built yet; the row still takes the segment, which then
-    // prints nothing more (TCP has no fallback text).
-    tcp_app_decoder decode;
-};
-
-// Tested in order, on either port; the first match wins.
+// Tested in order, on either port; the first match wins. A null decoder (not
+// built yet) still takes the segment, which then prints nothing more: TCP has
+// no fallback text.
+using tcp_port_handoff = handoff_row<tcp_payload>;
 constexpr tcp_port_handoff tcp_port_handoffs[] = {
-    {{23}, 1, 0, tcp_telnet<decode_telnet>},
-    {{179}, 1, 0, tcp_payload_only<decode_bgp>},
-    {{1723}, 1, 0, tcp_payload_start<decode_pptp>},
-    {{53, 5353}, 2, 3, tcp_dns},
-    {{2049}, 1, 0, tcp_nfs_record<decode_nfs_call_body, decode_nfs_reply_body>},
+    {{23}, 1, 0, 0, tcp_telnet<decode_telnet>},
+    {{179}, 1, 0, 0, tcp_payload_only<decode_bgp>},
+    {{1723}, 1, 0, 0, tcp_payload_start<decode_pptp>},
+    {{53, 5353}, 2, 0, 3, tcp_dns},
+    {{2049}, 1, 0, 0, tcp_nfs_record<decode_nfs_call_body, decode_nfs_reply_body>},
 };
 
 // The rows' ports in table order, flat, so a segment costs one short scan.

@@ -298,32 +298,26 @@ void udp_with_ipv6_flag(const udp_datagram &u)
 void handoff_dns(const udp_datagram &u) { decode_dns(u.payload(), u.payload_length(), 0); }
 void handoff_mdns(const udp_datagram &u) { decode_dns(u.payload(), u.payload_length(), 1); }
 
-using udp_app_decoder = void (*)(const udp_datagram &);
-struct udp_port_handoff {
-    uint16_t ports[4];
-    uint8_t port_count;
-    bool dest_only;
-    udp_app_decoder decode;  // nullptr: no decoder is built yet, so the row does not match
-};
-
-// Tested in order on either port (vat: the destination only); the first match wins.
+// Tested in order on either port (vat: the destination only); the first match
+// wins. A null decoder (not built yet) does not match.
+using udp_port_handoff = handoff_row<udp_datagram>;
 constexpr udp_port_handoff udp_port_handoffs[] = {
-    {{53}, 1, false, handoff_dns},
-    {{5353}, 1, false, handoff_mdns},
-    {{69}, 1, false, udp_payload_only<decode_tftp>},
-    {{67, 68}, 2, false, udp_payload_only<decode_bootp>},
-    {{654}, 1, false, udp_with_ipv6_flag<decode_aodv>},
-    {{161, 162}, 2, false, udp_payload_only<decode_snmp>},
-    {{123}, 1, false, udp_payload_only<decode_ntp>},
-    {{1701}, 1, false, udp_payload_only<decode_l2tp>},
-    {{vat_port}, 1, true, decode_vat},
-    {{521}, 1, false, udp_payload_only<decode_ripng>},
-    {{546, 547}, 2, false, udp_payload_only<decode_dhcpv6>},
-    {{6696, 6697}, 2, false, udp_payload_only<decode_babel>},
-    {{1645, 1646, 1812, 1813}, 4, false, udp_payload_only<decode_radius>},
-    {{698}, 1, false, udp_with_ipv6_flag<decode_olsr>},
-    {{5060}, 1, false, udp_payload_only<decode_sip>},
-    {{514}, 1, false, udp_payload_only<decode_syslog>},
+    {{53}, 1, 0, 0, handoff_dns},
+    {{5353}, 1, 0, 0, handoff_mdns},
+    {{69}, 1, 0, 0, udp_payload_only<decode_tftp>},
+    {{67, 68}, 2, 0, 0, udp_payload_only<decode_bootp>},
+    {{654}, 1, 0, 0, udp_with_ipv6_flag<decode_aodv>},
+    {{161, 162}, 2, 0, 0, udp_payload_only<decode_snmp>},
+    {{123}, 1, 0, 0, udp_payload_only<decode_ntp>},
+    {{1701}, 1, 0, 0, udp_payload_only<decode_l2tp>},
+    {{vat_port}, 1, handoff_dest_only, 0, decode_vat},
+    {{521}, 1, 0, 0, udp_payload_only<decode_ripng>},
+    {{546, 547}, 2, 0, 0, udp_payload_only<decode_dhcpv6>},
+    {{6696, 6697}, 2, 0, 0, udp_payload_only<decode_babel>},
+    {{1645, 1646, 1812, 1813}, 4, 0, 0, udp_payload_only<decode_radius>},
+    {{698}, 1, 0, 0, udp_with_ipv6_flag<decode_olsr>},
+    {{5060}, 1, 0, 0, udp_payload_only<decode_sip>},
+    {{514}, 1, 0, 0, udp_payload_only<decode_syslog>},
 };
 
 // Every row's ports, sorted, each with its row: a datagram's row is the
@@ -378,36 +372,30 @@ void udp_rpc(const udp_datagram &u)
     (direction == 0 ? call : reply)(u.payload(), u.payload_length(), u.ip);
 }
 
-struct forced_handoff {
-    int32_t type;        // the -T value, as the command line numbers it
-    bool address_line;   // printed before the decoder (or alone until it is built)
-    bool needs_rpc_word; // the RPC direction word must be captured
-    udp_app_decoder decode;
-};
-
-// wb, cnfp, carp and the values above radius have no row: they print nothing.
-constexpr forced_handoff forced_handoffs[] = {
-    {forced_type_vat, true, false, decode_vat},
-    {forced_type_rpc, false, true, udp_rpc<decode_sunrpc_request, decode_nfs_reply>},
-    {forced_type_rtp, true, false, decode_rtp},
-    {forced_type_rtcp, false, false, decode_rtcp},
-    {forced_type_snmp, true, false, udp_payload_only<decode_snmp>},
-    {forced_type_tftp, true, false, udp_payload_only<decode_tftp>},
-    {forced_type_aodv, true, false, udp_with_ipv6_flag<decode_aodv>},
-    {forced_type_radius, true, false, udp_payload_only<decode_radius>},
+// Keyed by the -T number; wb, cnfp, carp and the values above radius have no
+// row: they print nothing. The address line goes alone while a decoder is null.
+constexpr handoff_row<udp_datagram> forced_handoffs[] = {
+    {{forced_type_vat}, 1, handoff_address_line, 0, decode_vat},
+    {{forced_type_rpc}, 1, handoff_rpc_word, 0, udp_rpc<decode_sunrpc_request, decode_nfs_reply>},
+    {{forced_type_rtp}, 1, handoff_address_line, 0, decode_rtp},
+    {{forced_type_rtcp}, 1, 0, 0, decode_rtcp},
+    {{forced_type_snmp}, 1, handoff_address_line, 0, udp_payload_only<decode_snmp>},
+    {{forced_type_tftp}, 1, handoff_address_line, 0, udp_payload_only<decode_tftp>},
+    {{forced_type_aodv}, 1, handoff_address_line, 0, udp_with_ipv6_flag<decode_aodv>},
+    {{forced_type_radius}, 1, handoff_address_line, 0, udp_payload_only<decode_radius>},
 };
 
 void decode_forced(const udp_datagram &u, int32_t type)
 {
     for (const auto &row : forced_handoffs) {
-        if (row.type != type)
+        if (row.keys[0] != type)
             continue;
-        if (row.needs_rpc_word && !bytes_available(u.bp + 12, 4)) {
+        if ((row.flags & handoff_rpc_word) && !bytes_available(u.bp + 12, 4)) {
             u.print_address_line();
             print_truncated("rpc");
             return;
         }
-        if (row.address_line)
+        if (row.flags & handoff_address_line)
             u.print_address_line();
         if (row.decode != nullptr)
             row.decode(u);
