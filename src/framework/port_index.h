@@ -24,6 +24,14 @@ struct handoff_row {
     void (*decode)(const View &);
 };
 
+// The adapter for decoders of the (payload, length) form, for any view with
+// payload() and payload_length().
+template <auto decoder, typename View>
+void payload_only(const View &v)
+{
+    decoder(v.payload(), v.payload_length());
+}
+
 struct port_entry {
     uint16_t port;
     uint8_t row;

@@ -285,15 +285,11 @@ struct tcp_payload {
     unsigned length;
     const uint8_t *ip;
     uint16_t sport, dport;
-};
-using tcp_app_decoder = void (*)(const tcp_payload &);
 
-// Decoders of the (payload, length) form.
-template <auto decoder>
-void tcp_payload_only(const tcp_payload &t)
-{
-    decoder(t.data, t.length);
-}
+    const uint8_t *payload() const { return data; }
+    unsigned payload_length() const { return length; }
+};
+
 // Decoders given the payload alone, bounded by capture_end.
 template <auto decoder>
 void tcp_payload_start(const tcp_payload &t)
@@ -344,7 +340,7 @@ void tcp_nfs_record(const tcp_payload &t)
 using tcp_port_handoff = handoff_row<tcp_payload>;
 constexpr tcp_port_handoff tcp_port_handoffs[] = {
     {{23}, 1, 0, 0, tcp_telnet<decode_telnet>},
-    {{179}, 1, 0, 0, tcp_payload_only<decode_bgp>},
+    {{179}, 1, 0, 0, payload_only<decode_bgp>},
     {{1723}, 1, 0, 0, tcp_payload_start<decode_pptp>},
     {{53, 5353}, 2, 0, 3, tcp_dns},
     {{2049}, 1, 0, 0, tcp_nfs_record<decode_nfs_call_body, decode_nfs_reply_body>},

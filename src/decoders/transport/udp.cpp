@@ -283,41 +283,38 @@ void decode_rtcp(const udp_datagram &u)
 
 // --- hand-offs ---------------------------------------------------------------
 
-// Decoders of the (payload, length) form.
-template <auto decoder>
-void udp_payload_only(const udp_datagram &u)
-{
-    decoder(u.payload(), u.payload_length());
-}
 // Decoders told whether the datagram came over IPv6.
 template <auto decoder>
 void udp_with_ipv6_flag(const udp_datagram &u)
 {
     decoder(u.payload(), u.payload_length(), u.v6 ? 1 : 0);
 }
-void handoff_dns(const udp_datagram &u) { decode_dns(u.payload(), u.payload_length(), 0); }
-void handoff_mdns(const udp_datagram &u) { decode_dns(u.payload(), u.payload_length(), 1); }
+template <int multicast>
+void udp_dns(const udp_datagram &u)
+{
+    decode_dns(u.payload(), u.payload_length(), multicast);
+}
 
 // Tested in order on either port (vat: the destination only); the first match
 // wins. A null decoder (not built yet) does not match.
 using udp_port_handoff = handoff_row<udp_datagram>;
 constexpr udp_port_handoff udp_port_handoffs[] = {
-    {{53}, 1, 0, 0, handoff_dns},
-    {{5353}, 1, 0, 0, handoff_mdns},
-    {{69}, 1, 0, 0, udp_payload_only<decode_tftp>},
-    {{67, 68}, 2, 0, 0, udp_payload_only<decode_bootp>},
+    {{53}, 1, 0, 0, udp_dns<0>},
+    {{5353}, 1, 0, 0, udp_dns<1>},
+    {{69}, 1, 0, 0, payload_only<decode_tftp>},
+    {{67, 68}, 2, 0, 0, payload_only<decode_bootp>},
     {{654}, 1, 0, 0, udp_with_ipv6_flag<decode_aodv>},
-    {{161, 162}, 2, 0, 0, udp_payload_only<decode_snmp>},
-    {{123}, 1, 0, 0, udp_payload_only<decode_ntp>},
-    {{1701}, 1, 0, 0, udp_payload_only<decode_l2tp>},
+    {{161, 162}, 2, 0, 0, payload_only<decode_snmp>},
+    {{123}, 1, 0, 0, payload_only<decode_ntp>},
+    {{1701}, 1, 0, 0, payload_only<decode_l2tp>},
     {{vat_port}, 1, handoff_dest_only, 0, decode_vat},
-    {{521}, 1, 0, 0, udp_payload_only<decode_ripng>},
-    {{546, 547}, 2, 0, 0, udp_payload_only<decode_dhcpv6>},
-    {{6696, 6697}, 2, 0, 0, udp_payload_only<decode_babel>},
-    {{1645, 1646, 1812, 1813}, 4, 0, 0, udp_payload_only<decode_radius>},
+    {{521}, 1, 0, 0, payload_only<decode_ripng>},
+    {{546, 547}, 2, 0, 0, payload_only<decode_dhcpv6>},
+    {{6696, 6697}, 2, 0, 0, payload_only<decode_babel>},
+    {{1645, 1646, 1812, 1813}, 4, 0, 0, payload_only<decode_radius>},
     {{698}, 1, 0, 0, udp_with_ipv6_flag<decode_olsr>},
-    {{5060}, 1, 0, 0, udp_payload_only<decode_sip>},
-    {{514}, 1, 0, 0, udp_payload_only<decode_syslog>},
+    {{5060}, 1, 0, 0, payload_only<decode_sip>},
+    {{514}, 1, 0, 0, payload_only<decode_syslog>},
 };
 
 // Every row's ports, sorted, each with its row: a datagram's row is the
@@ -379,10 +376,10 @@ constexpr handoff_row<udp_datagram> forced_handoffs[] = {
     {{forced_type_rpc}, 1, handoff_rpc_word, 0, udp_rpc<decode_sunrpc_request, decode_nfs_reply>},
     {{forced_type_rtp}, 1, handoff_address_line, 0, decode_rtp},
     {{forced_type_rtcp}, 1, 0, 0, decode_rtcp},
-    {{forced_type_snmp}, 1, handoff_address_line, 0, udp_payload_only<decode_snmp>},
-    {{forced_type_tftp}, 1, handoff_address_line, 0, udp_payload_only<decode_tftp>},
+    {{forced_type_snmp}, 1, handoff_address_line, 0, payload_only<decode_snmp>},
+    {{forced_type_tftp}, 1, handoff_address_line, 0, payload_only<decode_tftp>},
     {{forced_type_aodv}, 1, handoff_address_line, 0, udp_with_ipv6_flag<decode_aodv>},
-    {{forced_type_radius}, 1, handoff_address_line, 0, udp_payload_only<decode_radius>},
+    {{forced_type_radius}, 1, handoff_address_line, 0, payload_only<decode_radius>},
 };
 
 void decode_forced(const udp_datagram &u, int32_t type)
