@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures/pcap_tools.h"
+#include "framework/forced_type.h"
 
 namespace {
 const std::string source_dir = PKTGAZE_SOURCE_DIR;
@@ -25,16 +26,12 @@ std::string option_string()
     return m[1];
 }
 
-// The -T names of the parser's table, from its source.
+// The -T names of the parser's table.
 std::set<std::string> packet_type_names()
 {
-    std::string text = read_file(source_dir + "/src/front_end/options.cpp");
-    size_t start = text.find("packet_type_codes[]");
-    std::string table = text.substr(start, text.find("nullptr}", start) - start);
     std::set<std::string> names;
-    std::regex row(R"re(\{\d+, "([a-z0-9_]+)"\})re");
-    for (std::sregex_iterator i(table.begin(), table.end(), row), end; i != end; ++i)
-        names.insert((*i)[1]);
+    for (const code_table *row = forced_type_names; row->name; ++row)
+        names.insert(row->name);
     return names;
 }
 

@@ -9,6 +9,7 @@
 
 #include "fixtures/pcap_tools.h"
 #include "framework/context.h"
+#include "framework/forced_type.h"
 #include "front_end/options.h"
 
 namespace {
@@ -187,6 +188,11 @@ TEST(CommandLine, PacketTypes)
                            "aodv", "carp", "radius", "zmtp1", "vxlan", "pgm", "pgm_zmtp1", "lmp"};
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(parse({"-T", names[i]})->o.packet_type, i + 1) << names[i];
+    // The numbers UDP dispatches on are the ones the parser gives.
+    EXPECT_EQ(parse({"-T", "vat"})->o.packet_type, forced_type_vat);
+    EXPECT_EQ(parse({"-T", "rpc"})->o.packet_type, forced_type_rpc);
+    EXPECT_EQ(parse({"-T", "radius"})->o.packet_type, forced_type_radius);
+    EXPECT_EQ(parse({"-T", "lmp"})->o.packet_type, forced_type_lmp);
 }
 
 TEST(CommandLine, InterfaceSelection)

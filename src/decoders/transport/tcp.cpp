@@ -7,6 +7,7 @@
 #include "framework/checksum.h"
 #include "framework/emit.h"
 #include "framework/ipproto.h"
+#include "framework/port_index.h"
 #include "framework/tlv.h"
 #include "names/names.h"
 
@@ -284,15 +285,11 @@ struct tcp_payload {
     unsigned length;
     const uint8_t *ip;
     uint16_t sport, dport;
-};
-using tcp_app_decoder = void (*)(const tcp_payload &);
 
-// Decoders of the (payload, length) form.
-template <auto decoder>
-void tcp_payload_only(const tcp_payload &t)
-{
-    decoder(t.data, t.length);
-}
+    const uint8_t *payload() const { return data; }
+    unsigned payload_length() const { return length; }
+};
+
 // Decoders given the payload alone, bounded by capture_end.
 template <auto decoder>
 void tcp_payload_start(const tcp_payload &t)
@@ -337,53 +334,24 @@ void tcp_nfs_record(const tcp_payload &t)
     }
 }
 
-struct tcp_port_handoff {
-    uint16_t ports[2];
-    uint8_t port_count;
-    uint8_t min_length;  // a shorter payload does not match the row
-    // nullptr: not built yet; the row still takes the segment, which then
-    // prints nothing more (TCP has no fallback text).
-    tcp_app_decoder decode;
-};
-
-// Tested in order, on either port; the first match wins.
+// Tested in order, on either port; the first match wins. A null decoder (not
+// built yet) still takes the segment, which then prints nothing more: TCP has
+// no fallback text.
+using tcp_port_handoff = handoff_row<tcp_payload>;
 constexpr tcp_port_handoff tcp_port_handoffs[] = {
-    {{23}, 1, 0, tcp_telnet<decode_telnet>},
-    {{179}, 1, 0, tcp_payload_only<decode_bgp>},
-    {{1723}, 1, 0, tcp_payload_start<decode_pptp>},
-    {{53, 5353}, 2, 3, tcp_dns},
-    {{2049}, 1, 0, tcp_nfs_record<decode_nfs_call_body, decode_nfs_reply_body>},
+    {{23}, 1, 0, 0, tcp_telnet<decode_telnet>},
+    {{179}, 1, 0, 0, payload_only<decode_bgp>},
+    {{1723}, 1, 0, 0, tcp_payload_start<decode_pptp>},
+    {{53, 5353}, 2, 0, 3, tcp_dns},
+    {{2049}, 1, 0, 0, tcp_nfs_record<decode_nfs_call_body, decode_nfs_reply_body>},
 };
 
 // The rows' ports in table order, flat, so a segment costs one short scan.
-struct tcp_port_row {
-    uint16_t port;
-    uint8_t row;
-};
-constexpr size_t tcp_port_count()
-{
-    size_t n = 0;
-    for (const auto &row : tcp_port_handoffs)
-        n += row.port_count;
-    return n;
-}
-struct tcp_port_list {
-    tcp_port_row entries[tcp_port_count()];
-};
-constexpr tcp_port_list build_tcp_port_list()
-{
-    tcp_port_list list{};
-    size_t n = 0;
-    for (size_t r = 0; r < std::size(tcp_port_handoffs); ++r)
-        for (unsigned i = 0; i < tcp_port_handoffs[r].port_count; ++i)
-            list.entries[n++] = {tcp_port_handoffs[r].ports[i], uint8_t(r)};
-    return list;
-}
-constexpr tcp_port_list tcp_ports = build_tcp_port_list();
+constexpr port_index<tcp_port_handoffs> tcp_ports = build_port_index<tcp_port_handoffs>(port_order::table);
 
 void hand_off_payload(const uint8_t *p, unsigned length, const uint8_t *ip, uint16_t sport, uint16_t dport)
 {
-    for (const auto &entry : tcp_ports.entries) {
+    for (const auto &entry : tcp_ports) {
         if (entry.port != sport && entry.port != dport)
             continue;
         const tcp_port_handoff &row = tcp_port_handoffs[entry.row];

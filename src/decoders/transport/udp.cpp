@@ -1,26 +1,20 @@
 // UDP: the address line, checksum verdicts, the port hand-off and the forced
 // interpretations of -T, with the small vat, RTP and RTCP decoders.
-#include <array>
 #include <cstring>
 
 #include "decoders/decoders.h"
 #include "decoders/network/ip_carrier.h"
 #include "framework/checksum.h"
 #include "framework/emit.h"
+#include "framework/forced_type.h"
 #include "framework/ipproto.h"
+#include "framework/port_index.h"
 #include "names/names.h"
 
 namespace {
 constexpr unsigned udp_header_len = 8;
 constexpr uint16_t nfs_port = 2049;
 constexpr uint16_t vat_port = 3456;
-
-// The -T values, as the command line numbers them.
-enum forced_type : int32_t {
-    forced_type_vat = 1, forced_type_wb, forced_type_rpc, forced_type_rtp, forced_type_rtcp,
-    forced_type_snmp, forced_type_cnfp, forced_type_tftp, forced_type_aodv, forced_type_carp,
-    forced_type_radius,
-};
 
 uint16_t get_host16(const uint8_t *p)
 {
@@ -289,47 +283,38 @@ void decode_rtcp(const udp_datagram &u)
 
 // --- hand-offs ---------------------------------------------------------------
 
-// Decoders of the (payload, length) form.
-template <auto decoder>
-void udp_payload_only(const udp_datagram &u)
-{
-    decoder(u.payload(), u.payload_length());
-}
 // Decoders told whether the datagram came over IPv6.
 template <auto decoder>
 void udp_with_ipv6_flag(const udp_datagram &u)
 {
     decoder(u.payload(), u.payload_length(), u.v6 ? 1 : 0);
 }
-void handoff_dns(const udp_datagram &u) { decode_dns(u.payload(), u.payload_length(), 0); }
-void handoff_mdns(const udp_datagram &u) { decode_dns(u.payload(), u.payload_length(), 1); }
+template <int multicast>
+void udp_dns(const udp_datagram &u)
+{
+    decode_dns(u.payload(), u.payload_length(), multicast);
+}
 
-using udp_app_decoder = void (*)(const udp_datagram &);
-struct udp_port_handoff {
-    uint16_t ports[4];
-    uint8_t port_count;
-    bool dest_only;
-    udp_app_decoder decode;  // nullptr: no decoder is built yet, so the row does not match
-};
-
-// Tested in order on either port (vat: the destination only); the first match wins.
+// Tested in order on either port (vat: the destination only); the first match
+// wins. A null decoder (not built yet) does not match.
+using udp_port_handoff = handoff_row<udp_datagram>;
 constexpr udp_port_handoff udp_port_handoffs[] = {
-    {{53}, 1, false, handoff_dns},
-    {{5353}, 1, false, handoff_mdns},
-    {{69}, 1, false, udp_payload_only<decode_tftp>},
-    {{67, 68}, 2, false, udp_payload_only<decode_bootp>},
-    {{654}, 1, false, udp_with_ipv6_flag<decode_aodv>},
-    {{161, 162}, 2, false, udp_payload_only<decode_snmp>},
-    {{123}, 1, false, udp_payload_only<decode_ntp>},
-    {{1701}, 1, false, udp_payload_only<decode_l2tp>},
-    {{vat_port}, 1, true, decode_vat},
-    {{521}, 1, false, udp_payload_only<decode_ripng>},
-    {{546, 547}, 2, false, udp_payload_only<decode_dhcpv6>},
-    {{6696, 6697}, 2, false, udp_payload_only<decode_babel>},
-    {{1645, 1646, 1812, 1813}, 4, false, udp_payload_only<decode_radius>},
-    {{698}, 1, false, udp_with_ipv6_flag<decode_olsr>},
-    {{5060}, 1, false, udp_payload_only<decode_sip>},
-    {{514}, 1, false, udp_payload_only<decode_syslog>},
+    {{53}, 1, 0, 0, udp_dns<0>},
+    {{5353}, 1, 0, 0, udp_dns<1>},
+    {{69}, 1, 0, 0, payload_only<decode_tftp>},
+    {{67, 68}, 2, 0, 0, payload_only<decode_bootp>},
+    {{654}, 1, 0, 0, udp_with_ipv6_flag<decode_aodv>},
+    {{161, 162}, 2, 0, 0, payload_only<decode_snmp>},
+    {{123}, 1, 0, 0, payload_only<decode_ntp>},
+    {{1701}, 1, 0, 0, payload_only<decode_l2tp>},
+    {{vat_port}, 1, handoff_dest_only, 0, decode_vat},
+    {{521}, 1, 0, 0, payload_only<decode_ripng>},
+    {{546, 547}, 2, 0, 0, payload_only<decode_dhcpv6>},
+    {{6696, 6697}, 2, 0, 0, payload_only<decode_babel>},
+    {{1645, 1646, 1812, 1813}, 4, 0, 0, payload_only<decode_radius>},
+    {{698}, 1, 0, 0, udp_with_ipv6_flag<decode_olsr>},
+    {{5060}, 1, 0, 0, payload_only<decode_sip>},
+    {{514}, 1, 0, 0, payload_only<decode_syslog>},
 };
 
 // Every row's ports, sorted, each with its row: a datagram's row is the
@@ -337,50 +322,19 @@ constexpr udp_port_handoff udp_port_handoffs[] = {
 // walk over every row. (Rows are not tested for being built here: a
 // template's address cannot be compared in a constant expression under the
 // sanitizers.)
-struct port_row {
-    uint16_t port;
-    uint8_t row;
-    bool dest_only;
-};
-constexpr size_t port_row_count()
-{
-    size_t n = 0;
-    for (const auto &h : udp_port_handoffs)
-        n += h.port_count;
-    return n;
-}
-using port_index = std::array<port_row, port_row_count()>;
-constexpr port_index build_port_index()
-{
-    port_index index{};
-    size_t n = 0;
-    for (size_t r = 0; r < std::size(udp_port_handoffs); ++r) {
-        const auto &h = udp_port_handoffs[r];
-        for (unsigned i = 0; i < h.port_count; ++i)
-            index[n++] = {h.ports[i], uint8_t(r), h.dest_only};
-    }
-    // insertion sort by port, keeping the earlier row first for equal ports
-    for (size_t i = 1; i < n; ++i)
-        for (size_t j = i; j > 0 && index[j - 1].port > index[j].port; --j) {
-            port_row t = index[j];
-            index[j] = index[j - 1];
-            index[j - 1] = t;
-        }
-    return index;
-}
-constexpr port_index udp_port_index = build_port_index();
+constexpr port_index<udp_port_handoffs> udp_port_index =
+    build_port_index<udp_port_handoffs>(port_order::by_port);
 constexpr unsigned no_row = 255;
-static_assert(std::size(udp_port_handoffs) < no_row);
 
 // The first built row listing port (and matching it as a source port when
 // as_source), or no_row.
 unsigned row_for_port(uint16_t port, bool as_source)
 {
-    const port_row *lo = udp_port_index.data();
-    const port_row *end = lo + udp_port_index.size();
-    const port_row *hi = end;
+    const port_entry *lo = udp_port_index.data();
+    const port_entry *end = lo + udp_port_index.size();
+    const port_entry *hi = end;
     while (lo < hi) {
-        const port_row *mid = lo + (hi - lo) / 2;
+        const port_entry *mid = lo + (hi - lo) / 2;
         if (mid->port < port)
             lo = mid + 1;
         else
@@ -415,36 +369,30 @@ void udp_rpc(const udp_datagram &u)
     (direction == 0 ? call : reply)(u.payload(), u.payload_length(), u.ip);
 }
 
-struct forced_handoff {
-    int32_t type;        // the -T value, as the command line numbers it
-    bool address_line;   // printed before the decoder (or alone until it is built)
-    bool needs_rpc_word; // the RPC direction word must be captured
-    udp_app_decoder decode;
-};
-
-// wb, cnfp, carp and the values above radius have no row: they print nothing.
-constexpr forced_handoff forced_handoffs[] = {
-    {forced_type_vat, true, false, decode_vat},
-    {forced_type_rpc, false, true, udp_rpc<decode_sunrpc_request, decode_nfs_reply>},
-    {forced_type_rtp, true, false, decode_rtp},
-    {forced_type_rtcp, false, false, decode_rtcp},
-    {forced_type_snmp, true, false, udp_payload_only<decode_snmp>},
-    {forced_type_tftp, true, false, udp_payload_only<decode_tftp>},
-    {forced_type_aodv, true, false, udp_with_ipv6_flag<decode_aodv>},
-    {forced_type_radius, true, false, udp_payload_only<decode_radius>},
+// Keyed by the -T number; wb, cnfp, carp and the values above radius have no
+// row: they print nothing. The address line goes alone while a decoder is null.
+constexpr handoff_row<udp_datagram> forced_handoffs[] = {
+    {{forced_type_vat}, 1, handoff_address_line, 0, decode_vat},
+    {{forced_type_rpc}, 1, handoff_rpc_word, 0, udp_rpc<decode_sunrpc_request, decode_nfs_reply>},
+    {{forced_type_rtp}, 1, handoff_address_line, 0, decode_rtp},
+    {{forced_type_rtcp}, 1, 0, 0, decode_rtcp},
+    {{forced_type_snmp}, 1, handoff_address_line, 0, payload_only<decode_snmp>},
+    {{forced_type_tftp}, 1, handoff_address_line, 0, payload_only<decode_tftp>},
+    {{forced_type_aodv}, 1, handoff_address_line, 0, udp_with_ipv6_flag<decode_aodv>},
+    {{forced_type_radius}, 1, handoff_address_line, 0, payload_only<decode_radius>},
 };
 
 void decode_forced(const udp_datagram &u, int32_t type)
 {
     for (const auto &row : forced_handoffs) {
-        if (row.type != type)
+        if (row.keys[0] != type)
             continue;
-        if (row.needs_rpc_word && !bytes_available(u.bp + 12, 4)) {
+        if ((row.flags & handoff_rpc_word) && !bytes_available(u.bp + 12, 4)) {
             u.print_address_line();
             print_truncated("rpc");
             return;
         }
-        if (row.address_line)
+        if (row.flags & handoff_address_line)
             u.print_address_line();
         if (row.decode != nullptr)
             row.decode(u);

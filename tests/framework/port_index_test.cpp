@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "framework/port_index.h"
+
+namespace {
+struct view {};
+constexpr handoff_row<view> plain_rows[] = {
+    {{80, 8080}, 2, 0, 0, nullptr}, {{23}, 1, 0, 0, nullptr}, {{80}, 1, 0, 0, nullptr}};
+constexpr handoff_row<view> flagged_rows[] = {{{53, 5353}, 2, 0, 0, nullptr},
+                                              {{3456}, 1, handoff_dest_only, 0, nullptr},
+                                              {{53, 20, 3456}, 3, 0, 0, nullptr}};
+
+struct expected_entry {
+    uint16_t port;
+    uint8_t row;
+    bool dest_only;
+};
+
+template <size_t N, size_t M>
+void expect_entries(const std::array<port_entry, N> &index, const expected_entry (&want)[M])
+{
+    static_assert(N == M);
+    for (size_t i = 0; i < N; ++i) {
+        EXPECT_EQ(index[i].port, want[i].port) << i;
+        EXPECT_EQ(index[i].row, want[i].row) << i;
+        EXPECT_EQ(index[i].dest_only, want[i].dest_only) << i;
+    }
+}
+}  // namespace
+
+// Table order keeps every row's ports where the rows put them; sorting keeps
+// the earlier row first among equal ports, and the flag stays with its row.
+TEST(PortIndex, OrderAndFlags)
+{
+    constexpr auto plain_table = build_port_index<plain_rows>(port_order::table);
+    expect_entries(plain_table, {{80, 0, false}, {8080, 0, false}, {23, 1, false}, {80, 2, false}});
+    constexpr auto plain_sorted = build_port_index<plain_rows>(port_order::by_port);
+    expect_entries(plain_sorted, {{23, 1, false}, {80, 0, false}, {80, 2, false}, {8080, 0, false}});
+    constexpr auto flagged_sorted = build_port_index<flagged_rows>(port_order::by_port);
+    expect_entries(flagged_sorted, {{20, 2, false}, {53, 0, false}, {53, 2, false}, {3456, 1, true},
+                                    {3456, 2, false}, {5353, 0, false}});
+}
