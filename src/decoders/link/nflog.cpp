@@ -52,18 +52,21 @@ enum : unsigned {
     nflog_gid = 14,
 };
 
+// The walker hands the header captured.
 void nflog_read_le(const uint8_t *h, unsigned *type, unsigned *length)
 {
-    *length = get_le16(h + nflog_tlv::length);
-    *type = get_le16(h + nflog_tlv::type);
+    packet_cursor c = held_bytes(h, nflog_tlv::len);
+    *length = c.le16_at(nflog_tlv::length);
+    *type = c.le16_at(nflog_tlv::type);
 }
 void nflog_read_be(const uint8_t *h, unsigned *type, unsigned *length)
 {
-    *length = get_u16(h + nflog_tlv::length);
-    *type = get_u16(h + nflog_tlv::type);
+    packet_cursor c = held_bytes(h, nflog_tlv::len);
+    *length = c.u16_at(nflog_tlv::length);
+    *type = c.u16_at(nflog_tlv::type);
 }
-constexpr tlv_layout nflog_le_layout = {4, nflog_read_le, true, 1, 4, -1, -1};
-constexpr tlv_layout nflog_be_layout = {4, nflog_read_be, true, 1, 4, -1, -1};
+constexpr tlv_layout nflog_le_layout = {nflog_tlv::len, nflog_read_le, true, 1, 4, -1, -1};
+constexpr tlv_layout nflog_be_layout = {nflog_tlv::len, nflog_read_be, true, 1, 4, -1, -1};
 
 // Types are small numbers: one with its upper byte set was written by a host
 // of the other byte order.
@@ -112,7 +115,7 @@ void print_nflog_tlv(const tlv_element &e)
         break;
     case nflog_prefix:
         pg_printf(", prefix \"");
-        print_escaped_string(v.base, v.base + v.limit);  // up to its NUL
+        v.escaped_string_at(0);  // up to its NUL
         pg_printf("\"");
         break;
     case nflog_uid:

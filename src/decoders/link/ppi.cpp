@@ -21,6 +21,7 @@ constexpr unsigned len = 8;
 namespace ppi_field {
 constexpr unsigned type = 0;
 constexpr unsigned length = 2;
+constexpr unsigned len = 4;
 }  // namespace ppi_field
 constexpr unsigned ppi_flag_aligned = 0x01;  // fields padded to 4 bytes
 
@@ -62,13 +63,15 @@ enum : unsigned {
 };
 constexpr unsigned mcs_unknown = 255;
 
+// The walker hands the header captured.
 void ppi_read_field(const uint8_t *h, unsigned *type, unsigned *length)
 {
-    *type = get_le16(h + ppi_field::type);
-    *length = get_le16(h + ppi_field::length);
+    packet_cursor c = held_bytes(h, ppi_field::len);
+    *type = c.le16_at(ppi_field::type);
+    *length = c.le16_at(ppi_field::length);
 }
-constexpr tlv_layout ppi_field_layout = {4, ppi_read_field, false, 1, 1, -1, -1};
-constexpr tlv_layout ppi_aligned_field_layout = {4, ppi_read_field, false, 1, 4, -1, -1};
+constexpr tlv_layout ppi_field_layout = {ppi_field::len, ppi_read_field, false, 1, 1, -1, -1};
+constexpr tlv_layout ppi_aligned_field_layout = {ppi_field::len, ppi_read_field, false, 1, 4, -1, -1};
 
 // Fields holding 0 were not filled in by the capturing driver.
 // The value is captured whole.

@@ -1,18 +1,45 @@
 #include <netdb.h>
 
-#include <cstring>
-
 #include "decoders/decoders.h"
 #include "decoders/network/ip_handoff.h"
 #include "framework/checksum.h"
+#include "framework/cursor.h"
 #include "framework/emit.h"
+#include "framework/headers.h"
 #include "framework/ipproto.h"
+#include "framework/text_builder.h"
 #include "framework/tlv.h"
 #include "framework/vocab.h"
 #include "names/names.h"
 
 namespace {
-constexpr unsigned ip_header_len = 20;
+constexpr unsigned ip_header_len = ipv4_header_min_len;
+// The fixed header's fields.
+namespace ipv4_hdr {
+constexpr unsigned version_hlen = 0;
+constexpr unsigned tos = 1;
+constexpr unsigned total_length = 2;
+constexpr unsigned id = 4;
+constexpr unsigned frag = 6;
+constexpr unsigned ttl = 8;
+constexpr unsigned proto = 9;
+constexpr unsigned checksum = 10;
+}  // namespace ipv4_hdr
+constexpr unsigned hlen_mask = 0x0f;
+constexpr unsigned hlen_unit = 4;
+constexpr unsigned frag_offset_mask = 0x1fff;
+constexpr unsigned frag_offset_unit = 8;
+// Offsets in an option, from its code byte.
+namespace ipv4_opt {
+constexpr unsigned pointer = 2;
+constexpr unsigned route_addresses = 3;
+constexpr unsigned route_min_len = 3;
+constexpr unsigned ts_flags = 3;
+constexpr unsigned ts_entries = 4;
+constexpr unsigned ts_min_len = 4;
+constexpr unsigned ra_value = 2;
+constexpr unsigned ra_len = 4;
+}  // namespace ipv4_opt
 
 constexpr code_table ipv4_option_names[] = {
     {0, "EOL"},   {1, "NOP"},  {68, "timestamp"}, {130, "security"}, {7, "RR"},
@@ -49,40 +76,51 @@ void print_proto_by_number(print_options *o, unsigned proto)
     pg_printf(" ip-proto-%d", int(proto));
 }
 
+// The fixed header, which the caller has found captured.
+packet_cursor fixed_header(const uint8_t *ip) { return held_bytes(ip, ip_header_len); }
+
 void print_address_pair(print_options *, const uint8_t *ip, sized_text end)
 {
-    line_text().text(ipv4_to_name_sized(ip + 12)).text(" > ").text(ipv4_to_name_sized(ip + 16)).text(end);
+    packet_cursor h = fixed_header(ip);
+    line_text()
+        .text(ipv4_to_name_sized(h.bytes_at(ipv4_source_at, ipv4_address_len)))
+        .text(" > ")
+        .text(ipv4_to_name_sized(h.bytes_at(ipv4_destination_at, ipv4_address_len)))
+        .text(end);
 }
 
 // RR, LSRR, SSRR: the addresses, with "," after those already filled in.
-void print_route_option(const uint8_t *cp, unsigned len)
+// Each option is whole and captured.
+void print_route_option(packet_cursor opt)
 {
-    if (len < 3) {
+    unsigned len = opt.length;
+    if (len < ipv4_opt::route_min_len) {
         pg_printf(" [bad length %u]", len);
         return;
     }
-    int ptr = get_u8(cp + 2);
+    int ptr = opt.u8_at(ipv4_opt::pointer);
     if ((len + 1) % 4 != 0)
         pg_printf(" [bad length %u]", len);
     if (ptr - 1 < 3 || ptr % 4 != 0 || int(len) + 1 < ptr - 1)
         pg_printf(" [bad ptr %u]", unsigned(ptr));
-    for (unsigned off = 3; off + 4 <= len; off += 4) {
-        pg_printf(" %s", ipv4_to_name(cp + off));
+    for (unsigned off = ipv4_opt::route_addresses; off + ipv4_address_len <= len; off += ipv4_address_len) {
+        pg_printf(" %s", ipv4_to_name(opt.bytes_at(off, ipv4_address_len)));
         if (int(off) < ptr - 1)
             pg_printf(",");
     }
 }
 
-void print_timestamp_option(const uint8_t *cp, unsigned len)
+void print_timestamp_option(packet_cursor opt)
 {
-    if (len < 4) {
+    unsigned len = opt.length;
+    if (len < ipv4_opt::ts_min_len) {
         pg_printf("[bad length %u]", len);
         return;
     }
     pg_printf(" TS{");
-    int ptr = get_u8(cp + 2);
-    unsigned flag = get_u8(cp + 3) & 0x0f;
-    unsigned overflow = get_u8(cp + 3) >> 4;
+    int ptr = opt.u8_at(ipv4_opt::pointer);
+    unsigned flag = opt.u8_at(ipv4_opt::ts_flags) & 0x0f;
+    unsigned overflow = opt.u8_at(ipv4_opt::ts_flags) >> 4;
     unsigned entry = flag == 0 ? 4 : 8;
     if ((len - 4) % entry != 0)
         pg_printf("[bad length %u]", len);
@@ -92,10 +130,10 @@ void print_timestamp_option(const uint8_t *cp, unsigned len)
     unsigned end = 0;
     if (flag < 4) {
         pg_printf("%s", ts_types[flag]);
-        unsigned off = 4;
+        unsigned off = ipv4_opt::ts_entries;
         for (; off + entry <= len; off += entry) {
-            pg_printf("%s%d@%s", int(off) == ptr - 1 ? " ^ " : " ", int32_t(get_u32(cp + off + entry - 4)),
-                      entry == 8 ? ipv4_to_name(cp + off) : "");
+            pg_printf("%s%d@%s", int(off) == ptr - 1 ? " ^ " : " ", int32_t(opt.u32_at(off + entry - 4)),
+                      entry == 8 ? ipv4_to_name(opt.bytes_at(off, ipv4_address_len)) : "");
         }
         end = off;
     } else {
@@ -109,22 +147,22 @@ void print_timestamp_option(const uint8_t *cp, unsigned len)
         pg_printf("}");
 }
 
-void print_option_body(uint8_t code, const uint8_t *cp, unsigned len)
+void print_option_body(uint8_t code, packet_cursor opt)
 {
     switch (code) {
     case option_rr:
     case option_lsrr:
     case option_ssrr:
-        print_route_option(cp, len);
+        print_route_option(opt);
         break;
     case option_timestamp:
-        print_timestamp_option(cp, len);
+        print_timestamp_option(opt);
         break;
     case option_ra:
-        if (len < 4)
-            pg_printf(" [bad length %u]", len);
-        else if (get_u16(cp + 2) != 0)
-            pg_printf(" value %u", get_u16(cp + 2));
+        if (opt.length < ipv4_opt::ra_len)
+            pg_printf(" [bad length %u]", opt.length);
+        else if (opt.u16_at(ipv4_opt::ra_value) != 0)
+            pg_printf(" value %u", opt.u16_at(ipv4_opt::ra_value));
         break;
     default:
         break;
@@ -144,8 +182,9 @@ void print_ipv4_options(const uint8_t *cp, unsigned left)
         pg_printf("%s", sep);
         sep = ",";
         // The name shows once the code byte is captured, whatever follows.
-        if (bytes_available(e.start, 1))
-            pg_printf("%s", code_to_name(ipv4_option_names, "unknown %u", get_u8(e.start)));
+        packet_cursor code(e.start, 1);
+        if (code.has(1))
+            pg_printf("%s", code_to_name(ipv4_option_names, "unknown %u", code.u8_at(0)));
         if (status == tlv_status::bad_length) {
             pg_printf(" [bad length %u]", e.declared);
             return;
@@ -156,23 +195,27 @@ void print_ipv4_options(const uint8_t *cp, unsigned left)
         }
         if (e.type == option_eol)
             return;
-        print_option_body(uint8_t(e.type), e.start, e.total);
+        print_option_body(uint8_t(e.type), packet_cursor(e.start, e.total));
     }
 }
 
-// The text of each setting of the three flag bits, made once.
+// The text of each setting of the three flag bits, made once and kept for
+// the run (a table, not a buffer a later call overwrites).
+struct fragment_flag_texts {
+    char text[8][16];
+    sized_text made[8];
+};
+
 sized_text fragment_flags_text(unsigned frag)
 {
-    static char texts[8][16];
-    static sized_text made[8];
+    static fragment_flag_texts t;
     unsigned i = (frag >> 13) & 7;
-    if (made[i].text == nullptr) {
-        const char *t = bits_to_names(ipv4_fragment_flag_names, "none", i << 13);
-        size_t n = strlen(t);
-        memcpy(texts[i], t, n + 1);
-        made[i] = {texts[i], n};
+    if (t.made[i].text == nullptr) {
+        text_span out(t.text[i], sizeof t.text[i]);
+        out.add(bits_to_names(ipv4_fragment_flag_names, "none", i << 13));
+        t.made[i] = {t.text[i], out.len};
     }
-    return made[i];
+    return t.made[i];
 }
 
 // ", offset N, flags [F], proto NAME (N), length " for a fragment word and a
@@ -197,11 +240,11 @@ sized_text offset_to_length_text(unsigned frag, unsigned proto)
         return {nullptr, 0};
     char *p = s.text;
     auto put = [&p](sized_text t) {
-        memcpy(p, t.text, t.length);
+        copy_text(p, t.text, t.length);
         p += t.length;
     };
     put({", offset ", 9});
-    p = put_unsigned(p, (frag & 0x1fff) * 8);
+    p = put_unsigned(p, (frag & frag_offset_mask) * frag_offset_unit);
     put({", flags [", 9});
     put(fragment_flags_text(frag));
     put({"], proto ", 9});
@@ -215,37 +258,39 @@ sized_text offset_to_length_text(unsigned frag, unsigned proto)
     return {s.text, s.length};
 }
 
-void print_ipv4_summary(print_options *o, const uint8_t *ip, unsigned hlen, unsigned total)
+// The datagram's captured bytes are in c, its fixed header among them.
+void print_ipv4_summary(print_options *o, const packet_cursor &c, unsigned hlen, unsigned total)
 {
+    packet_cursor h = fixed_header(c.base);
     line_text out;
-    unsigned tos = get_u8(ip + 1);
+    unsigned tos = h.u8_at(ipv4_hdr::tos);
     out.text("(tos 0x").hex(tos);
     static constexpr sized_text ecn_texts[] = {{"", 0}, {",ECT(1)", 7}, {",ECT(0)", 7}, {",CE", 3}};
     out.text(ecn_texts[tos & 3]);
-    unsigned ttl = get_u8(ip + 8);
+    unsigned ttl = h.u8_at(ipv4_hdr::ttl);
     if (ttl != 0)
         out.text(", ttl ").number(ttl);
-    unsigned frag = get_u16(ip + 6);
-    unsigned proto = get_u8(ip + 9);
-    out.text(", id ").number(get_u16(ip + 4));
+    unsigned frag = h.u16_at(ipv4_hdr::frag);
+    unsigned proto = h.u8_at(ipv4_hdr::proto);
+    out.text(", id ").number(h.u16_at(ipv4_hdr::id));
     sized_text stretch = offset_to_length_text(frag, proto);
     if (stretch.text != nullptr) {
         out.text(stretch);
     } else {
-        out.text(", offset ").number((frag & 0x1fff) * 8).text(", flags [").text(fragment_flags_text(frag));
+        out.text(", offset ").number((frag & frag_offset_mask) * frag_offset_unit).text(", flags [").text(fragment_flags_text(frag));
         out.text("], proto ").text(ipproto_name_text(proto)).text(" (").number(proto).text("), length ");
     }
     out.number(total);
     if (hlen != ip_header_len) {
         out.text(", options (").emit();
-        print_ipv4_options(ip + ip_header_len, hlen - ip_header_len);
+        print_ipv4_options(c.at(ip_header_len).here(), hlen - ip_header_len);
         out.ch(')');
     }
-    if (o->no_checksum_check == 0 && bytes_available(ip, hlen)) {
-        checksum_range r = {ip, int32_t(hlen)};
+    if (o->no_checksum_check == 0 && c.has(hlen)) {
+        checksum_range r = {c.base, int32_t(hlen)};
         uint16_t sum = internet_checksum(&r, 1);
         if (sum != 0) {
-            uint16_t field = get_u16(ip + 10);
+            uint16_t field = h.u16_at(ipv4_hdr::checksum);
             out.text(", bad cksum ").hex(field).text(" (->").hex(checksum_should_be(field, sum)).text(")!");
         }
     }
@@ -256,11 +301,12 @@ void print_ipv4_summary(print_options *o, const uint8_t *ip, unsigned hlen, unsi
 
 void decode_ipv4(print_options *o, const uint8_t *ip, unsigned length)
 {
-    if (!bytes_available(ip, 1)) {
+    packet_cursor c = captured_from(ip);  // whatever length says
+    if (!c.has(1)) {
         print_truncated("ip");
         return;
     }
-    unsigned version = get_u8(ip) >> 4;
+    unsigned version = c.u8_at(ipv4_hdr::version_hlen) >> 4;
     if (version == 4) {
         if (o->print_link_header == 0)
             emit_text("IP ", 3);
@@ -269,33 +315,34 @@ void decode_ipv4(print_options *o, const uint8_t *ip, unsigned length)
         if (version == 6)
             pg_printf(", wrong link-layer encapsulation");
     }
-    if (!bytes_available(ip, ip_header_len)) {
+    if (!c.has(ip_header_len)) {
         print_truncated("ip");
         return;
     }
+    packet_cursor h = fixed_header(ip);
     if (length < ip_header_len) {
         pg_printf("truncated-ip %u", length);
         return;
     }
-    unsigned hlen = (get_u8(ip) & 0x0f) * 4u;
+    unsigned hlen = (h.u8_at(ipv4_hdr::version_hlen) & hlen_mask) * hlen_unit;
     if (hlen < ip_header_len) {
         pg_printf("bad-hlen %u", hlen);
         return;
     }
-    unsigned total = get_u16(ip + 2);
+    unsigned total = h.u16_at(ipv4_hdr::total_length);
     if (length < total)
         pg_printf("truncated-ip - %u bytes missing! ", total - length);
     if (total < hlen) {
         pg_printf("bad-len %u", total);
         return;
     }
-    if (total < bytes_left(ip))
+    if (total < c.limit)
         o->capture_end = ip + total;  // link padding stays invisible from here on
     if (o->verbose > 0)
-        print_ipv4_summary(o, ip, hlen, total);
-    unsigned frag = get_u16(ip + 6);
-    unsigned proto = get_u8(ip + 9);
-    if ((frag & 0x1fff) == 0) {
+        print_ipv4_summary(o, c, hlen, total);
+    unsigned frag = h.u16_at(ipv4_hdr::frag);
+    unsigned proto = h.u8_at(ipv4_hdr::proto);
+    if ((frag & frag_offset_mask) == 0) {
         if (!ip_protocol_prints_own_pair(proto, over_ipv4))
             print_address_pair(o, ip, {": ", 2});
         decode_ip_payload(o, ip, ip + hlen, total - hlen, uint16_t(frag), uint8_t(proto));
@@ -323,11 +370,12 @@ void decode_ip_by_version(print_options *o, const uint8_t *p, unsigned length)
         pg_printf("truncated-ip %d", int(length));
         return;
     }
-    if (!bytes_available(p, 1)) {
+    packet_cursor c = captured_from(p);
+    if (!c.has(1)) {
         print_truncated("ip");
         return;
     }
-    unsigned version = get_u8(p) >> 4;
+    unsigned version = c.u8_at(0) >> 4;
     if (version == 4)
         decode_ipv4(o, p, length);
     else if (version == 6)

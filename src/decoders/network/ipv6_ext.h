@@ -3,14 +3,15 @@
 
 #include <cstdint>
 
+#include "framework/cursor.h"
 #include "framework/tlv.h"
 
 // Options of this header family: type, length of the data, Pad1 alone.
 constexpr tlv_layout ipv6_option_layout = {2, tlv_read_8_8, false, 1, 1, 0, -1};
 
-// Prints one option: room is the bytes left in the list from its start, size
-// the option's own. False ends the list.
-using ipv6_option_printer = bool (*)(const uint8_t *op, unsigned room, unsigned size);
+// Prints one option: op holds the bytes left in the list from its start, size
+// is the option's own. False ends the list.
+using ipv6_option_printer = bool (*)(packet_cursor op, unsigned size);
 // Walks a list whose bytes are captured; false when an option does not fit
 // the list or its printer ended it.
 bool walk_ipv6_option_list(const uint8_t *bp, unsigned len, ipv6_option_printer print);

@@ -207,8 +207,10 @@ void print_capability_value(unsigned code, packet_cursor v)
             print_graceful_restart(v);
         break;
     case cap_as4:
-        if (len == as4_cap_len)
-            pg_printf("\n\t\t 4 Byte AS %s", as_to_text(v.u32_at(0)));
+        if (len == as4_cap_len) {
+            as_text as;
+            pg_printf("\n\t\t 4 Byte AS %s", add_as(as, v.u32_at(0)).c_str());
+        }
         break;
     case cap_route_refresh:
     case cap_route_refresh_cisco:
@@ -248,7 +250,8 @@ void print_open(packet_cursor &msg)
         return;
     }
     pg_printf("\n\t  Version %d, ", msg.u8_at(open_msg::version));
-    pg_printf("my AS %s, ", as_to_text(msg.u16_at(open_msg::my_as)));
+    as_text my_as;
+    pg_printf("my AS %s, ", add_as(my_as, msg.u16_at(open_msg::my_as)).c_str());
     pg_printf("Holdtime %us, ", msg.u16_at(open_msg::hold_time));
     pg_printf("ID %s", ipv4_to_name(msg.bytes_at(open_msg::identifier, ipv4_address_len)));
     unsigned params_len = msg.u8_at(open_msg::params_len);

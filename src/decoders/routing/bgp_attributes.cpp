@@ -325,7 +325,8 @@ int print_as_path(unsigned type, packet_cursor v)
             unsigned as = off + as_segment::len + i * size;
             if (!v.has_at(as, size))
                 return 0;
-            pg_printf("%s ", as_to_text(size == as2_len ? v.u16_at(as) : v.u32_at(as)));
+            as_text t;
+            pg_printf("%s ", add_as(t, size == as2_len ? v.u16_at(as) : v.u32_at(as)).c_str());
         }
         pg_printf("%s", code_to_name(bgp_segment_close_names, "?", seg_type));
         off += as_segment::len + size * count;
@@ -343,7 +344,8 @@ int print_aggregator(unsigned type, packet_cursor v)
     if (!v.has(len))
         return 0;
     uint32_t as = len == aggregator_as2_len ? v.u16_at(0) : v.u32_at(0);
-    pg_printf(" AS #%s, origin %s", as_to_text(as), address_at(v, len - ipv4_address_len));
+    as_text t;
+    pg_printf(" AS #%s, origin %s", add_as(t, as).c_str(), address_at(v, len - ipv4_address_len));
     return 1;
 }
 
@@ -440,9 +442,11 @@ int print_ext_community(packet_cursor c)
         pg_printf(": %s:%u", address_at(c, ext_comm::value), c.u16_at(ext_comm::ip_assigned));
         break;
     case 0x0202:
-    case 0x0203:
-        pg_printf(": %s:%u", as_to_text(c.u32_at(ext_comm::value)), c.u16_at(ext_comm::ip_assigned));
+    case 0x0203: {
+        as_text t;
+        pg_printf(": %s:%u", add_as(t, c.u32_at(ext_comm::value)).c_str(), c.u16_at(ext_comm::ip_assigned));
         break;
+    }
     case 0x4004:
         print_bandwidth(c);
         break;
@@ -593,7 +597,8 @@ unsigned next_hop_size(next_hop_kind kind, unsigned left)
 void print_vpn_nsap_next_hop(packet_cursor &nh)
 {
     unsigned len = nh.length;
-    pg_printf("RD: %s, %s", rd_to_text(nh.base), isonsap_string(nh.bytes_at(nsap_hop::nsap, len - rd_len), len - rd_len));
+    rd_text rd;
+    pg_printf("RD: %s, %s", add_rd(rd, nh.base).c_str(), isonsap_string(nh.bytes_at(nsap_hop::nsap, len - rd_len), len - rd_len));
     if (len >= nsap_hop::ipv4_min && nh.u32_at(nsap_hop::ipv4_prefix) == nsap_hop::ipv4_prefix_value)
         pg_printf(" = %s", address_at(nh, nsap_hop::ipv4));
     else if (len >= nsap_hop::ipv6_min && nh.u8_at(nsap_hop::ipv6_afi) == nsap_hop::ipv6_afi_value &&
@@ -606,11 +611,17 @@ void print_one_next_hop(next_hop_kind kind, packet_cursor nh)
 {
     switch (kind) {
     case next_hop_kind::ipv4: pg_printf("%s", address_at(nh, 0)); break;
-    case next_hop_kind::rd_ipv4: pg_printf("RD: %s, %s", rd_to_text(nh.base), address_at(nh, rd_len)); break;
-    case next_hop_kind::ipv6: pg_printf("%s", ipv6_to_name(nh.base)); break;
-    case next_hop_kind::rd_ipv6:
-        pg_printf("RD: %s, %s", rd_to_text(nh.base), ipv6_to_name(nh.bytes_at(rd_len, ipv6_address_len)));
+    case next_hop_kind::rd_ipv4: {
+        rd_text rd;
+        pg_printf("RD: %s, %s", add_rd(rd, nh.base).c_str(), address_at(nh, rd_len));
         break;
+    }
+    case next_hop_kind::ipv6: pg_printf("%s", ipv6_to_name(nh.base)); break;
+    case next_hop_kind::rd_ipv6: {
+        rd_text rd;
+        pg_printf("RD: %s, %s", add_rd(rd, nh.base).c_str(), ipv6_to_name(nh.bytes_at(rd_len, ipv6_address_len)));
+        break;
+    }
     case next_hop_kind::nsap: pg_printf("%s", isonsap_string(nh.base, nh.length)); break;
     case next_hop_kind::rd_nsap: print_vpn_nsap_next_hop(nh); break;
     case next_hop_kind::none: break;
@@ -785,7 +796,8 @@ int print_attribute_set(packet_cursor v, unsigned depth)
         return invalid_length();
     if (!v.has(attr_set_origin_len))
         return 0;
-    pg_printf("\n\t    Origin AS: %s", as_to_text(v.u32_at(0)));
+    as_text origin;
+    pg_printf("\n\t    Origin AS: %s", add_as(origin, v.u32_at(0)).c_str());
     for (unsigned off = attr_set_origin_len; off < v.length;) {
         unsigned used = print_entry(tail_from(v, off), depth + 1);
         if (used == 0)

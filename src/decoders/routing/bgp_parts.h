@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "framework/context.h"
+#include "framework/text_builder.h"
 
 extern const code_table bgp_attribute_names[];
 extern const code_table bgp_safi_names[];
@@ -58,9 +59,11 @@ bool bgp_nlri_has_path_ids(bgp_prefix_decoder decode, const uint8_t *p, unsigned
 int decode_bgp_nlri_item(bgp_prefix_decoder decode, bool path_id, const uint8_t *p, unsigned item_len, char *buf,
                          size_t size);
 
-// A route distinguisher (8 captured bytes, or a copy of them) as text; a
-// static buffer.
-const char *rd_to_text(const uint8_t *rd);
-// An AS number, dotted with -b above 65535; a few rotating static buffers,
-// so one line may hold several.
-const char *as_to_text(uint32_t as);
+// Builders with room for the longest AS number ("65535.65535") and route
+// distinguisher ("65535.65535:65535 (255.255.255.255:65535)") texts.
+using as_text = text_builder<16>;
+using rd_text = text_builder<48>;
+// A route distinguisher (8 captured bytes, or a copy of them) appended to out.
+text_span &add_rd(text_span &out, const uint8_t *rd);
+// An AS number, dotted with -b above 65535, appended to out.
+text_span &add_as(text_span &out, uint32_t as);

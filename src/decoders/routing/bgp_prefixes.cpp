@@ -115,8 +115,8 @@ int decode_prefix(const prefix_format &f, const uint8_t *p, unsigned item_len, c
         out.addf("%s/%d, label:%u %s", text, int(bits), item.u24_at(prefix_item::label) >> label_shift,
                  label_bottom_text(item));
     else
-        out.addf("RD: %s, %s/%d, label:%u %s", rd_to_text(item.bytes_at(prefix_item::rd, rd_layout::len)), text,
-                 int(bits), item.u24_at(prefix_item::label) >> label_shift, label_bottom_text(item));
+        add_rd(out.add("RD: "), item.bytes_at(prefix_item::rd, rd_layout::len))
+            .addf(", %s/%d, label:%u %s", text, int(bits), item.u24_at(prefix_item::label) >> label_shift, label_bottom_text(item));
     return r;
 }
 
@@ -308,25 +308,16 @@ text_span text_after(char *buf, size_t size)
 
 // --- texts ----------------------------------------------------------------------
 
-const char *as_to_text(uint32_t as)
+text_span &add_as(text_span &out, uint32_t as)
 {
-    static char bufs[4][20];
-    static unsigned next;
-    char *buf = bufs[next];
-    next = (next + 1) % 4;
     if (ctx()->asdot_notation && as > 65535)
-        pg_snprintf(buf, sizeof bufs[0], "%u.%u", as >> 16, as & 0xffff);
-    else
-        pg_snprintf(buf, sizeof bufs[0], "%u", as);
-    return buf;
+        return out.addf("%u.%u", as >> 16, as & 0xffff);
+    return out.addf("%u", as);
 }
 
-const char *rd_to_text(const uint8_t *rd)
+text_span &add_rd(text_span &out, const uint8_t *rd)
 {
-    // The longest text, a 4-byte AS in dotted form, needs 42 bytes.
-    static char buf[48];
     packet_cursor c = held_bytes(rd, rd_layout::len);
-    text_span out(buf, sizeof buf);
     switch (c.u16_at(rd_layout::type)) {
     case rd_as2:
         out.addf("%u:%u (= ", c.u16_at(rd_layout::admin), c.u32_at(rd_layout::as2_assigned));
@@ -336,14 +327,14 @@ const char *rd_to_text(const uint8_t *rd)
         add_dotted(out, c, rd_layout::admin).addf(":%u", c.u16_at(rd_layout::ip_assigned));
         break;
     case rd_as4:
-        out.addf("%s:%u (", as_to_text(c.u32_at(rd_layout::admin)), c.u16_at(rd_layout::ip_assigned));
+        add_as(out, c.u32_at(rd_layout::admin)).addf(":%u (", c.u16_at(rd_layout::ip_assigned));
         add_dotted(out, c, rd_layout::admin).addf(":%u)", c.u16_at(rd_layout::ip_assigned));
         break;
     default:
         out.add("unknown RD format");
         break;
     }
-    return buf;
+    return out;
 }
 
 // --- prefix decoders ---------------------------------------------------------------
@@ -402,8 +393,8 @@ int decode_mdt_route(const uint8_t *p, unsigned item_len, char *buf, size_t size
     if (!item.has(mdt::len))
         return bgp_prefix_truncated;
     text_span out(buf, size);
-    out.addf("RD: %s, VPN IP Address: %s, MC Group Address: %s", rd_to_text(item.bytes_at(mdt::rd, rd_layout::len)),
-             ipv4_to_name(item.bytes_at(mdt::vpn_address, ipv4_address_len)),
+    add_rd(out.add("RD: "), item.bytes_at(mdt::rd, rd_layout::len))
+        .addf(", VPN IP Address: %s, MC Group Address: %s", ipv4_to_name(item.bytes_at(mdt::vpn_address, ipv4_address_len)),
              ipv4_to_name(item.bytes_at(mdt::group, ipv4_address_len)));
     return int(mdt::len);
 }
@@ -431,7 +422,7 @@ int decode_rt_membership(const uint8_t *p, unsigned item_len, char *buf, size_t 
     uint8_t target[rd_layout::len] = {};
     copy_prefix(item.at(rt_item::target), target_len, target);
     text_span out(buf, size);
-    out.addf("origin AS: %s, route target %s", as_to_text(item.u32_at(rt_item::origin_as)), rd_to_text(target));
+    add_rd(add_as(out.add("origin AS: "), item.u32_at(rt_item::origin_as)).add(", route target "), target);
     return int(rt_item::target + bytes);
 }
 
@@ -453,7 +444,10 @@ int decode_mvpn_route(const uint8_t *p, unsigned item_len, char *buf, size_t siz
         return bgp_prefix_truncated;
     // The source/group pair is read to the capture end, whatever the route says.
     packet_cursor rest = captured_from(route.here());
-    const char *rd = fixed >= rd_layout::len ? rd_to_text(route.here()) : "";
+    rd_text rd_buf;
+    if (fixed >= rd_layout::len)
+        add_rd(rd_buf, route.here());
+    const char *rd = rd_buf.c_str();
     text_span out(buf, size);
     out.addf("Route-Type: %s (%u), length: %u", code_to_name(bgp_mvpn_route_names, "Unknown", type), type,
              route_len);
@@ -463,7 +457,7 @@ int decode_mvpn_route(const uint8_t *p, unsigned item_len, char *buf, size_t siz
         add_vpn_address(out, route.at(mvpn::after_rd), (route_len - mvpn::after_rd) * 8);
         break;
     case mvpn_inter_as_ipmsi:
-        out.addf(", RD: %s, Source-AS %s", rd, as_to_text(route.u32_at(mvpn::after_rd)));
+        add_as(out.addf(", RD: %s, Source-AS ", rd), route.u32_at(mvpn::after_rd));
         break;
     case mvpn_spmsi: {
         out.addf(", RD: %s", rd);
@@ -478,7 +472,7 @@ int decode_mvpn_route(const uint8_t *p, unsigned item_len, char *buf, size_t siz
         break;
     case mvpn_shared_tree_join:
     case mvpn_source_tree_join:
-        out.addf(", RD: %s, Source-AS %s", rd, as_to_text(route.u32_at(mvpn::after_rd)));
+        add_as(out.addf(", RD: %s, Source-AS ", rd), route.u32_at(mvpn::after_rd));
         add_source_group(rest.at(mvpn::after_source_as), out);
         break;
     default:
@@ -502,14 +496,14 @@ int decode_l2vpn_route(const uint8_t *p, unsigned item_len, char *buf, size_t si
     if (route_len == l2vpn::short_route) {
         if (!route.has(l2vpn::short_route))
             return bgp_prefix_truncated;
-        out.addf("RD: %s, BGPNH: %s", rd_to_text(route.here()),
-                 ipv4_to_name(route.bytes_at(l2vpn::next_hop, ipv4_address_len)));
+        add_rd(out.add("RD: "), route.here())
+            .addf(", BGPNH: %s", ipv4_to_name(route.bytes_at(l2vpn::next_hop, ipv4_address_len)));
         return int(route_len + l2vpn::route);
     }
     if (route_len < l2vpn::long_route_min || !route.has(l2vpn::fixed))
         return bgp_prefix_truncated;
-    out.addf("RD: %s, CE-ID: %u, Label-Block Offset: %u, Label Base %u", rd_to_text(route.here()),
-             route.u16_at(l2vpn::ce_id), route.u16_at(l2vpn::label_offset),
+    add_rd(out.add("RD: "), route.here())
+        .addf(", CE-ID: %u, Label-Block Offset: %u, Label Base %u", route.u16_at(l2vpn::ce_id), route.u16_at(l2vpn::label_offset),
              route.u24_at(l2vpn::label_base) >> label_shift);
     route.seek(l2vpn::fixed);
     int r = print_l2vpn_tlvs(route.rest(), out);
