@@ -40,7 +40,6 @@ namespace nd_opt {
 constexpr unsigned data = 2;
 constexpr unsigned word = 4;  // MTU, interval, lifetimes
 constexpr unsigned body = 8;
-constexpr unsigned unit = 8;
 }  // namespace nd_opt
 namespace prefix_info {
 constexpr unsigned prefix_len = 2;
