@@ -216,8 +216,6 @@ bool bootp_field(packet_cursor &m, unsigned off, unsigned n)
     return false;
 }
 
-const char *address_at(packet_cursor &c, unsigned off) { return ipv4_to_name(c.bytes_at(off, 4)); }
-
 void print_trailing(unsigned n)
 {
     if (n > 0)
@@ -259,7 +257,7 @@ bool print_by_prefix(char prefix, packet_cursor d)
         prefix = (len & 1) ? 'b' : (len & 2) ? 's' : 'l';
     switch (prefix) {
     case 'i':
-        print_units(d, 4, ",", [](packet_cursor &u, unsigned at) { pg_printf("%s", address_at(u, at)); });
+        print_units(d, 4, ",", [](packet_cursor &u, unsigned at) { pg_printf("%s", ipv4_name_at(u, at)); });
         return true;
     case 'L':
         print_units(d, 4, ",", [](packet_cursor &u, unsigned at) { pg_printf("%d", int32_t(u.u32_at(at))); });
@@ -272,8 +270,8 @@ bool print_by_prefix(char prefix, packet_cursor d)
         return true;
     case 'p':
         print_units(d, 8, ",", [](packet_cursor &u, unsigned at) {
-            pg_printf("(%s:", address_at(u, at));
-            pg_printf("%s)", address_at(u, at + 4));
+            pg_printf("(%s:", ipv4_name_at(u, at));
+            pg_printf("%s)", ipv4_name_at(u, at + 4));
         });
         return true;
     case 'B':
@@ -401,7 +399,7 @@ void print_classless_routes(packet_cursor &d)
         if (width != 0)
             pg_printf("/%d", width);
         i += significant;
-        pg_printf(":%s)", address_at(d, i));
+        pg_printf(":%s)", ipv4_name_at(d, i));
         i += 4;
         if (i < len)
             pg_printf(",");
@@ -547,7 +545,7 @@ void decode_cmu_vendor(packet_cursor &m)
         if (m.u32_at(a.offset) == 0)
             continue;
         const char *label = a.label ? a.label : (flags & cmu_subnet_mask_valid) ? "SM" : "SM*";
-        pg_printf(" %s:%s", label, address_at(m, a.offset));
+        pg_printf(" %s:%s", label, ipv4_name_at(m, a.offset));
     }
 }
 
@@ -610,7 +608,7 @@ bool print_header_fields(packet_cursor &m, unsigned htype, unsigned hlen)
         if (!bootp_field(m, off, 4))
             return false;
         if (m.u32_at(off) != 0)
-            pg_printf("\n\t  %s %s", address_labels[i], address_at(m, off));
+            pg_printf("\n\t  %s %s", address_labels[i], ipv4_name_at(m, off));
     }
     if (htype == 1 && hlen == 6) {
         if (!bootp_field(m, bootp_hdr::chaddr, mac_len))

@@ -312,8 +312,6 @@ option_value ipcp_ready(packet_cursor &opt, unsigned type, bool length_fits, uns
     return length_fits ? value_ready(opt, true, n, "ipcp") : ipcp_invalid(type);
 }
 
-const char *address_at(packet_cursor &opt, unsigned off) { return ipv4_to_name(opt.bytes_at(off, ipv4_address_len)); }
-
 option_value ipcp_value(packet_cursor &opt, unsigned type, unsigned len)
 {
     constexpr unsigned v = opt_hdr::value;
@@ -321,8 +319,8 @@ option_value ipcp_value(packet_cursor &opt, unsigned type, unsigned len)
     switch (type) {
     case 1:
         if ((r = ipcp_ready(opt, type, len == 10, 8)) == option_value::decoded) {
-            pg_printf("src %s, ", address_at(opt, v));
-            pg_printf("dst %s", address_at(opt, v + ipv4_address_len));
+            pg_printf("src %s, ", ipv4_name_at(opt, v));
+            pg_printf("dst %s", ipv4_name_at(opt, v + ipv4_address_len));
         }
         return r;
     case 2:
@@ -340,7 +338,7 @@ option_value ipcp_value(packet_cursor &opt, unsigned type, unsigned len)
     case 0x83:
     case 0x84:
         if ((r = ipcp_ready(opt, type, len == 6, 4)) == option_value::decoded)
-            pg_printf("%s", address_at(opt, v));
+            pg_printf("%s", ipv4_name_at(opt, v));
         return r;
     default:
         return r;

@@ -133,8 +133,6 @@ constexpr unsigned object_class_type = 3;
 // The summary line, cut at 163 characters.
 using summary_text = text_builder<164>;
 
-const char *address_at(packet_cursor &m, unsigned off) { return ipv4_to_name(m.bytes_at(off, 4)); }
-
 // format_icmp_time's result, overwritten by the next call.
 char icmp_time_text[64];
 
@@ -162,7 +160,7 @@ bool summarise_unreach(packet_cursor &m, unsigned code, text_span &s)
     if (!m.has(quote_header_end))
         return false;
     packet_cursor quote = m.at(quote_offset);
-    const char *dst = address_at(quote, quoted_ip::destination);
+    const char *dst = ipv4_name_at(quote, quoted_ip::destination);
     unsigned proto = quote.u8_at(quoted_ip::protocol);
     switch (code) {
     case 2:
@@ -203,8 +201,8 @@ bool summarise_redirect(packet_cursor &m, unsigned code, text_span &s)
 {
     if (!m.has(quote_header_end))
         return false;
-    const char *dst = address_at(m, quote_offset + quoted_ip::destination);
-    const char *gateway = address_at(m, icmp_hdr::gateway);
+    const char *dst = ipv4_name_at(m, quote_offset + quoted_ip::destination);
+    const char *gateway = ipv4_name_at(m, icmp_hdr::gateway);
     if (const redirect_text *t = row_of(icmp_redirect_texts, code))
         s.add(t->head).ch(' ').add(dst).add(t->middle).add(gateway);
     else
@@ -238,7 +236,7 @@ bool summarise_router_advert(packet_cursor &m, text_span &s)
         unsigned entry = icmp_hdr::advert_entries + icmp_hdr::advert_entry_len * i;
         if (!m.has_at(entry, icmp_hdr::advert_entry_len))
             return false;
-        s.addf(" {%s %u}", address_at(m, entry), m.u32_at(entry + 4));
+        s.addf(" {%s %u}", ipv4_name_at(m, entry), m.u32_at(entry + 4));
     }
     return true;
 }

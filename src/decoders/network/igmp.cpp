@@ -52,8 +52,6 @@ constexpr unsigned address_len = 4;
 
 void igmp_truncated() { print_truncated("igmp"); }
 
-const char *address_at(packet_cursor &m, unsigned off) { return ipv4_to_name(m.bytes_at(off, address_len)); }
-
 // The address at off as a name; false (after the marker) when cut.
 bool print_address(const char *format, packet_cursor &m, unsigned off)
 {
@@ -61,7 +59,7 @@ bool print_address(const char *format, packet_cursor &m, unsigned off)
         igmp_truncated();
         return false;
     }
-    pg_printf(format, address_at(m, off));
+    pg_printf(format, ipv4_name_at(m, off));
     return true;
 }
 
@@ -105,7 +103,7 @@ bool print_v12_query(packet_cursor &m, unsigned length)
         return false;
     }
     if (m.u32_at(igmp_hdr::group) != 0)
-        pg_printf(" [gaddr %s]", address_at(m, igmp_hdr::group));
+        pg_printf(" [gaddr %s]", ipv4_name_at(m, igmp_hdr::group));
     if (length != 8)
         pg_printf(" [len %d]", int(length));
     return true;
@@ -138,7 +136,7 @@ void print_v3_query(packet_cursor &m, unsigned length)
     }
     if (m.u32_at(igmp_hdr::group) == 0)
         return;
-    pg_printf(" [gaddr %s", address_at(m, igmp_hdr::group));
+    pg_printf(" [gaddr %s", ipv4_name_at(m, igmp_hdr::group));
     if (!m.has_at(igmp_hdr::v3_sources, 2)) {
         igmp_truncated();
         return;
@@ -180,7 +178,7 @@ void print_v3_report(packet_cursor &m, unsigned length)
             igmp_truncated();
             return;
         }
-        pg_printf(" [gaddr %s", address_at(m, off + group_record::group));
+        pg_printf(" [gaddr %s", ipv4_name_at(m, off + group_record::group));
         pg_printf(" %s", code_to_name(igmp_record_names, " [v3-report-#%d]", m.u8_at(off + group_record::type)));
         unsigned sources = m.u16_at(off + group_record::sources);
         unsigned first = off + group_record::len;
@@ -212,9 +210,9 @@ void print_mtrace(packet_cursor &m, unsigned length, unsigned type)
         return;
     }
     uint32_t word = m.u32_at(mtrace::ttl_and_id);
-    const char *dst = address_at(m, mtrace::destination);
-    const char *src = address_at(m, mtrace::source);
-    const char *reply = address_at(m, mtrace::reply_to);
+    const char *dst = ipv4_name_at(m, mtrace::destination);
+    const char *src = ipv4_name_at(m, mtrace::source);
+    const char *reply = ipv4_name_at(m, mtrace::reply_to);
     if (type == igmp_mtrace_response)
         pg_printf("mresp %lu: %s to %s reply-to %s", static_cast<unsigned long>(word & 0xffffff), dst, src, reply);
     else

@@ -260,8 +260,6 @@ packet_cursor tail_from(const packet_cursor &v, unsigned off)
     return packet_cursor(v.at(off).here(), v.length - off);
 }
 
-const char *address_at(packet_cursor &c, unsigned off) { return ipv4_to_name(c.bytes_at(off, ipv4_address_len)); }
-
 // The answer to a length the attribute does not allow: not a truncation.
 int invalid_length()
 {
@@ -345,7 +343,7 @@ int print_aggregator(unsigned type, packet_cursor v)
         return 0;
     uint32_t as = len == aggregator_as2_len ? v.u16_at(0) : v.u32_at(0);
     as_text t;
-    pg_printf(" AS #%s, origin %s", add_as(t, as).c_str(), address_at(v, len - ipv4_address_len));
+    pg_printf(" AS #%s, origin %s", add_as(t, as).c_str(), ipv4_name_at(v, len - ipv4_address_len));
     return 1;
 }
 
@@ -364,7 +362,7 @@ int print_fixed(unsigned type, packet_cursor v)
         break;
     case attr_next_hop:
     case attr_originator_id:
-        pg_printf("%s", address_at(v, 0));
+        pg_printf("%s", ipv4_name_at(v, 0));
         break;
     case attr_med:
     case attr_local_pref:
@@ -388,7 +386,7 @@ int print_word_list(unsigned type, packet_cursor v)
         const char *sep = off + word_len < len ? ", " : "";
         uint32_t word = v.u32_at(off);
         if (type == attr_cluster_list)
-            pg_printf("%s%s", address_at(v, off), sep);
+            pg_printf("%s%s", ipv4_name_at(v, off), sep);
         else if (word == community_no_export)
             pg_printf(" NO_EXPORT");
         else if (word == community_no_advertise)
@@ -413,7 +411,7 @@ void print_bandwidth(packet_cursor &c)
 void print_ospf_route_type(packet_cursor &c)
 {
     unsigned route_type = c.u8_at(ext_comm::route_type);
-    pg_printf(": area:%s, router-type:%s, metric-type:%s%s", address_at(c, ext_comm::value),
+    pg_printf(": area:%s, router-type:%s, metric-type:%s%s", ipv4_name_at(c, ext_comm::value),
               code_to_name(bgp_ospf_route_type_names, "unknown (0x%02x)", route_type),
               (c.u8_at(ext_comm::ospf_options) & ospf_option_e2) ? "E2" : "",
               (route_type == 5 || route_type == 7) ? "E1" : "");
@@ -433,13 +431,13 @@ int print_ext_community(packet_cursor c)
     case 0x0003:
     case 0x000a:
         pg_printf(": %u:%u (= %s)", c.u16_at(ext_comm::value), c.u32_at(ext_comm::as2_assigned),
-                  address_at(c, ext_comm::as2_assigned));
+                  ipv4_name_at(c, ext_comm::as2_assigned));
         break;
     case 0x0102:
     case 0x0103:
     case 0x010b:
     case 0xf10a:
-        pg_printf(": %s:%u", address_at(c, ext_comm::value), c.u16_at(ext_comm::ip_assigned));
+        pg_printf(": %s:%u", ipv4_name_at(c, ext_comm::value), c.u16_at(ext_comm::ip_assigned));
         break;
     case 0x0202:
     case 0x0203: {
@@ -456,7 +454,7 @@ int print_ext_community(packet_cursor c)
     case 0x8005:
     case 0x0107:
     case 0x8001:
-        pg_printf("%s", address_at(c, ext_comm::value));
+        pg_printf("%s", ipv4_name_at(c, ext_comm::value));
         break;
     case 0x0306:
     case 0x8000:
@@ -509,21 +507,21 @@ int print_pmsi_tunnel(packet_cursor v)
     }
     switch (type) {
     case 1:
-        pg_printf("\n\t      Extended-Tunnel-ID %s, P2MP-ID 0x%08x", address_at(id, 0), id.u32_at(pmsi::second));
+        pg_printf("\n\t      Extended-Tunnel-ID %s, P2MP-ID 0x%08x", ipv4_name_at(id, 0), id.u32_at(pmsi::second));
         break;
     case 2:
     case 7:
-        pg_printf("\n\t      Root-Node %s, LSP-ID 0x%08x", address_at(id, 0), id.u32_at(pmsi::second));
+        pg_printf("\n\t      Root-Node %s, LSP-ID 0x%08x", ipv4_name_at(id, 0), id.u32_at(pmsi::second));
         break;
     case 3:
-        pg_printf("\n\t      Root-Node %s, P-Group %s", address_at(id, 0), address_at(id, pmsi::second));
+        pg_printf("\n\t      Root-Node %s, P-Group %s", ipv4_name_at(id, 0), ipv4_name_at(id, pmsi::second));
         break;
     case 4:
     case 5:
-        pg_printf("\n\t      Sender %s, P-Group %s", address_at(id, 0), address_at(id, pmsi::second));
+        pg_printf("\n\t      Sender %s, P-Group %s", ipv4_name_at(id, 0), ipv4_name_at(id, pmsi::second));
         break;
     case 6:
-        pg_printf("\n\t      Tunnel-Endpoint %s", address_at(id, 0));
+        pg_printf("\n\t      Tunnel-Endpoint %s", ipv4_name_at(id, 0));
         break;
     default:
         if (ctx()->verbose <= 1)
@@ -600,7 +598,7 @@ void print_vpn_nsap_next_hop(packet_cursor &nh)
     rd_text rd;
     pg_printf("RD: %s, %s", add_rd(rd, nh.base).c_str(), isonsap_string(nh.bytes_at(nsap_hop::nsap, len - rd_len), len - rd_len));
     if (len >= nsap_hop::ipv4_min && nh.u32_at(nsap_hop::ipv4_prefix) == nsap_hop::ipv4_prefix_value)
-        pg_printf(" = %s", address_at(nh, nsap_hop::ipv4));
+        pg_printf(" = %s", ipv4_name_at(nh, nsap_hop::ipv4));
     else if (len >= nsap_hop::ipv6_min && nh.u8_at(nsap_hop::ipv6_afi) == nsap_hop::ipv6_afi_value &&
              nh.u16_at(nsap_hop::ipv6_afi + 1) == 0)
         pg_printf(" = %s", ipv6_to_name(nh.bytes_at(nsap_hop::ipv6, ipv6_address_len)));
@@ -610,10 +608,10 @@ void print_vpn_nsap_next_hop(packet_cursor &nh)
 void print_one_next_hop(next_hop_kind kind, packet_cursor nh)
 {
     switch (kind) {
-    case next_hop_kind::ipv4: pg_printf("%s", address_at(nh, 0)); break;
+    case next_hop_kind::ipv4: pg_printf("%s", ipv4_name_at(nh, 0)); break;
     case next_hop_kind::rd_ipv4: {
         rd_text rd;
-        pg_printf("RD: %s, %s", add_rd(rd, nh.base).c_str(), address_at(nh, rd_len));
+        pg_printf("RD: %s, %s", add_rd(rd, nh.base).c_str(), ipv4_name_at(nh, rd_len));
         break;
     }
     case next_hop_kind::ipv6: pg_printf("%s", ipv6_to_name(nh.base)); break;

@@ -201,8 +201,6 @@ const char *topology_name(unsigned tos) { return code_to_name(ospf_topology_name
 
 const char *option_names(unsigned options) { return bits_to_names(ospf_option_names, "none", options); }
 
-const char *address_at(packet_cursor &c, unsigned off) { return ipv4_to_name(c.bytes_at(off, 4)); }
-
 // The LSA header: its length, or -1 when it is cut or too short.
 int print_lsa_header(packet_cursor h)
 {
@@ -213,7 +211,7 @@ int print_lsa_header(packet_cursor h)
         pg_printf("\n\t    Bogus length %u < header (%lu)", length, static_cast<unsigned long>(lsa_hdr::len));
         return -1;
     }
-    pg_printf("\n\t  Advertising Router %s, seq 0x%08x, age %us, length %u", address_at(h, lsa_hdr::router),
+    pg_printf("\n\t  Advertising Router %s, seq 0x%08x, age %us, length %u", ipv4_name_at(h, lsa_hdr::router),
               h.u32_at(lsa_hdr::sequence), h.u16_at(lsa_hdr::age), length - lsa_hdr::len);
     unsigned type = h.u8_at(lsa_hdr::type);
     const char *type_name = code_to_name(ospf_lsa_names, "unknown", type);
@@ -222,7 +220,7 @@ int print_lsa_header(packet_cursor h)
                   code_to_name(ospf_opaque_names, "unknown", h.u8_at(lsa_hdr::id)), h.u8_at(lsa_hdr::id),
                   h.u24_at(lsa_hdr::opaque_id));
     else
-        pg_printf("\n\t    %s LSA (%d), LSA-ID: %s", type_name, int(type), address_at(h, lsa_hdr::id));
+        pg_printf("\n\t    %s LSA (%d), LSA-ID: %s", type_name, int(type), ipv4_name_at(h, lsa_hdr::id));
     pg_printf("\n\t    Options: [%s]", option_names(h.u8_at(lsa_hdr::options)));
     return int(length);
 }
@@ -277,7 +275,7 @@ body_end print_router_lsa(packet_cursor lsa, unsigned length)
         }
         if (off + router_link::len + router_link::tos_len * tos_count > length)
             return body_end::broken;
-        pg_printf(format, address_at(link, router_link::id), address_at(link, router_link::data));
+        pg_printf(format, ipv4_name_at(link, router_link::id), ipv4_name_at(link, router_link::data));
         if (print_router_link_metrics(link, tos_count) == body_end::cut)
             return body_end::cut;
         off += router_link::len + router_link::tos_len * tos_count;
@@ -298,13 +296,13 @@ body_end for_each_element(packet_cursor &lsa, size_t off, unsigned length, unsig
     return body_end::whole;
 }
 
-void print_connected_router(packet_cursor &r) { pg_printf("\n\t      %s", address_at(r, 0)); }
+void print_connected_router(packet_cursor &r) { pg_printf("\n\t      %s", ipv4_name_at(r, 0)); }
 
 body_end print_network_lsa(packet_cursor lsa, unsigned length)
 {
     if (!lsa.has(lsa_fixed_len))
         return body_end::cut;
-    pg_printf("\n\t    Mask %s\n\t    Connected Routers:", address_at(lsa, lsa_mask));
+    pg_printf("\n\t    Mask %s\n\t    Connected Routers:", ipv4_name_at(lsa, lsa_mask));
     return for_each_element(lsa, lsa_fixed_len, length, 4, print_connected_router);
 }
 
@@ -320,7 +318,7 @@ body_end print_summary_lsa(packet_cursor lsa, unsigned length, bool with_mask)
     if (!lsa.has(lsa_fixed_len))
         return body_end::cut;
     if (with_mask)
-        pg_printf("\n\t    Mask %s", address_at(lsa, lsa_mask));
+        pg_printf("\n\t    Mask %s", ipv4_name_at(lsa, lsa_mask));
     return for_each_element(lsa, lsa_fixed_len, length, summary_entry_len, print_summary_entry);
 }
 
@@ -335,16 +333,16 @@ void print_external_entry(packet_cursor &e)
     else
         pg_printf(" %d", int(metric));
     if (e.u32_at(external_forward) != 0)
-        pg_printf(", forward %s", address_at(e, external_forward));
+        pg_printf(", forward %s", ipv4_name_at(e, external_forward));
     if (e.u32_at(external_tag) != 0)
-        pg_printf(", tag %s", address_at(e, external_tag));
+        pg_printf(", tag %s", ipv4_name_at(e, external_tag));
 }
 
 body_end print_external_lsa(packet_cursor lsa, unsigned length)
 {
     if (!lsa.has(lsa_fixed_len))
         return body_end::cut;
-    pg_printf("\n\t    Mask %s", address_at(lsa, lsa_mask));
+    pg_printf("\n\t    Mask %s", ipv4_name_at(lsa, lsa_mask));
     return for_each_element(lsa, lsa_fixed_len, length, external_entry_len, print_external_entry);
 }
 
@@ -352,10 +350,10 @@ void print_group_member(packet_cursor &e)
 {
     switch (unsigned vertex = e.u32_at(member_vertex_type)) {
     case 1:
-        pg_printf("\n\t    Router Router-ID %s", address_at(e, member_vertex_id));
+        pg_printf("\n\t    Router Router-ID %s", ipv4_name_at(e, member_vertex_id));
         break;
     case 2:
-        pg_printf("\n\t    Network Designated Router %s", address_at(e, member_vertex_id));
+        pg_printf("\n\t    Network Designated Router %s", ipv4_name_at(e, member_vertex_id));
         break;
     default:
         pg_printf("\n\t    unknown VertexType (%u)", vertex);
@@ -432,13 +430,13 @@ bool print_hello(packet_cursor &b, unsigned end)
     if (!b.has(hello::designated))
         return false;
     pg_printf("\n\t  Hello Timer %us, Dead Timer %us, Mask %s, Priority %u", b.u16_at(hello::interval),
-              b.u32_at(hello::dead_interval), address_at(b, hello::mask), b.u8_at(hello::priority));
+              b.u32_at(hello::dead_interval), ipv4_name_at(b, hello::mask), b.u8_at(hello::priority));
     if (!b.has(hello::neighbors))
         return false;
     if (b.u32_at(hello::designated) != 0)
-        pg_printf("\n\t  Designated Router %s", address_at(b, hello::designated));
+        pg_printf("\n\t  Designated Router %s", ipv4_name_at(b, hello::designated));
     if (b.u32_at(hello::backup) != 0)
-        pg_printf(", Backup Designated Router %s", address_at(b, hello::backup));
+        pg_printf(", Backup Designated Router %s", ipv4_name_at(b, hello::backup));
     if (hello::neighbors + 4 <= end)
         pg_printf("\n\t  Neighbor List:");
     return print_ospf_neighbors(b.base, hello::neighbors, end);
@@ -473,14 +471,14 @@ bool print_ls_request(packet_cursor &b, unsigned end)
             return false;
         packet_cursor r = b.at(off);
         unsigned type = r.u32_at(request::type);
-        pg_printf("\n\t  Advertising Router: %s, %s LSA (%u)", address_at(r, request::router),
+        pg_printf("\n\t  Advertising Router: %s, %s LSA (%u)", ipv4_name_at(r, request::router),
                   code_to_name(ospf_lsa_names, "unknown", type), type);
         if (is_opaque_lsa(type))
             pg_printf(", Opaque-Type: %s LSA (%u), Opaque-ID: %u",
                       code_to_name(ospf_opaque_names, "unknown", r.u8_at(request::id)), r.u8_at(request::id),
                       r.u24_at(request::opaque_id));
         else
-            pg_printf(", LSA-ID: %s", address_at(r, request::id));
+            pg_printf(", LSA-ID: %s", ipv4_name_at(r, request::id));
     }
     return true;
 }
@@ -642,9 +640,9 @@ bool print_ospf_neighbors(const uint8_t *bp, size_t off, size_t end)
 void print_ospf_router_and_area(const uint8_t *p)
 {
     packet_cursor c(p, 8);
-    pg_printf("\n\tRouter-ID %s", address_at(c, 0));
+    pg_printf("\n\tRouter-ID %s", ipv4_name_at(c, 0));
     if (c.u32_at(area_id) != 0)
-        pg_printf(", Area %s", address_at(c, area_id));
+        pg_printf(", Area %s", ipv4_name_at(c, area_id));
     else
         pg_printf(", Backbone Area");
 }

@@ -174,8 +174,6 @@ void print_lsa6_type(unsigned ls_type, const uint8_t *lsid)
               ls_type & 0x8000 ? ", transitive" : "", ipv4_to_name(lsid));
 }
 
-const char *address_at(packet_cursor &c, unsigned off) { return ipv4_to_name(c.bytes_at(off, ipv4_address_len)); }
-
 // 0, or 1 when the 20 header bytes are not captured or the length is below them.
 int print_lsa6_header(const uint8_t *p)
 {
@@ -187,7 +185,7 @@ int print_lsa6_header(const uint8_t *p)
         pg_printf("\n\t    Bogus length %u < header (%lu)", length, static_cast<unsigned long>(lsa6_hdr::len));
         return 1;
     }
-    pg_printf("\n\t  Advertising Router %s, seq 0x%08x, age %us, length %u", address_at(h, lsa6_hdr::router),
+    pg_printf("\n\t  Advertising Router %s, seq 0x%08x, age %us, length %u", ipv4_name_at(h, lsa6_hdr::router),
               h.u32_at(lsa6_hdr::sequence), h.u16_at(lsa6_hdr::age), length - lsa6_hdr::len);
     print_lsa6_type(h.u16_at(lsa6_hdr::type), h.bytes_at(lsa6_hdr::lsid, ipv4_address_len));
     return 0;
@@ -263,9 +261,9 @@ bool print_router_lsa6(packet_cursor &c)
             pg_printf("\n\t      Unknown Router Links Type 0x%02x", type);
             return true;
         }
-        pg_printf("\n\t      %s %s", name, address_at(link, router_link6::neighbor_router));
+        pg_printf("\n\t      %s %s", name, ipv4_name_at(link, router_link6::neighbor_router));
         pg_printf("\n\t      Neighbor Interface-ID %s, Interface %s",
-                  address_at(link, router_link6::neighbor_interface_id), address_at(link, router_link6::interface_id));
+                  ipv4_name_at(link, router_link6::neighbor_interface_id), ipv4_name_at(link, router_link6::interface_id));
         pg_printf(", metric %d", link.u16_at(router_link6::metric));
     }
     return true;
@@ -400,12 +398,12 @@ bool print_hello6(packet_cursor &b, unsigned end)
     if (!b.has(hello6::neighbors))
         return false;
     pg_printf("\n\t  Hello Timer %us, Dead Timer %us, Interface-ID %s, Priority %u",
-              b.u16_at(hello6::hello_interval), b.u16_at(hello6::dead_interval), address_at(b, hello6::interface_id),
+              b.u16_at(hello6::hello_interval), b.u16_at(hello6::dead_interval), ipv4_name_at(b, hello6::interface_id),
               b.u8_at(hello6::priority));
     if (b.u32_at(hello6::designated) != 0)
-        pg_printf("\n\t  Designated Router %s", address_at(b, hello6::designated));
+        pg_printf("\n\t  Designated Router %s", ipv4_name_at(b, hello6::designated));
     if (b.u32_at(hello6::backup) != 0)
-        pg_printf(", Backup Designated Router %s", address_at(b, hello6::backup));
+        pg_printf(", Backup Designated Router %s", ipv4_name_at(b, hello6::backup));
     pg_printf("\n\t  Neighbor List:");
     return print_ospf_neighbors(b.base, hello6::neighbors, end);
 }
@@ -437,7 +435,7 @@ bool print_ls_request6(packet_cursor &b, unsigned end)
         packet_cursor r = requests.sub(request6::len);
         if (requests.cut)
             return false;
-        pg_printf("\n\t  Advertising Router %s", address_at(r, request6::router));
+        pg_printf("\n\t  Advertising Router %s", ipv4_name_at(r, request6::router));
         print_lsa6_type(r.u16_at(request6::type), r.bytes_at(request6::lsid, ipv4_address_len));
     }
     return true;
