@@ -96,8 +96,6 @@ constexpr unsigned xid_window = 5;
 constexpr unsigned snap_pid = 3;
 constexpr unsigned snap_header_len = 5;
 
-unsigned less(unsigned length, unsigned n) { return length > n ? length - n : 0; }
-
 // The generic line of a frame no payload decoder took.
 void print_llc_description(packet_cursor &c, unsigned length, unsigned ctl, bool u_frame, const uint8_t *src_mac,
                            const uint8_t *dst_mac)
@@ -398,7 +396,7 @@ int decode_llc(const uint8_t *p, unsigned length, unsigned caplen, const uint8_t
     }
     if (dsap == ssap && ctl == llc_ui) {
         const uint8_t *payload = c.bytes_at(llc_u_header_len, 0);
-        unsigned payload_len = less(length, llc_u_header_len);
+        unsigned payload_len = length_after(length, llc_u_header_len);
         if (dsap == sap_stp) {
             decode_stp(payload, payload_len);
             return 1;
@@ -433,7 +431,7 @@ int decode_snap(const uint8_t *p, unsigned length, unsigned caplen, unsigned bri
                   pid);
     }
     const uint8_t *rest = c.bytes_at(snap_header_len, 0);
-    length = less(length, snap_header_len);
+    length = length_after(length, snap_header_len);
     caplen -= snap_header_len;
     switch (oui) {
     case oui_encap_ether:
@@ -457,7 +455,7 @@ int decode_snap(const uint8_t *p, unsigned length, unsigned caplen, unsigned bri
                 print_truncated("snap");
                 return 1;
             }
-            decode_ethernet(ctx(), c.bytes_at(snap_header_len + bridge_pad, 0), less(length, bridge_pad),
+            decode_ethernet(ctx(), c.bytes_at(snap_header_len + bridge_pad, 0), length_after(length, bridge_pad),
                             caplen - bridge_pad);
             return 1;
         }
