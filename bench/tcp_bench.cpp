@@ -186,7 +186,8 @@ void BM_decode_tcp(benchmark::State &state)
         for (const auto &f : st.frames) {
             const uint8_t *ip = f.data() + st.ip_offset;
             o.capture_end = f.data() + f.size();
-            decode_tcp(ip + hl, unsigned(f.size() - st.ip_offset - hl), ip, 0);
+            unsigned length = unsigned(f.size() - st.ip_offset - hl);
+            decode_tcp({&o, ip + hl, length, length, ip, ip, 0, 0, uint8_t(ipv6 ? view_over_ipv6 : 0)});
         }
     }
     report(state, st, ipv6);

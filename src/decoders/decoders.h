@@ -6,11 +6,17 @@
 // plain decoders reach the same record through ctx(). Lengths are what the
 // layer below says the element is on the wire; every read is still bounded by
 // capture_end.
+//
+// A decoder reached only through a hand-off table is not declared here: it
+// takes a payload_view, names itself in its PKTGAZE_HANDOFF rows, and the
+// generated table header (handoffs/<table>.h) declares it for the carrier and
+// for a test that calls it directly.
 #pragma once
 
 #include <cstdint>
 
 #include "framework/context.h"
+#include "framework/payload_view.h"
 
 struct pcap_pkthdr;
 
@@ -62,8 +68,6 @@ void decode_ethernet(print_options *o, const uint8_t *p, unsigned length, unsign
 // Hands a payload on by ethertype: 1 when taken, 0 (nothing printed) when not.
 int decode_ethertype(print_options *o, uint16_t ethertype, const uint8_t *p, unsigned length,
                      unsigned caplen);
-// ARP, RARP, inverse ARP and ATM ARP.
-void decode_arp(print_options *o, const uint8_t *p, unsigned length, unsigned caplen);
 // 802.2 LLC (802.3 frames, 802.11 data): 1 when printed, 0 when too short.
 // The MACs (or nullptr) are used only for the address line without -e.
 int decode_llc(const uint8_t *p, unsigned length, unsigned caplen, const uint8_t *src_mac,
@@ -89,12 +93,8 @@ void decode_mlppp(const uint8_t *p, unsigned length);
 unsigned decode_pppoe(const uint8_t *p, unsigned length);
 // CDP, the SNAP payload after its 5 bytes.
 void decode_cdp(const uint8_t *p, unsigned length, unsigned caplen);
-// LLDP (ethertype 0x88cc).
-void decode_lldp(const uint8_t *p, unsigned length);
 // An LLDP organisation TLV value (whole and captured); true when it is to be dumped.
 bool decode_lldp_org_tlv(const uint8_t *value, unsigned length, uint32_t org_code);
-// EAPOL (ethertype 0x888e) and the EAP packet inside.
-void decode_eapol(const uint8_t *p, unsigned length);
 
 // --- network layer -------------------------------------------------------------
 
@@ -110,48 +110,25 @@ uint16_t ipv4_pseudo_checksum(const uint8_t *ip, const uint8_t *segment, unsigne
 uint16_t ipv6_pseudo_checksum(const uint8_t *ip6, const uint8_t *segment, unsigned length, uint8_t next_header);
 // One IPv6 datagram and its extension headers; lowers capture_end to its end.
 void decode_ipv6(print_options *o, const uint8_t *p, unsigned length);
-// RSVP: a one-line summary only.
-void decode_rsvp(const uint8_t *p, unsigned length);
-// ICMP; in_fragment turns checksum verification off.
-void decode_icmp(const uint8_t *p, unsigned length, int in_fragment);
 // ICMP time stamp (milliseconds since midnight) as hh:mm:ss.mmm, in a static buffer.
 const char *format_icmp_time(uint32_t ms);
-// ICMPv6; ip6 is the carrying fixed header.
-void decode_icmpv6(print_options *o, const uint8_t *p, unsigned length, const uint8_t *ip6,
-                   int in_fragment);
-// IGMP v1, v2 and v3.
-void decode_igmp(const uint8_t *p, unsigned length);
-// GRE versions 0 and 1.
-void decode_gre(const uint8_t *p, unsigned length);
 
 // --- transport layer; ip is the carrying IPv4 or IPv6 header -----------------------
 
-void decode_tcp(const uint8_t *p, unsigned length, const uint8_t *ip, int in_fragment);
-void decode_udp(const uint8_t *p, unsigned length, const uint8_t *ip, int in_fragment);
-// SCTP common header and chunks.
-void decode_sctp(const uint8_t *p, const uint8_t *ip, unsigned length);
+// The view's ip is the carrying header; it comes from the IP-protocol table.
+void decode_tcp(const payload_view &v);
+void decode_udp(const payload_view &v);
 // ForCES messages carried in SCTP DATA chunks.
 void decode_forces(const uint8_t *p, unsigned length);
-// Telnet commands and option negotiation (TCP 23, at -v).
-void decode_telnet(const uint8_t *p, unsigned length);
 
 // --- application layer ------------------------------------------------------------
 
-void decode_dns(const uint8_t *p, unsigned length, int is_mdns);
 // Prints the name at p (compression relative to msg); returns the position after
 // its encoding, or nullptr when cut short or malformed.
 const uint8_t *print_dns_name(const uint8_t *p, const uint8_t *msg);
 const uint8_t *skip_dns_name(const uint8_t *p);
 // Bytes of the label at p after its first byte (a pointer's first byte itself), or -1.
 int dns_label_length(const uint8_t *p);
-// BOOTP and DHCP (UDP 67, 68).
-void decode_bootp(const uint8_t *p, unsigned length);
-// DHCPv6 (UDP 546, 547).
-void decode_dhcpv6(const uint8_t *p, unsigned length);
-// NTP (UDP 123).
-void decode_ntp(const uint8_t *p, unsigned length);
-// SNMP v1, v2c and v3 (UDP 161, 162, -T snmp).
-void decode_snmp(const uint8_t *p, unsigned length);
 // Sun RPC and NFS; ip is the carrying IP header. The request and reply forms
 // print the address line with the transaction id themselves.
 void decode_nfs_request(const uint8_t *p, unsigned length, const uint8_t *ip);
@@ -161,29 +138,3 @@ void decode_nfs_call_body(const uint8_t *p, unsigned length, const uint8_t *ip);
 void decode_nfs_reply_body(const uint8_t *p, unsigned length, const uint8_t *ip);
 // One line for a port-mapper call (-T rpc).
 void decode_sunrpc_request(const uint8_t *p, unsigned length, const uint8_t *ip);
-// RADIUS (UDP 1645, 1646, 1812, 1813, -T radius).
-void decode_radius(const uint8_t *p, unsigned length);
-// TFTP (UDP 69, -T tftp), syslog (UDP 514) and SIP (UDP 5060).
-void decode_tftp(const uint8_t *p, unsigned length);
-void decode_syslog(const uint8_t *p, unsigned length);
-void decode_sip(const uint8_t *p, unsigned length);
-// RIPng (UDP 521).
-void decode_ripng(const uint8_t *p, unsigned length);
-
-// --- routing and tunnelling -----------------------------------------------------
-
-// OSPF version 2 (IP protocol 89).
-void decode_ospf(const uint8_t *p, unsigned length);
-// OSPFv3 (IPv6 next header 89).
-void decode_ospf6(const uint8_t *p, unsigned length);
-// BGP messages (TCP 179); several may share one segment.
-void decode_bgp(const uint8_t *p, unsigned length);
-// L2TP (UDP 1701); length is the UDP payload length.
-void decode_l2tp(const uint8_t *p, unsigned length);
-// PPTP control messages (TCP 1723): no length, bounded by capture_end alone.
-void decode_pptp(const uint8_t *p);
-// Babel (UDP 6696, 6697).
-void decode_babel(const uint8_t *p, unsigned length);
-// AODV (UDP 654, -T aodv) and OLSR (UDP 698); over_ipv6 picks the address size.
-void decode_aodv(const uint8_t *p, unsigned length, int over_ipv6);
-void decode_olsr(const uint8_t *p, unsigned length, int over_ipv6);

@@ -1,6 +1,7 @@
-// The port hand-off tables' ports, flattened at compile time: one entry per
-// port of every row, so a lookup scans or searches ports instead of walking
-// rows and their port lists.
+// The rows of every hand-off table (ethertype, IP protocol, TCP and UDP port,
+// -T), and the ports flattened at compile time: one entry per key of every
+// row, so a lookup scans or searches keys instead of walking rows and their
+// key lists.
 #pragma once
 
 #include <array>
@@ -8,28 +9,48 @@
 #include <cstdint>
 #include <iterator>
 
-// One row of a port hand-off table (TCP, UDP) or of the -T table, tested in
-// table order, the first match winning.
+#include "framework/payload_view.h"
+
+// Row flags; each table reads the ones that concern it.
 enum handoff_flag : uint8_t {
-    handoff_dest_only = 1,     // the ports match as the destination only
+    handoff_dest_only = 1,     // TCP, UDP: the ports match as the destination only
     handoff_address_line = 2,  // -T: the address line goes before the decoder
-    handoff_rpc_word = 4,      // -T: the RPC direction word must be captured
+    handoff_mdns = 4,          // UDP: passed on to the view as view_mdns
+    handoff_rpc_word = 8,      // -T: the RPC direction word must be captured
+    handoff_over_ipv4 = 16,    // IP protocol: the row serves IPv4
+    handoff_over_ipv6 = 32,    // IP protocol: the row serves IPv6
+    handoff_own_pair = 64,     // IP protocol: the decoder prints the addresses itself
 };
-template <typename View>
+static_assert(unsigned(handoff_mdns) == unsigned(view_mdns));
+
+// One row, tested in table order, the first match winning. A null decoder is
+// a protocol this system does not decode; each table says what that means.
 struct handoff_row {
-    uint16_t keys[4];    // the ports, or the one -T number
+    uint16_t keys[4];    // the ethertypes, protocol number, ports or the one -T number
     uint8_t key_count;
     uint8_t flags;       // handoff_flag bits
     uint8_t min_length;  // a shorter payload does not match the row
-    void (*decode)(const View &);
+    handoff_decoder decode;
 };
 
-// The adapter for decoders of the (payload, length) form, for any view with
-// payload() and payload_length().
-template <auto decoder, typename View>
-void payload_only(const View &v)
+template <size_t N>
+constexpr handoff_row make_handoff_row(unsigned flags, unsigned min_length, handoff_decoder decode,
+                                       const uint16_t (&keys)[N])
 {
-    decoder(v.payload(), v.payload_length());
+    static_assert(N >= 1 && N <= 4, "a row has one to four keys");
+    handoff_row row{{}, uint8_t(N), uint8_t(flags), uint8_t(min_length), decode};
+    for (size_t i = 0; i < N; ++i)
+        row.keys[i] = keys[i];
+    return row;
+}
+
+template <size_t N>
+constexpr bool ranks_increasing(const unsigned (&ranks)[N])
+{
+    for (size_t i = 1; i < N; ++i)
+        if (ranks[i - 1] >= ranks[i])
+            return false;
+    return true;
 }
 
 struct port_entry {

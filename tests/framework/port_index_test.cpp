@@ -5,10 +5,9 @@
 #include "framework/port_index.h"
 
 namespace {
-struct view {};
-constexpr handoff_row<view> plain_rows[] = {
+constexpr handoff_row plain_rows[] = {
     {{80, 8080}, 2, 0, 0, nullptr}, {{23}, 1, 0, 0, nullptr}, {{80}, 1, 0, 0, nullptr}};
-constexpr handoff_row<view> flagged_rows[] = {{{53, 5353}, 2, 0, 0, nullptr},
+constexpr handoff_row flagged_rows[] = {{{53, 5353}, 2, 0, 0, nullptr},
                                               {{3456}, 1, handoff_dest_only, 0, nullptr},
                                               {{53, 20, 3456}, 3, 0, 0, nullptr}};
 

@@ -2,6 +2,7 @@
 // CMU extension or a bare vendor number.
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 #include "framework/text_builder.h"
 #include "names/names.h"
 
@@ -619,8 +620,11 @@ bool print_header_fields(packet_cursor &m, unsigned htype, unsigned hlen)
 }
 }  // namespace
 
-void decode_bootp(const uint8_t *bp, unsigned length)
+PKTGAZE_HANDOFF(udp_port, 40, decode_bootp, 0, 0, 67, 68);
+void decode_bootp(const payload_view &v)
 {
+    const uint8_t *bp = v.data;
+    unsigned length = v.length;
     packet_cursor m = captured_from(bp);
     if (!m.has(1)) {
         print_truncated_spaced("bootp");

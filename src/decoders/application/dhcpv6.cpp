@@ -2,6 +2,7 @@
 // walked inside their parent.
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 #include "framework/headers.h"
 #include "framework/tlv.h"
 #include "names/names.h"
@@ -518,7 +519,10 @@ bool print_message(const uint8_t *p, unsigned length, unsigned depth)
 }
 }  // namespace
 
-void decode_dhcpv6(const uint8_t *p, unsigned length)
+PKTGAZE_HANDOFF(udp_port, 110, decode_dhcpv6, 0, 0, 546, 547);
+void decode_dhcpv6(const payload_view &v)
 {
+    const uint8_t *p = v.data;
+    unsigned length = v.length;
     print_message(p, length, 0);
 }

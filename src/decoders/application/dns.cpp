@@ -7,6 +7,7 @@
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
 #include "framework/emit.h"
+#include "framework/handoff.h"
 #include "framework/headers.h"
 #include "names/names.h"
 
@@ -619,8 +620,13 @@ bool print_dns_query(const uint8_t *msg, const dns_header &h, int is_mdns)
 }
 }  // namespace
 
-void decode_dns(const uint8_t *p, unsigned length, int is_mdns)
+PKTGAZE_HANDOFF(udp_port, 10, decode_dns, 0, 0, 53);
+PKTGAZE_HANDOFF(udp_port, 20, decode_dns, handoff_mdns, 0, 5353);
+void decode_dns(const payload_view &v)
 {
+    const uint8_t *p = v.data;
+    unsigned length = v.length;
+    int is_mdns = v.mdns() ? 1 : 0;
     packet_cursor c = captured_from(p);
     if (!c.has(dns_hdr::len)) {
         print_truncated("domain");
@@ -632,4 +638,21 @@ void decode_dns(const uint8_t *p, unsigned length, int is_mdns)
     bool done = (h.flags1 & 0x80) ? print_dns_response(p, h, is_mdns) : print_dns_query(p, h, is_mdns);
     if (done)
         line_text().text(" (").signed_number(int32_t(length)).ch(')');
+}
+
+// TCP puts a 2-byte length before each DNS message (the row asks for a byte of
+// the message), and it is never multicast DNS. The space keeps the message's
+// id from running into the length printed before it.
+PKTGAZE_HANDOFF(tcp_port, 40, decode_dns_tcp, 0, 3, 53, 5353);
+void decode_dns_tcp(const payload_view &v)
+{
+    constexpr unsigned length_prefix = 2;
+    pg_printf(" ");
+    payload_view message = v;
+    packet_cursor rest = captured_from(v.data).at(length_prefix);
+    message.data = rest.here();
+    message.length = v.length - length_prefix;
+    message.captured = rest.limit;
+    message.flags = uint8_t(v.flags & ~view_mdns);
+    decode_dns(message);
 }

@@ -5,6 +5,7 @@
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
 #include "framework/emit.h"
+#include "framework/handoff.h"
 #include "names/names.h"
 
 namespace {
@@ -299,8 +300,11 @@ void print_verbose(line_text &out, packet_cursor &m, unsigned length)
 }
 }  // namespace
 
-void decode_ntp(const uint8_t *bp, unsigned length)
+PKTGAZE_HANDOFF(udp_port, 70, decode_ntp, 0, 0, 123);
+void decode_ntp(const payload_view &v)
 {
+    const uint8_t *bp = v.data;
+    unsigned length = v.length;
     packet_cursor m = captured_from(bp);
     if (!m.has(1)) {
         print_truncated_spaced("ntp");

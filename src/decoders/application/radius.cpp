@@ -4,6 +4,7 @@
 
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 #include "framework/headers.h"
 #include "framework/tlv.h"
 #include "names/names.h"
@@ -535,8 +536,12 @@ void print_radius_attributes(const uint8_t *p, unsigned length)
 }
 }  // namespace
 
-void decode_radius(const uint8_t *p, unsigned length)
+PKTGAZE_HANDOFF(udp_port, 130, decode_radius, 0, 0, 1645, 1646, 1812, 1813);
+PKTGAZE_HANDOFF(forced, 80, decode_radius, handoff_address_line, 0, forced_type_radius);
+void decode_radius(const payload_view &v)
 {
+    const uint8_t *p = v.data;
+    unsigned length = v.length;
     packet_cursor c = captured_from(p);
     unsigned field = c.u16_at(radius_hdr::length);
     if (!c.has(radius_hdr::len) || field < radius_hdr::len) {

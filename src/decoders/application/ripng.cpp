@@ -1,6 +1,7 @@
 // RIPng requests and responses.
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 #include "names/names.h"
 
 namespace {
@@ -65,8 +66,11 @@ void print_count(bool response, unsigned n, unsigned length)
 }
 }  // namespace
 
-void decode_ripng(const uint8_t *p, unsigned length)
+PKTGAZE_HANDOFF(udp_port, 100, decode_ripng, 0, 0, 521);
+void decode_ripng(const payload_view &v)
 {
+    const uint8_t *p = v.data;
+    unsigned length = v.length;
     packet_cursor c(p, length);
     unsigned usable = c.limit;
     if (usable < ripng_header_len)

@@ -5,6 +5,7 @@
 
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 
 namespace {
 // --- element model -------------------------------------------------------------
@@ -1172,8 +1173,12 @@ bool print_community_message(packet_cursor &m, int32_t version)
 }
 }  // namespace
 
-void decode_snmp(const uint8_t *p, unsigned length)
+PKTGAZE_HANDOFF(udp_port, 60, decode_snmp, 0, 0, 161, 162);
+PKTGAZE_HANDOFF(forced, 50, decode_snmp, handoff_address_line, 0, forced_type_snmp);
+void decode_snmp(const payload_view &view)
 {
+    const uint8_t *p = view.data;
+    unsigned length = view.length;
     pg_printf(" ");
     packet_cursor c(p, length);
     asn1_element message, version;

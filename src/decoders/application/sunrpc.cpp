@@ -1,6 +1,7 @@
 // Sun RPC: the address line, the call and reply headers, the call log that
 // matches replies to calls, the UDP entry points and the port-mapper calls.
 #include "decoders/application/nfs_parts.h"
+#include "framework/handoff.h"
 #include "framework/headers.h"
 #include "framework/text_builder.h"
 #include "names/names.h"
@@ -250,4 +251,48 @@ void decode_sunrpc_request(const uint8_t *p, unsigned length, const uint8_t *ip)
             pg_printf(" #%u", program);
         pg_printf(".%u", m.u32_at(rpc_header::program_version));
     }
+}
+
+// RPC record marking over TCP: a 4-byte mark (last-fragment bit and length)
+// before the message, whose transaction id and direction must be captured.
+namespace rpc_record {
+constexpr unsigned mark = 0;
+constexpr unsigned message = 4;
+constexpr unsigned xid = 4;
+constexpr unsigned direction = 8;
+constexpr unsigned len = 12;
+constexpr uint32_t fragment_mask = 0x7fffffff;
+}  // namespace rpc_record
+PKTGAZE_HANDOFF(tcp_port, 50, decode_nfs_record, 0, 0, 2049);
+void decode_nfs_record(const payload_view &v)
+{
+    packet_cursor c = captured_from(v.data);
+    if (v.length < rpc_record::message || !c.has(rpc_record::len))
+        return;
+    unsigned fragment = c.u32_at(rpc_record::mark) & rpc_record::fragment_mask;
+    if (fragment > v.length - rpc_record::message)
+        fragment = v.length - rpc_record::message;
+    const uint8_t *rpc = c.at(rpc_record::message).here();
+    uint32_t xid = c.u32_at(rpc_record::xid);
+    uint32_t direction = c.u32_at(rpc_record::direction);
+    if (v.dport == port_nfs && direction == 0) {
+        pg_printf(": NFS request xid %u ", xid);
+        decode_nfs_call_body(rpc, fragment, v.ip);
+    } else if (v.sport == port_nfs && direction == 1) {
+        pg_printf(": NFS reply xid %u ", xid);
+        decode_nfs_reply_body(rpc, fragment, v.ip);
+    }
+}
+
+// -T rpc: the direction word decides (udp has found it captured). A call goes
+// to the port-mapper form, anything else is taken for an NFS reply; both print
+// their own address line.
+PKTGAZE_HANDOFF(forced, 20, decode_rpc_forced, handoff_rpc_word, 0, forced_type_rpc);
+void decode_rpc_forced(const payload_view &v)
+{
+    uint32_t direction = captured_from(v.data).u32_at(rpc_record::direction - rpc_record::message);
+    if (direction == 0)
+        decode_sunrpc_request(v.data, v.length, v.ip);
+    else
+        decode_nfs_reply(v.data, v.length, v.ip);
 }

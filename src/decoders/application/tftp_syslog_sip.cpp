@@ -1,6 +1,7 @@
 // Three small text-carrying protocols reached by UDP port: TFTP, syslog and SIP.
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 
 namespace {
 enum : unsigned { tftp_rrq = 1, tftp_wrq, tftp_data, tftp_ack, tftp_error, tftp_oack };
@@ -79,8 +80,12 @@ bool print_tftp_strings(packet_cursor &m, unsigned length, bool quoted)
 }
 }  // namespace
 
-void decode_tftp(const uint8_t *bp, unsigned length)
+PKTGAZE_HANDOFF(udp_port, 30, decode_tftp, 0, 0, 69);
+PKTGAZE_HANDOFF(forced, 60, decode_tftp, handoff_address_line, 0, forced_type_tftp);
+void decode_tftp(const payload_view &v)
 {
+    const uint8_t *bp = v.data;
+    unsigned length = v.length;
     pg_printf(" %d", length);
     packet_cursor m = captured_from(bp);
     if (!m.has(2)) {
@@ -121,8 +126,11 @@ void decode_tftp(const uint8_t *bp, unsigned length)
         print_truncated_spaced("tftp");
 }
 
-void decode_syslog(const uint8_t *p, unsigned length)
+PKTGAZE_HANDOFF(udp_port, 160, decode_syslog, 0, 0, 514);
+void decode_syslog(const payload_view &v)
 {
+    const uint8_t *p = v.data;
+    unsigned length = v.length;
     packet_cursor m = captured_from(p);
     if (!m.has(1) || m.u8_at(0) != '<') {
         print_truncated("syslog");
@@ -164,8 +172,11 @@ void decode_syslog(const uint8_t *p, unsigned length)
         print_unknown_data(p, "\n\t", int(length));
 }
 
-void decode_sip(const uint8_t *p, unsigned length)
+PKTGAZE_HANDOFF(udp_port, 150, decode_sip, 0, 0, 5060);
+void decode_sip(const payload_view &v)
 {
+    const uint8_t *p = v.data;
+    unsigned length = v.length;
     bool verbose = ctx()->verbose >= 1;
     pg_printf("SIP, length: %u%s", length, verbose ? "\n\t" : "");
     if (!verbose)

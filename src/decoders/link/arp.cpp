@@ -2,6 +2,7 @@
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
 #include "framework/emit.h"
+#include "framework/handoff.h"
 #include "framework/vocab.h"
 #include "names/names.h"
 
@@ -210,8 +211,13 @@ void decode_atm_arp(arp_view &v)
 }
 }  // namespace
 
-void decode_arp(print_options *o, const uint8_t *p, unsigned length, unsigned caplen)
+PKTGAZE_HANDOFF(ethertype, 30, decode_arp, 0, 0, ethertype_arp, ethertype_rarp);
+void decode_arp(const payload_view &view)
 {
+    print_options *o = view.o;
+    const uint8_t *p = view.data;
+    unsigned length = view.length;
+    unsigned caplen = view.captured;
     arp_view v{o, packet_cursor(p, caplen), length};
     packet_cursor &m = v.m;
     if (m.limit < arp_header_len) {

@@ -1,6 +1,7 @@
 // EAPOL (802.1X) and, at -v, the EAP packet an EAPOL frame of type 0 carries.
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 
 namespace {
 constexpr code_table eapol_type_names[] = {
@@ -179,8 +180,10 @@ void print_eap_truncated()
 }
 }  // namespace
 
-void decode_eapol(const uint8_t *p, unsigned)
+PKTGAZE_HANDOFF(ethertype, 70, decode_eapol, 0, 0, ethertype_eapol);
+void decode_eapol(const payload_view &v)
 {
+    const uint8_t *p = v.data;
     packet_cursor c = captured_from(p);
     if (!c.has(eapol_header_len)) {
         print_eap_truncated();

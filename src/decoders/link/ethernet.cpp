@@ -3,7 +3,10 @@
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
 #include "framework/ethertype.h"
+#include "framework/handoff.h"
+#include "framework/port_index.h"
 #include "framework/vocab.h"
+#include "handoffs/ethertype.h"
 #include "names/names.h"
 
 namespace {
@@ -63,63 +66,9 @@ void print_ether_header_line(print_options *o, packet_cursor &frame, unsigned le
 
 // --- the ethertype hand-off ---------------------------------------------------
 
-// A row's decoder returns 1 when it took the payload, 0 when not.
-using ethertype_decoder = int (*)(print_options *o, const uint8_t *p, unsigned length, unsigned caplen);
-
-struct ethertype_handoff {
-    uint16_t types[4];
-    unsigned count;
-    ethertype_decoder decode;  // nullptr: not built yet, so the type is not recognised
-};
-
-// Decoders of the (payload, length) form.
-template <auto decoder>
-int ether_payload(print_options *, const uint8_t *p, unsigned length, unsigned)
-{
-    decoder(p, length);
-    return 1;
-}
-
-int ether_ipv4(print_options *o, const uint8_t *p, unsigned length, unsigned)
-{
-    decode_ipv4(o, p, length);
-    return 1;
-}
-int ether_ipv6(print_options *o, const uint8_t *p, unsigned length, unsigned)
-{
-    decode_ipv6(o, p, length);
-    return 1;
-}
-int ether_arp(print_options *o, const uint8_t *p, unsigned length, unsigned caplen)
-{
-    decode_arp(o, p, length, caplen);
-    return 1;
-}
-// PPP in Ethernet: an empty payload prints nothing.
-template <auto decoder>
-int ether_ppp(print_options *o, const uint8_t *p, unsigned length, unsigned)
-{
-    if (length != 0) {
-        pg_printf(": ");
-        decoder(p, length);
-    }
-    return 1;
-}
-// Loopback frames are accepted silently.
-int ether_accept(print_options *, const uint8_t *, unsigned, unsigned) { return 1; }
-
-constexpr ethertype_handoff ethertype_handoffs[] = {
-    {{ethertype_ipv4}, 1, ether_ipv4},
-    {{ethertype_ipv6}, 1, ether_ipv6},
-    {{ethertype_arp, ethertype_rarp}, 2, ether_arp},
-    {{ethertype_pppoe_discovery_3com, ethertype_pppoe_session_3com, ethertype_pppoe_discovery,
-      ethertype_pppoe_session},
-     4, ether_payload<decode_pppoe>},
-    {{ethertype_ppp}, 1, ether_ppp<decode_ppp>},
-    {{ethertype_lldp}, 1, ether_payload<decode_lldp>},
-    {{ethertype_eapol}, 1, ether_payload<decode_eapol>},
-    {{ethertype_loopback}, 1, ether_accept},
-};
+// Every row's types in table order, flat, so a frame costs one short scan.
+constexpr port_index<ethertype_handoffs> ethertype_index =
+    build_port_index<ethertype_handoffs>(port_order::table);
 
 // Prints the ipnet header line (-e form or fallback); the header is captured.
 void print_ipnet_header_line(print_options *o, packet_cursor &h, unsigned length)
@@ -201,12 +150,21 @@ void decode_ethernet(print_options *o, const uint8_t *p, unsigned length, unsign
 int decode_ethertype(print_options *o, uint16_t ethertype, const uint8_t *p, unsigned length,
                      unsigned caplen)
 {
-    for (const auto &row : ethertype_handoffs)
-        for (unsigned i = 0; i < row.count; ++i)
-            if (row.types[i] == ethertype)
-                return row.decode != nullptr ? row.decode(o, p, length, caplen) : 0;
+    for (const port_entry &entry : ethertype_index) {
+        if (entry.port != ethertype)
+            continue;
+        const handoff_row &row = ethertype_handoffs[entry.row];
+        if (row.decode == nullptr)
+            return 0;
+        row.decode({o, p, length, caplen, nullptr, nullptr, 0, 0, 0});
+        return 1;
+    }
     return 0;
 }
+
+// Loopback frames are accepted silently.
+PKTGAZE_HANDOFF(ethertype, 80, accept_loopback, 0, 0, ethertype_loopback);
+void accept_loopback(const payload_view &) {}
 
 unsigned decode_ethernet_link(print_options *o, const pcap_pkthdr *h, const uint8_t *p)
 {

@@ -2,6 +2,7 @@
 // here and the organisation-specific ones in lldp_org.cpp.
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 #include "framework/text_builder.h"
 #include "framework/tlv.h"
 #include "framework/vocab.h"
@@ -275,8 +276,11 @@ bool walk_tlvs(const uint8_t *p, unsigned length, int verbose)
 }
 }  // namespace
 
-void decode_lldp(const uint8_t *p, unsigned length)
+PKTGAZE_HANDOFF(ethertype, 60, decode_lldp, 0, 0, ethertype_lldp);
+void decode_lldp(const payload_view &v)
 {
+    const uint8_t *p = v.data;
+    unsigned length = v.length;
     pg_printf("LLDP, length %u", length);
     if (!walk_tlvs(p, length, ctx()->verbose)) {
         pg_printf("\n\t");

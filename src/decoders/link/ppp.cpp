@@ -5,6 +5,7 @@
 #include "decoders/decoders.h"
 #include "decoders/link/ppp_parts.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 #include "framework/text_builder.h"
 
 constexpr code_table ppp_protocol_names[] = {
@@ -310,5 +311,15 @@ void decode_pap(const uint8_t *p, unsigned length)
             print_pap_counted(c, next, pap_len, ", Name ");
     } else if (code == pap_auth_ack || code == pap_auth_nak) {
         print_pap_counted(c, auth_hdr::len, pap_len, ", Msg ");
+    }
+}
+
+// PPP in Ethernet: an empty payload prints nothing.
+PKTGAZE_HANDOFF(ethertype, 50, decode_ppp_ethertype, 0, 0, ethertype_ppp);
+void decode_ppp_ethertype(const payload_view &v)
+{
+    if (v.length != 0) {
+        pg_printf(": ");
+        decode_ppp(v.data, v.length);
     }
 }

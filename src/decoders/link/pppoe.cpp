@@ -5,6 +5,7 @@
 #include "decoders/decoders.h"
 #include "decoders/link/ppp_parts.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 
 namespace {
 constexpr code_table pppoe_code_names[] = {
@@ -139,3 +140,6 @@ unsigned decode_pppoe(const uint8_t *p, unsigned length)
 }
 
 unsigned decode_pppoe_link(const pcap_pkthdr *h, const uint8_t *p) { return decode_pppoe(p, h->len); }
+
+PKTGAZE_HANDOFF(ethertype, 40, decode_pppoe_view, 0, 0, ethertype_pppoe_discovery_3com, ethertype_pppoe_session_3com, ethertype_pppoe_discovery, ethertype_pppoe_session);
+void decode_pppoe_view(const payload_view &v) { decode_pppoe(v.data, v.length); }

@@ -3,6 +3,7 @@
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
 #include "framework/ethertype.h"
+#include "framework/handoff.h"
 #include "framework/vocab.h"
 
 namespace {
@@ -162,8 +163,11 @@ void decode_gre_v1(unsigned flags, packet_cursor &c, unsigned length)
 }
 }  // namespace
 
-void decode_gre(const uint8_t *p, unsigned length)
+PKTGAZE_HANDOFF(ip_protocol, 100, decode_gre, handoff_over_ipv4 | handoff_over_ipv6, 0, ipproto_gre);
+void decode_gre(const payload_view &v)
 {
+    const uint8_t *p = v.data;
+    unsigned length = v.length;
     packet_cursor c(p, length);
     unsigned flags = c.u16();
     if (c.cut) {

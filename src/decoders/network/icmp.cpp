@@ -4,6 +4,7 @@
 #include "framework/cursor.h"
 #include "framework/checksum.h"
 #include "framework/emit.h"
+#include "framework/handoff.h"
 #include "framework/ipproto.h"
 #include "framework/text_builder.h"
 #include "names/names.h"
@@ -452,8 +453,12 @@ const char *format_icmp_time(uint32_t ms)
     return icmp_time_text;
 }
 
-void decode_icmp(const uint8_t *bp, unsigned length, int in_fragment)
+PKTGAZE_HANDOFF(ip_protocol, 10, decode_icmp, handoff_over_ipv4, 0, ipproto_icmp);
+void decode_icmp(const payload_view &v)
 {
+    const uint8_t *bp = v.data;
+    unsigned length = v.length;
+    bool in_fragment = v.in_fragment();
     packet_cursor m = captured_from(bp);
     if (!m.has(2)) {
         print_truncated("icmp");

@@ -4,6 +4,7 @@
 #include "framework/checksum.h"
 #include "framework/cursor.h"
 #include "framework/emit.h"
+#include "framework/handoff.h"
 #include "framework/headers.h"
 #include "framework/ipproto.h"
 #include "framework/text_builder.h"
@@ -639,8 +640,14 @@ const char *format_lifetime(text_span &out, uint32_t lifetime)
     return out.addf("%us", lifetime).c_str();
 }
 
-void decode_icmpv6(print_options *o, const uint8_t *bp, unsigned length, const uint8_t *ip6, int in_fragment)
+PKTGAZE_HANDOFF(ip_protocol, 110, decode_icmpv6, handoff_over_ipv6, 0, ipproto_icmpv6);
+void decode_icmpv6(const payload_view &v)
 {
+    print_options *o = v.o;
+    const uint8_t *bp = v.data;
+    unsigned length = v.length;
+    const uint8_t *ip6 = v.ip;
+    bool in_fragment = v.in_fragment();
     packet_cursor m = captured_from(bp);
     if (!m.has(icmp6_hdr::min_len))
         return icmp6_truncated();

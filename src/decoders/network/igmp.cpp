@@ -3,6 +3,7 @@
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
 #include "framework/checksum.h"
+#include "framework/handoff.h"
 #include "names/names.h"
 
 namespace {
@@ -239,8 +240,11 @@ void print_checksum(packet_cursor &m, unsigned length)
 }
 }  // namespace
 
-void decode_igmp(const uint8_t *p, unsigned length)
+PKTGAZE_HANDOFF(ip_protocol, 20, decode_igmp, handoff_over_ipv4, 0, ipproto_igmp);
+void decode_igmp(const payload_view &v)
 {
+    const uint8_t *p = v.data;
+    unsigned length = v.length;
     if (ctx()->quiet) {
         pg_printf("igmp");
         return;

@@ -5,6 +5,7 @@
 #include "framework/checksum.h"
 #include "framework/cursor.h"
 #include "framework/emit.h"
+#include "framework/handoff.h"
 #include "framework/headers.h"
 #include "framework/ipproto.h"
 #include "framework/text_builder.h"
@@ -358,7 +359,8 @@ void decode_ip_payload(print_options *o, const uint8_t *ip, const uint8_t *paylo
                        uint16_t frag_word, uint8_t proto)
 {
     // The length handed on is the header's, even when the datagram was cut.
-    if (hand_off_ip_payload(proto, over_ipv4, {o, ip, payload, length, frag_word & 0x3fff}))
+    if (hand_off_ip_payload(proto, over_ipv4,
+                            ip_payload_view(o, ip, payload, length, (frag_word & 0x3fff) != 0, over_ipv4)))
         return;
     print_proto_by_number(o, proto);
     pg_printf(" %d", int(length));
@@ -382,4 +384,17 @@ void decode_ip_by_version(print_options *o, const uint8_t *p, unsigned length)
         decode_ipv6(o, p, length);
     else
         pg_printf("unknown ip %d", int(version));
+}
+
+// The hand-off entries: IPv4 in Ethernet and in IPv6, and IP in IP, which
+// says so at verbosity 0, where the outer header is not shown.
+PKTGAZE_HANDOFF(ethertype, 10, decode_ipv4_view, 0, 0, ethertype_ipv4);
+PKTGAZE_HANDOFF(ip_protocol, 40, decode_ipv4_view, handoff_over_ipv6, 0, ipproto_ipv4);
+void decode_ipv4_view(const payload_view &v) { decode_ipv4(v.o, v.data, v.length); }
+PKTGAZE_HANDOFF(ip_protocol, 30, decode_ipip, handoff_over_ipv4, 0, ipproto_ipv4);
+void decode_ipip(const payload_view &v)
+{
+    decode_ipv4(v.o, v.data, v.length);
+    if (v.o->verbose == 0)
+        pg_printf(" (ipip-proto-4)");
 }

@@ -6,6 +6,7 @@
 #include "framework/checksum.h"
 #include "framework/cursor.h"
 #include "framework/emit.h"
+#include "framework/handoff.h"
 #include "framework/headers.h"
 #include "framework/ipproto.h"
 #include "framework/text_builder.h"
@@ -501,7 +502,7 @@ const uint8_t *decode_ipv6_level(print_options *o, const uint8_t *ip6, unsigned 
             pg_printf("no next header");
             return nullptr;
         default:
-            if (!hand_off_ip_payload(nh, over_ipv6, {o, ip6, cp, remaining, in_fragment}))
+            if (!hand_off_ip_payload(nh, over_ipv6, ip_payload_view(o, ip6, cp, remaining, in_fragment != 0, over_ipv6)))
                 pg_printf("ip-proto-%d %d", nh, remaining);
             return nullptr;
         }
@@ -530,3 +531,8 @@ void decode_ipv6(print_options *o, const uint8_t *p, unsigned length)
     while (p != nullptr)
         p = decode_ipv6_level(o, p, length, &length);
 }
+
+// The hand-off entry: IPv6 in Ethernet and in IPv4.
+PKTGAZE_HANDOFF(ethertype, 20, decode_ipv6_view, 0, 0, ethertype_ipv6);
+PKTGAZE_HANDOFF(ip_protocol, 80, decode_ipv6_view, handoff_over_ipv4, 0, ipproto_ipv6);
+void decode_ipv6_view(const payload_view &v) { decode_ipv6(v.o, v.data, v.length); }

@@ -15,6 +15,3 @@ using ipv6_option_printer = bool (*)(packet_cursor op, unsigned size);
 // Walks a list whose bytes are captured; false when an option does not fit
 // the list or its printer ended it.
 bool walk_ipv6_option_list(const uint8_t *bp, unsigned len, ipv6_option_printer print);
-
-// Prints the mobility header at bp; nothing behind it is decoded.
-void decode_mobility(const uint8_t *bp, const uint8_t *ip6);

@@ -2,6 +2,7 @@
 #include "decoders/decoders.h"
 #include "decoders/network/ipv6_ext.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 #include "framework/headers.h"
 #include "names/names.h"
 
@@ -221,8 +222,11 @@ unsigned print_mobility_fixed(packet_cursor &mh, unsigned type, int verbose)
 }
 }  // namespace
 
-void decode_mobility(const uint8_t *bp, const uint8_t *)
+PKTGAZE_HANDOFF(ip_protocol, 120, decode_mobility, handoff_over_ipv6, 0, ipproto_mobility_old);
+PKTGAZE_HANDOFF(ip_protocol, 170, decode_mobility, handoff_over_ipv6, 0, ipproto_mobility);
+void decode_mobility(const payload_view &v)
 {
+    const uint8_t *bp = v.data;
     packet_cursor mh = captured_from(bp);
     if (!mobility_has(mh, mh_hdr::min_len))
         return;

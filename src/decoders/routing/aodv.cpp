@@ -1,6 +1,7 @@
 // AODV route requests, replies, errors and acknowledgements, over IPv4 and IPv6.
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 #include "names/names.h"
 
 namespace {
@@ -122,8 +123,13 @@ void print_rerr(packet_cursor &c, unsigned length, bool v6)
 }
 }  // namespace
 
-void decode_aodv(const uint8_t *p, unsigned length, int over_ipv6)
+PKTGAZE_HANDOFF(udp_port, 50, decode_aodv, 0, 0, 654);
+PKTGAZE_HANDOFF(forced, 70, decode_aodv, handoff_address_line, 0, forced_type_aodv);
+void decode_aodv(const payload_view &v)
 {
+    const uint8_t *p = v.data;
+    unsigned length = v.length;
+    int over_ipv6 = v.over_ipv6() ? 1 : 0;
     packet_cursor c(p, length);
     if (c.limit < aodv_min_len) {
         print_truncated_spaced("aodv");

@@ -4,6 +4,7 @@
 
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 #include "framework/text_builder.h"
 #include "names/names.h"
 
@@ -339,8 +340,11 @@ constexpr unsigned babel_body_length = 2;
 constexpr unsigned babel_header_len = 4;
 }  // namespace
 
-void decode_babel(const uint8_t *p, unsigned length)
+PKTGAZE_HANDOFF(udp_port, 120, decode_babel, 0, 0, 6696, 6697);
+void decode_babel(const payload_view &v)
 {
+    const uint8_t *p = v.data;
+    unsigned length = v.length;
     pg_printf("babel");
     packet_cursor c = captured_from(p);
     if (!c.has(babel_header_len)) {

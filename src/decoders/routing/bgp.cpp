@@ -3,6 +3,7 @@
 #include "decoders/decoders.h"
 #include "decoders/routing/bgp_parts.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 #include "framework/headers.h"
 #include "framework/text_builder.h"
 #include "framework/tlv.h"
@@ -425,8 +426,11 @@ void print_message_cut(const text_span &tag)
 }
 }  // namespace
 
-void decode_bgp(const uint8_t *p, unsigned length)
+PKTGAZE_HANDOFF(tcp_port, 20, decode_bgp, 0, 0, 179);
+void decode_bgp(const payload_view &v)
 {
+    const uint8_t *p = v.data;
+    unsigned length = v.length;
     pg_printf(": BGP, length: %u", length);
     if (ctx()->verbose == 0)
         return;

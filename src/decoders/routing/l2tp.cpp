@@ -2,6 +2,7 @@
 // messages, and the PPP frame of data messages.
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 #include "framework/tlv.h"
 
 namespace {
@@ -299,8 +300,11 @@ bool read_l2tp_header(packet_cursor &c, l2tp_header &h)
 }
 }  // namespace
 
-void decode_l2tp(const uint8_t *bp, unsigned length)
+PKTGAZE_HANDOFF(udp_port, 80, decode_l2tp, 0, 0, 1701);
+void decode_l2tp(const payload_view &v)
 {
+    const uint8_t *bp = v.data;
+    unsigned length = v.length;
     packet_cursor c = captured_from(bp);
     l2tp_header h{c.u16(), 0, 0};
     if (c.cut) {

@@ -3,6 +3,7 @@
 
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 #include "names/names.h"
 
 namespace {
@@ -260,8 +261,12 @@ constexpr unsigned msg_size = 2;
 constexpr unsigned msg_originator = 4;
 }  // namespace
 
-void decode_olsr(const uint8_t *p, unsigned length, int over_ipv6)
+PKTGAZE_HANDOFF(udp_port, 140, decode_olsr, 0, 0, 698);
+void decode_olsr(const payload_view &v)
 {
+    const uint8_t *p = v.data;
+    unsigned length = v.length;
+    int over_ipv6 = v.over_ipv6() ? 1 : 0;
     packet_cursor c = captured_from(p);
     if (length < packet_header_len || !c.has(packet_header_len)) {
         olsr_truncated();

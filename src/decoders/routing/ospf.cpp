@@ -6,6 +6,7 @@
 #include "decoders/decoders.h"
 #include "decoders/routing/ospf_parts.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 #include "names/names.h"
 
 namespace {
@@ -647,8 +648,11 @@ void print_ospf_router_and_area(const uint8_t *p)
         pg_printf(", Backbone Area");
 }
 
-void decode_ospf(const uint8_t *bp, unsigned length)
+PKTGAZE_HANDOFF(ip_protocol, 140, decode_ospf, handoff_over_ipv4, 0, ipproto_ospf);
+void decode_ospf(const payload_view &v)
 {
+    const uint8_t *bp = v.data;
+    unsigned length = v.length;
     packet_cursor b = captured_from(bp);
     if (!b.has(ospf_hdr::first_line)) {
         print_ospf_truncated("ospf2");

@@ -3,6 +3,7 @@
 #include "decoders/decoders.h"
 #include "decoders/routing/ospf_parts.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 #include "framework/headers.h"
 #include "names/names.h"
 
@@ -499,8 +500,11 @@ bool print_ospf6_details(const uint8_t *bp, unsigned length)
 }
 }  // namespace
 
-void decode_ospf6(const uint8_t *bp, unsigned length)
+PKTGAZE_HANDOFF(ip_protocol, 150, decode_ospf6, handoff_over_ipv6, 0, ipproto_ospf);
+void decode_ospf6(const payload_view &v)
 {
+    const uint8_t *bp = v.data;
+    unsigned length = v.length;
     packet_cursor b = captured_from(bp);
     unsigned version = b.u8_at(ospf6_hdr::version);
     unsigned type = b.u8_at(ospf6_hdr::type);

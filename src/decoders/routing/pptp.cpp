@@ -2,6 +2,7 @@
 // of each control message type, field by field.
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 
 namespace {
 constexpr uint32_t pptp_magic_cookie = 0x1a2b3c4d;
@@ -265,8 +266,10 @@ bool print_pptp_header(packet_cursor &c, unsigned *message_type)
 }
 }  // namespace
 
-void decode_pptp(const uint8_t *p)
+PKTGAZE_HANDOFF(tcp_port, 30, decode_pptp, 0, 0, 1723);
+void decode_pptp(const payload_view &v)
 {
+    const uint8_t *p = v.data;
     pg_printf(": pptp");
     packet_cursor c = captured_from(p);
     unsigned type = 0;

@@ -5,6 +5,7 @@
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
 #include "decoders/network/ip_carrier.h"
+#include "framework/handoff.h"
 
 namespace {
 constexpr unsigned sctp_header_len = 12;
@@ -162,8 +163,12 @@ bool print_forces_port(unsigned port)
 }
 }  // namespace
 
-void decode_sctp(const uint8_t *p, const uint8_t *ip, unsigned length)
+PKTGAZE_HANDOFF(ip_protocol, 160, decode_sctp, handoff_over_ipv4 | handoff_over_ipv6 | handoff_own_pair, 0, ipproto_sctp);
+void decode_sctp(const payload_view &v)
 {
+    const uint8_t *p = v.data;
+    const uint8_t *ip = v.ip;
+    unsigned length = v.length;
     packet_cursor pk = captured_from(p);
     if (!pk.has(sctp_header_len)) {
         print_truncated("sctp");

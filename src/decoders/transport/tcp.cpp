@@ -8,9 +8,11 @@
 #include "framework/checksum.h"
 #include "framework/cursor.h"
 #include "framework/emit.h"
+#include "framework/handoff.h"
 #include "framework/ipproto.h"
 #include "framework/port_index.h"
 #include "framework/tlv.h"
+#include "handoffs/tcp_port.h"
 #include "names/names.h"
 
 namespace {
@@ -333,94 +335,22 @@ void print_reset_data(packet_cursor d, unsigned length)
 
 // --- the port hand-off ---------------------------------------------------------
 
-struct tcp_payload {
-    const uint8_t *data;
-    unsigned length;
-    const uint8_t *ip;
-    uint16_t sport, dport;
-
-    const uint8_t *payload() const { return data; }
-    unsigned payload_length() const { return length; }
-};
-
-// Decoders given the payload alone, bounded by capture_end.
-template <auto decoder>
-void tcp_payload_start(const tcp_payload &t)
-{
-    decoder(t.data);
-}
-// Telnet shows at -v; at verbosity 0 its port still takes the segment.
-template <auto decoder>
-void tcp_telnet(const tcp_payload &t)
-{
-    if (ctx()->verbose >= 1)
-        decoder(t.data, t.length);
-}
-// TCP puts a 2-byte length before each DNS message, and it is never multicast
-// DNS. The space keeps the message's id from running into the length printed
-// before it.
-constexpr unsigned dns_length_prefix = 2;
-void tcp_dns(const tcp_payload &t)
-{
-    pg_printf(" ");
-    decode_dns(captured_from(t.data).at(dns_length_prefix).here(), t.length - dns_length_prefix, 0);
-}
-// RPC record marking: a 4-byte mark (last-fragment bit and length) before the
-// message, whose transaction id and direction must be captured.
-namespace rpc_record {
-constexpr unsigned mark = 0;
-constexpr unsigned message = 4;
-constexpr unsigned xid = 4;
-constexpr unsigned direction = 8;
-constexpr unsigned len = 12;
-}  // namespace rpc_record
-template <auto call_body, auto reply_body>
-void tcp_nfs_record(const tcp_payload &t)
-{
-    constexpr uint16_t nfs_port = 2049;
-    packet_cursor c = captured_from(t.data);
-    if (t.length < rpc_record::message || !c.has(rpc_record::len))
-        return;
-    unsigned fragment = c.u32_at(rpc_record::mark) & 0x7fffffff;
-    if (fragment > t.length - rpc_record::message)
-        fragment = t.length - rpc_record::message;
-    const uint8_t *rpc = c.at(rpc_record::message).here();
-    uint32_t xid = c.u32_at(rpc_record::xid);
-    uint32_t direction = c.u32_at(rpc_record::direction);
-    if (t.dport == nfs_port && direction == 0) {
-        pg_printf(": NFS request xid %u ", xid);
-        call_body(rpc, fragment, t.ip);
-    } else if (t.sport == nfs_port && direction == 1) {
-        pg_printf(": NFS reply xid %u ", xid);
-        reply_body(rpc, fragment, t.ip);
-    }
-}
-
 // Tested in order, on either port; the first match wins. A null decoder (not
 // built yet) still takes the segment, which then prints nothing more: TCP has
-// no fallback text.
-using tcp_port_handoff = handoff_row<tcp_payload>;
-constexpr tcp_port_handoff tcp_port_handoffs[] = {
-    {{23}, 1, 0, 0, tcp_telnet<decode_telnet>},
-    {{179}, 1, 0, 0, payload_only<decode_bgp>},
-    {{1723}, 1, 0, 0, tcp_payload_start<decode_pptp>},
-    {{53, 5353}, 2, 0, 3, tcp_dns},
-    {{2049}, 1, 0, 0, tcp_nfs_record<decode_nfs_call_body, decode_nfs_reply_body>},
-};
-
-// The rows' ports in table order, flat, so a segment costs one short scan.
+// no fallback text. The rows' ports in table order, flat, so a segment costs
+// one short scan.
 constexpr port_index<tcp_port_handoffs> tcp_ports = build_port_index<tcp_port_handoffs>(port_order::table);
 
-void hand_off_payload(const uint8_t *p, unsigned length, const uint8_t *ip, uint16_t sport, uint16_t dport)
+void hand_off_payload(const payload_view &v)
 {
     for (const auto &entry : tcp_ports) {
-        if (entry.port != sport && entry.port != dport)
+        if (entry.port != v.sport && entry.port != v.dport)
             continue;
-        const tcp_port_handoff &row = tcp_port_handoffs[entry.row];
-        if (length < row.min_length)
+        const handoff_row &row = tcp_port_handoffs[entry.row];
+        if (v.length < row.min_length)
             continue;
         if (row.decode != nullptr)
-            row.decode({p, length, ip, sport, dport});
+            row.decode(v);
         return;
     }
 }
@@ -540,7 +470,8 @@ void decode_segment_body(line_text &out, const packet_cursor &seg, const tcp_hea
     if ((flags & tcp_rst) != 0 && o->verbose >= 1)
         print_reset_data(payload, data_len);
     else
-        hand_off_payload(payload.here(), data_len, ip, th.sport, th.dport);
+        hand_off_payload({o, payload.here(), data_len, payload.limit, ip, seg.base, th.sport, th.dport,
+                          uint8_t(ipv6 ? view_over_ipv6 : 0)});
 }
 // What follows the addresses when the header is cut or too short, or under -q.
 void print_header_trouble_or_quiet(const packet_cursor &seg, unsigned length, unsigned hl)
@@ -564,8 +495,13 @@ void print_header_trouble_or_quiet(const packet_cursor &seg, unsigned length, un
 }
 }  // namespace
 
-void decode_tcp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fragment)
+PKTGAZE_HANDOFF(ip_protocol, 50, decode_tcp, handoff_over_ipv4 | handoff_over_ipv6 | handoff_own_pair, 0, ipproto_tcp);
+void decode_tcp(const payload_view &v)
 {
+    const uint8_t *bp = v.data;
+    unsigned length = v.length;
+    const uint8_t *ip = v.ip;
+    int in_fragment = v.in_fragment() ? 1 : 0;
     // The carrying header's addresses are read below.
     packet_cursor carrier(ip, carrier_field::ipv6_len);
     if (!carrier.has(1)) {

@@ -1,6 +1,7 @@
 // Telnet commands and option negotiation at the start of a segment (-v).
 #include "decoders/decoders.h"
 #include "framework/cursor.h"
+#include "framework/handoff.h"
 #include "framework/text_builder.h"
 
 namespace {
@@ -153,8 +154,14 @@ int parse_telnet_command(packet_cursor c, bool print)
 }
 }  // namespace
 
-void decode_telnet(const uint8_t *p, unsigned length)
+PKTGAZE_HANDOFF(tcp_port, 10, decode_telnet, 0, 0, 23);
+void decode_telnet(const payload_view &v)
 {
+    // at verbosity 0 the port still takes the segment, but shows nothing
+    if (ctx()->verbose < 1)
+        return;
+    const uint8_t *p = v.data;
+    unsigned length = v.length;
     print_options *o = ctx();
     bool dump = o->hex_ascii_dump > 0 && o->verbose >= 3;
     bool first = true;

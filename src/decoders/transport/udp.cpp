@@ -7,14 +7,19 @@
 #include "framework/checksum.h"
 #include "framework/emit.h"
 #include "framework/forced_type.h"
+#include "framework/handoff.h"
 #include "framework/ipproto.h"
 #include "framework/port_index.h"
+#include "handoffs/forced.h"
+#include "handoffs/udp_port.h"
 #include "names/names.h"
 
 namespace {
 constexpr unsigned udp_header_len = 8;
+namespace udp_field {
+constexpr unsigned ulen = 4;
+}  // namespace udp_field
 constexpr uint16_t nfs_port = 2049;
-constexpr uint16_t vat_port = 3456;
 
 uint16_t get_host16(const uint8_t *p)
 {
@@ -54,7 +59,21 @@ struct udp_datagram {
     unsigned payload_length() const { return length - udp_header_len; }
     void print_address_line() const { print_udp_address_line(ip, v6, sport, dport); }
     void print_length() const { line_text().text("UDP, length ").number(unsigned(ulen - udp_header_len)); }
+    // What the decoder a row names is given; mdns comes from the row.
+    payload_view view(uint8_t row_flags) const
+    {
+        const uint8_t *p = payload();
+        uint8_t flags = uint8_t((v6 ? view_over_ipv6 : 0) | (row_flags & handoff_mdns));
+        return {ctx(), p, payload_length(), unsigned(bytes_left(p)), ip, bp, sport, dport, flags};
+    }
 };
+
+// The datagram a view of its payload came from (its header is captured).
+udp_datagram datagram_of(const payload_view &v)
+{
+    uint16_t ulen = held_bytes(v.header, udp_header_len).u16_at(udp_field::ulen);
+    return {v.header, v.length + udp_header_len, v.ip, v.over_ipv6(), v.sport, v.dport, ulen};
+}
 
 void print_udp_checksum(const udp_datagram &u)
 {
@@ -80,11 +99,15 @@ void print_udp_checksum(const udp_datagram &u)
         pg_printf("[bad udp cksum 0x%04x -> 0x%04x!] ", field, checksum_should_be(field, sum));
 }
 
+}  // namespace
+
 // --- vat, RTP, RTCP ----------------------------------------------------------
 
-
-void decode_vat(const udp_datagram &u)
+PKTGAZE_HANDOFF(udp_port, 90, decode_vat, handoff_dest_only, 0, 3456);
+PKTGAZE_HANDOFF(forced, 10, decode_vat, handoff_address_line, 0, forced_type_vat);
+void decode_vat(const payload_view &v)
 {
+    udp_datagram u = datagram_of(v);
     const uint8_t *p = u.payload();
     if (!bytes_available(p, 2)) {
         print_truncated("vat");
@@ -108,6 +131,7 @@ void decode_vat(const udp_datagram &u)
         pg_printf(" s%d", int((w0 >> 24) & 0x3f));
 }
 
+namespace {
 // p + off when n bytes there are captured; else prints " [|rtp]" and gives nullptr.
 const uint8_t *rtp_field(const uint8_t *p, size_t off, size_t n)
 {
@@ -170,8 +194,12 @@ void print_rtp_verbose(const uint8_t *p, rtp_header r)
         pg_printf(" 0x%04x", get_host16(q));
 }
 
-void decode_rtp(const udp_datagram &u)
+}  // namespace
+
+PKTGAZE_HANDOFF(forced, 30, decode_rtp, handoff_address_line, 0, forced_type_rtp);
+void decode_rtp(const payload_view &v)
 {
+    udp_datagram u = datagram_of(v);
     const uint8_t *p = u.payload();
     if (!bytes_available(p, 8)) {
         print_truncated("rtp");
@@ -193,6 +221,7 @@ void decode_rtp(const udp_datagram &u)
         print_rtp_verbose(p, r);
 }
 
+namespace {
 constexpr unsigned rtcp_sr = 200, rtcp_rr = 201, rtcp_sdes = 202, rtcp_bye = 203;
 constexpr size_t rtcp_block_len = 24;
 
@@ -261,8 +290,12 @@ bool print_rtcp_packet(const uint8_t *h, size_t left, unsigned len)
     return print_rtcp_blocks(h, left, first, count);
 }
 
-void decode_rtcp(const udp_datagram &u)
+}  // namespace
+
+PKTGAZE_HANDOFF(forced, 40, decode_rtcp, 0, 0, forced_type_rtcp);
+void decode_rtcp(const payload_view &v)
 {
+    udp_datagram u = datagram_of(v);
     u.print_address_line();
     const uint8_t *h = u.payload();
     size_t left = bytes_left(h);
@@ -281,42 +314,11 @@ void decode_rtcp(const udp_datagram &u)
     }
 }
 
+namespace {
 // --- hand-offs ---------------------------------------------------------------
-
-// Decoders told whether the datagram came over IPv6.
-template <auto decoder>
-void udp_with_ipv6_flag(const udp_datagram &u)
-{
-    decoder(u.payload(), u.payload_length(), u.v6 ? 1 : 0);
-}
-template <int multicast>
-void udp_dns(const udp_datagram &u)
-{
-    decode_dns(u.payload(), u.payload_length(), multicast);
-}
 
 // Tested in order on either port (vat: the destination only); the first match
 // wins. A null decoder (not built yet) does not match.
-using udp_port_handoff = handoff_row<udp_datagram>;
-constexpr udp_port_handoff udp_port_handoffs[] = {
-    {{53}, 1, 0, 0, udp_dns<0>},
-    {{5353}, 1, 0, 0, udp_dns<1>},
-    {{69}, 1, 0, 0, payload_only<decode_tftp>},
-    {{67, 68}, 2, 0, 0, payload_only<decode_bootp>},
-    {{654}, 1, 0, 0, udp_with_ipv6_flag<decode_aodv>},
-    {{161, 162}, 2, 0, 0, payload_only<decode_snmp>},
-    {{123}, 1, 0, 0, payload_only<decode_ntp>},
-    {{1701}, 1, 0, 0, payload_only<decode_l2tp>},
-    {{vat_port}, 1, handoff_dest_only, 0, decode_vat},
-    {{521}, 1, 0, 0, payload_only<decode_ripng>},
-    {{546, 547}, 2, 0, 0, payload_only<decode_dhcpv6>},
-    {{6696, 6697}, 2, 0, 0, payload_only<decode_babel>},
-    {{1645, 1646, 1812, 1813}, 4, 0, 0, payload_only<decode_radius>},
-    {{698}, 1, 0, 0, udp_with_ipv6_flag<decode_olsr>},
-    {{5060}, 1, 0, 0, payload_only<decode_sip>},
-    {{514}, 1, 0, 0, payload_only<decode_syslog>},
-};
-
 // Every row's ports, sorted, each with its row: a datagram's row is the
 // earliest built row of its two ports, found by binary search instead of a
 // walk over every row. (Rows are not tested for being built here: a
@@ -352,7 +354,7 @@ void dispatch_by_port(const udp_datagram &u)
     unsigned d = row_for_port(u.dport, false);
     unsigned row = s < d ? s : d;
     if (row != no_row) {
-        udp_port_handoffs[row].decode(u);
+        udp_port_handoffs[row].decode(u.view(udp_port_handoffs[row].flags));
         return;
     }
     u.print_length();
@@ -360,28 +362,8 @@ void dispatch_by_port(const udp_datagram &u)
 
 // --- -T: one interpretation for every datagram, without checksum or summary --
 
-// The RPC direction word decides: a call goes to the port-mapper form, anything
-// else is taken for an NFS reply. Both print their own address line.
-template <auto call, auto reply>
-void udp_rpc(const udp_datagram &u)
-{
-    uint32_t direction = get_u32(u.bp + 12);
-    (direction == 0 ? call : reply)(u.payload(), u.payload_length(), u.ip);
-}
-
 // Keyed by the -T number; wb, cnfp, carp and the values above radius have no
 // row: they print nothing. The address line goes alone while a decoder is null.
-constexpr handoff_row<udp_datagram> forced_handoffs[] = {
-    {{forced_type_vat}, 1, handoff_address_line, 0, decode_vat},
-    {{forced_type_rpc}, 1, handoff_rpc_word, 0, udp_rpc<decode_sunrpc_request, decode_nfs_reply>},
-    {{forced_type_rtp}, 1, handoff_address_line, 0, decode_rtp},
-    {{forced_type_rtcp}, 1, 0, 0, decode_rtcp},
-    {{forced_type_snmp}, 1, handoff_address_line, 0, payload_only<decode_snmp>},
-    {{forced_type_tftp}, 1, handoff_address_line, 0, payload_only<decode_tftp>},
-    {{forced_type_aodv}, 1, handoff_address_line, 0, udp_with_ipv6_flag<decode_aodv>},
-    {{forced_type_radius}, 1, handoff_address_line, 0, payload_only<decode_radius>},
-};
-
 void decode_forced(const udp_datagram &u, int32_t type)
 {
     for (const auto &row : forced_handoffs) {
@@ -395,7 +377,7 @@ void decode_forced(const udp_datagram &u, int32_t type)
         if (row.flags & handoff_address_line)
             u.print_address_line();
         if (row.decode != nullptr)
-            row.decode(u);
+            row.decode(u.view(0));
         return;
     }
 }
@@ -423,8 +405,13 @@ bool udp_nfs(const udp_datagram &u)
 constexpr udp_nfs_detector udp_nfs_detection = udp_nfs<decode_nfs_request, decode_nfs_reply>;
 }  // namespace
 
-void decode_udp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fragment)
+PKTGAZE_HANDOFF(ip_protocol, 60, decode_udp, handoff_over_ipv4 | handoff_over_ipv6 | handoff_own_pair, 0, ipproto_udp);
+void decode_udp(const payload_view &v)
 {
+    const uint8_t *bp = v.data;
+    unsigned length = v.length;
+    const uint8_t *ip = v.ip;
+    bool in_fragment = v.in_fragment();
     print_options *o = ctx();
     bool v6 = carried_by_ipv6(ip, bp);
     if (!bytes_available(bp, 4)) {

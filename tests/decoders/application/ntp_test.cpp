@@ -7,6 +7,7 @@
 #include <random>
 
 #include "decoders/decoders.h"
+#include "handoffs/udp_port.h"
 #include "fixtures/builders.h"
 #include "fixtures/registry.h"
 
@@ -134,7 +135,7 @@ TEST(NtpTime, CalendarFollowsTheLocalZone)
     std::string keep = getenv("TZ") ? getenv("TZ") : "";
     setenv("TZ", "Etc/GMT-2", 1);
     tzset();
-    std::string text = captured_output_of([&] { decode_ntp(frame.data() + at, 48); });
+    std::string text = captured_output_of([&] { decode_ntp(bare_payload(frame.data() + at, 48)); });
     if (keep.empty())
         unsetenv("TZ");
     else
@@ -203,7 +204,7 @@ void expect_library_texts(const std::string &zone, const std::vector<ntp_sample>
     for (const ntp_sample &t : samples) {
         std::vector<uint8_t> m = message_with(t);
         o.capture_end = m.data() + m.size();
-        std::string text = captured_output_of([&] { decode_ntp(m.data(), 48); });
+        std::string text = captured_output_of([&] { decode_ntp(bare_payload(m.data(), 48)); });
         std::string stamp = library_time_text(t.seconds, t.fraction);
         std::string want = "\n\tRoot Delay: " + library_short_text(t.delay_integer, t.delay_fraction) +
                            ", Root dispersion: 0.000000, Reference-ID: 0.0.0.0\n\t  Reference Timestamp:  " +
