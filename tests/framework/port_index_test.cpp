@@ -41,3 +41,9 @@ TEST(PortIndex, OrderAndFlags)
     expect_entries(flagged_sorted, {{20, 2, false}, {53, 0, false}, {53, 2, false}, {3456, 1, true},
                                     {3456, 2, false}, {5353, 0, false}});
 }
+
+// The generated tables check their ranks with this: two rows of one rank, or
+// rows out of order, fail to compile.
+static_assert(ranks_increasing({9, 20, 100}));
+static_assert(!ranks_increasing({10, 20, 20}));
+static_assert(!ranks_increasing({20, 10}));
