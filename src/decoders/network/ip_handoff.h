@@ -15,7 +15,10 @@ inline payload_view ip_payload_view(print_options *o, const uint8_t *ip, const u
                                     bool in_fragment, ip_carrier_kind carrier)
 {
     uint8_t flags = uint8_t((in_fragment ? view_in_fragment : 0) | (carrier == over_ipv6 ? view_over_ipv6 : 0));
-    return {o, payload, length, unsigned(bytes_left(payload)), ip, ip, 0, 0, flags};
+    // bytes_left through the record in hand: one load fewer on every datagram
+    uintptr_t end = reinterpret_cast<uintptr_t>(o->capture_end);
+    uintptr_t at = reinterpret_cast<uintptr_t>(payload);
+    return {o, payload, length, at < end ? unsigned(end - at) : 0, ip, ip, 0, 0, flags};
 }
 
 // Per carrier (over_ipv4 - 1, over_ipv6 - 1), each protocol number's row + 1

@@ -341,16 +341,19 @@ void print_reset_data(packet_cursor d, unsigned length)
 // one short scan.
 constexpr port_index<tcp_port_handoffs> tcp_ports = build_port_index<tcp_port_handoffs>(port_order::table);
 
-void hand_off_payload(const payload_view &v)
+// The view is made only once a row matches: most segments match none.
+void hand_off_payload(print_options *o, const packet_cursor &payload, unsigned length, const uint8_t *ip,
+                      const uint8_t *header, bool ipv6, uint16_t sport, uint16_t dport)
 {
     for (const auto &entry : tcp_ports) {
-        if (entry.port != v.sport && entry.port != v.dport)
+        if (entry.port != sport && entry.port != dport)
             continue;
         const handoff_row &row = tcp_port_handoffs[entry.row];
-        if (v.length < row.min_length)
+        if (length < row.min_length)
             continue;
         if (row.decode != nullptr)
-            row.decode(v);
+            row.decode({o, payload.here(), length, payload.limit, ip, header, sport, dport,
+                        uint8_t(ipv6 ? view_over_ipv6 : 0)});
         return;
     }
 }
@@ -470,8 +473,7 @@ void decode_segment_body(line_text &out, const packet_cursor &seg, const tcp_hea
     if ((flags & tcp_rst) != 0 && o->verbose >= 1)
         print_reset_data(payload, data_len);
     else
-        hand_off_payload({o, payload.here(), data_len, payload.limit, ip, seg.base, th.sport, th.dport,
-                          uint8_t(ipv6 ? view_over_ipv6 : 0)});
+        hand_off_payload(o, payload, data_len, ip, seg.base, ipv6, th.sport, th.dport);
 }
 // What follows the addresses when the header is cut or too short, or under -q.
 void print_header_trouble_or_quiet(const packet_cursor &seg, unsigned length, unsigned hl)
