@@ -226,15 +226,24 @@ opt_result decode_option_data(line_text &out, option_walk &w, unsigned code, uns
     return opt_result::ok;
 }
 
+// The names by code, made when compiling; a code without a name has a null
+// view (13's name is empty but not null).
+constexpr std::array<std::string_view, 256> make_option_names_by_code()
+{
+    std::array<std::string_view, 256> t{};
+    for (const tcp_option_name &row : tcp_option_names)
+        t[row.code] = row.name;
+    return t;
+}
+constexpr std::array<std::string_view, 256> tcp_option_names_by_code = make_option_names_by_code();
+
 void print_option_name(line_text &out, unsigned code)
 {
-    for (const tcp_option_name &row : tcp_option_names) {
-        if (row.code == code) {
-            out.text(row.name.data(), row.name.size());
-            return;
-        }
-    }
-    out.text("unknown-").number(code);
+    std::string_view name = tcp_option_names_by_code[code & 0xff];
+    if (name.data() != nullptr)
+        out.text(name.data(), name.size());
+    else
+        out.text("unknown-").number(code);
 }
 
 // One option: code, length, name, data and the length complaint.
@@ -372,15 +381,17 @@ void print_checksum(line_text &out, const packet_cursor &seg, unsigned length, u
     if (ipv6 && carrier_header(ip, ipv6).u16_at(ipv6_payload_length_at) == 0)
         return;
     uint16_t sum = carrier_pseudo_checksum(ip, ipv6, seg.base, length, ipproto_tcp);
-    out.text(", cksum 0x").hex(field, 4);
+    // Four hex digits, as two bytes: cheaper than the general writer.
+    out.text(", cksum 0x").hex_byte(uint8_t(field >> 8)).hex_byte(uint8_t(field));
     if (sum == 0)
         out.text(" (correct)");
     else
         out.text(" (incorrect -> 0x").hex(checksum_should_be(field, sum), 4).ch(')');
 }
 
-// The ports are left out when sport is nullptr.
-void print_addresses(line_text &out, const uint8_t *ip, bool ipv6, const sized_text *sport,
+// The ports are left out when sport is nullptr. Inlined: it runs for every
+// segment.
+[[gnu::always_inline]] inline void print_addresses(line_text &out, const uint8_t *ip, bool ipv6, const sized_text *sport,
                      const sized_text *dport)
 {
     out.text(carrier_source_sized(ip, ipv6));
