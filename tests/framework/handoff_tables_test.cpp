@@ -64,7 +64,7 @@ TEST(HandoffTables, RowsInRankOrderAcrossFiles)
               "    make_handoff_row(0, 4, nullptr, {33}),  // src/b.cpp\n"
               "    make_handoff_row(handoff_dest_only, 0, decode_late, {3456}),  // src/a.cpp\n"
               "};\n"
-              "inline constexpr unsigned udp_port_handoff_ranks[] = { 9, 20, 50, 100,};\n"
+              "inline constexpr unsigned udp_port_handoff_ranks[] = {9, 20, 50, 100};\n"
               "static_assert(ranks_increasing(udp_port_handoff_ranks), \"two udp_port hand-off rows share a "
               "rank\");\n");
     EXPECT_NE(t.table("forced").find("make_handoff_row(handoff_address_line, 0, decode_late, {forced_type_vat})"),
