@@ -149,7 +149,8 @@ int read_rest_of_refused(pcap_t *handle, const char *name, unsigned seen_before,
     const run_settings &s = cl.settings;
     int delivered = int(packets_seen - seen_before);
     refused_file f{name, handle, s.packet_count > 0 ? s.packet_count - delivered : 0, sink.callback, sink.user,
-                   s.write_file != nullptr, &options, cl.capture.optimize_filter, filter_text, source.net_mask};
+                   s.write_file != nullptr, &options, cl.capture.optimize_filter, filter_text,
+                   source.net_mask};
     return read_refused_file(f);
 }
 

@@ -146,7 +146,10 @@ char *new_name_buffer(const char *failure)
 }
 
 // The first file of an interval carries a number only when -C numbers files.
-int interval_width(const capture_settings *cs) { return cs->file_size_limit != 0 ? cs->file_number_width : 0; }
+int interval_width(const capture_settings *cs)
+{
+    return cs->file_size_limit != 0 ? cs->file_number_width : 0;
+}
 
 void open_current_file()
 {
@@ -210,7 +213,8 @@ void rotate_by_size(capture_settings *cs)
     // pcap_dump_ftell costs a system call per packet; the file cannot be
     // longer than what it was given, so it is asked only once that is past
     // the limit, and the choice stays the same.
-    if (written_at_most <= cs->file_size_limit || pcap_dump_ftell(dump_state.FileWriter) <= cs->file_size_limit)
+    if (written_at_most <= cs->file_size_limit ||
+        pcap_dump_ftell(dump_state.FileWriter) <= cs->file_size_limit)
         return;
     close_current_file();
     if (output_gone)
