@@ -7,9 +7,7 @@
 
 namespace {
 // Frames: 00:11:22:33:44:55 <- 66:77:88:99:aa:bb unless noted.
-const ether_fields macs{.dst = "00:11:22:33:44:55", .src = "66:77:88:99:aa:bb"};
-
-std::string frame(uint16_t type, const std::string &payload_hex) { return ether(type, payload_hex, macs); }
+const frame_builder frame{.macs = lan_macs};
 
 const std::string unknown_type_frame = frame(0x1234, R"(
     000102030405060708090a0b0c0d0e0f          # 46 bytes of payload

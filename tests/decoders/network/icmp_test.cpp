@@ -19,10 +19,7 @@
 
 namespace {
 // 00:00:00:00:00:01 > 00:00:00:00:00:02.
-std::string frame(const std::string &datagram_hex)
-{
-    return ether(0x0800, datagram_hex, {.dst = "00:00:00:00:00:02", .src = "00:00:00:00:00:01"});
-}
+const frame_builder frame{.macs = host_macs};
 
 const std::string icmp_echo_request = frame(ipv4(1, R"(
     0800 5435 1234 0001  # ICMP echo request id 4660 seq 1
@@ -381,15 +378,6 @@ fixture_set icmp_fixtures({
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 22)\n"
      "    10.0.0.1 > 10.0.0.2: ICMP router solicitation, length 2\n"},
 });
-
-decoder_fixture fixture_named(const char *name)
-{
-    for (const auto &f : all_fixtures())
-        if (f.name == name)
-            return f;
-    ADD_FAILURE() << "no fixture " << name;
-    return {};
-}
 
 // Cut by the capture: the summary, the quote and the extension each end in
 // the marker where their bytes run out.

@@ -18,10 +18,7 @@
 
 namespace {
 // 00:00:00:00:00:01 > 00:00:00:00:00:02.
-std::string frame(const std::string &datagram_hex)
-{
-    return ether(0x86dd, datagram_hex, {.dst = "00:00:00:00:00:02", .src = "00:00:00:00:00:01"});
-}
+const frame_builder frame{.type = 0x86dd, .macs = host_macs};
 
 const std::string icmpv6_echo_req = frame(ipv6(58, R"(
 8000 8075 1234 0001 6162 6364 6566 6768  # ICMPv6 echo request, id 0x1234, seq 1

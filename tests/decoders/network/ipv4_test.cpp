@@ -19,10 +19,7 @@
 
 namespace {
 // 66:77:88:99:aa:bb > 00:11:22:33:44:55.
-std::string frame(const std::string &datagram_hex)
-{
-    return ether(0x0800, datagram_hex, {.dst = "00:11:22:33:44:55", .src = "66:77:88:99:aa:bb"});
-}
+const frame_builder frame{.macs = lan_macs};
 
 constexpr uint16_t df = 0x4000;
 const std::string payload = "0102030405060708  # 8 bytes of payload\n";

@@ -7,10 +7,7 @@
 
 namespace {
 // 00:00:00:00:00:01 > 00:00:00:00:00:02.
-std::string frame(const std::string &datagram_hex)
-{
-    return ether(0x86dd, datagram_hex, {.dst = "00:00:00:00:00:02", .src = "00:00:00:00:00:01"});
-}
+const frame_builder frame{.type = 0x86dd, .macs = host_macs};
 
 const std::string ipv6_hbh_rtalert = frame(ipv6(0, R"(
 3b00 0502 0000 0100  # hop-by-hop: next 59, len 0, router alert 0, PadN 0
