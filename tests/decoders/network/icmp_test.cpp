@@ -262,6 +262,14 @@ fixture_set icmp_fixtures({
     {"icmp_fragment", DLT_EN10MB, "-n -v", {icmp_echo_first_fragment},
      "IP (tos 0x0, ttl 64, id 4, offset 0, flags [+], proto ICMP (1), length 36)\n"
      "    10.0.0.1 > 10.0.0.2: ICMP echo request, id 4660, seq 3, length 16\n"},
+    same_packets(DLT_EN10MB, {icmp_port_unreachable}, {
+        {"icmp_port_unreachable_terse", "-n",
+         "IP 10.0.0.2 > 10.0.0.1: ICMP 10.0.0.2 udp port 53 unreachable, length 36\n"},
+        {"icmp_port_unreachable_quote", "-n -v",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 56)\n"
+         "    10.0.0.2 > 10.0.0.1: ICMP 10.0.0.2 udp port 53 unreachable, length 36\n"
+         "\tIP (tos 0x0, ttl 64, id 16962, offset 0, flags [none], proto UDP (17), length 40)\n"
+         "    10.0.0.1.1024 > 10.0.0.2.53: [|domain]\n"}}),
     {"icmp_unreachable_extension", DLT_EN10MB, "-n -v", {icmp_unreachable_extension},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 176)\n"
      "    10.0.0.254 > 10.0.0.1: ICMP 10.0.0.2 udp port 33434 unreachable, length 156\n"
@@ -370,18 +378,6 @@ fixture_set icmp_fixtures({
      "    10.0.0.2 > 10.0.0.1: ICMP parameter problem - octet 4, length 8[|icmp]\n"
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 22)\n"
      "    10.0.0.1 > 10.0.0.2: ICMP router solicitation, length 2\n"},
-}, {
-    // The same packets under several flag sets.
-    {DLT_EN10MB, {icmp_port_unreachable},
-     {
-         {"icmp_port_unreachable_terse", "-n",
-          "IP 10.0.0.2 > 10.0.0.1: ICMP 10.0.0.2 udp port 53 unreachable, length 36\n"},
-         {"icmp_port_unreachable_quote", "-n -v",
-          "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 56)\n"
-          "    10.0.0.2 > 10.0.0.1: ICMP 10.0.0.2 udp port 53 unreachable, length 36\n"
-          "\tIP (tos 0x0, ttl 64, id 16962, offset 0, flags [none], proto UDP (17), length 40)\n"
-          "    10.0.0.1.1024 > 10.0.0.2.53: [|domain]\n"},
-     }},
 });
 
 // Cut by the capture: the summary, the quote and the extension each end in

@@ -167,6 +167,51 @@ IP6 2001:db8::2 > 2001:db8::1: ICMP6, echo reply, seq 1, length 16)" "\n"},
 )", {.hop_limit = 255}, {.checksum = 0x9165}))},
      R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 16) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, echo request, seq 1
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 16) 2001:db8::1 > 2001:db8::2: [bad icmp6 cksum 0x9165 -> 0x8074!] ICMP6, echo request, seq 2)" "\n"},
+    same_packets(1, {icmpv6_ra}, {
+        {"icmpv6_router_advert", "-n",
+         "IP6 fe80::1 > ff02::1: ICMP6, router advertisement, length 120\n"},
+        {"icmpv6_router_advert_verbose", "-n -v",
+         R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 120) fe80::1 > ff02::1: [icmp6 sum ok] ICMP6, router advertisement, length 120
+	hop limit 64, Flags [managed, other stateful], pref high, router lifetime 1800s, reachable time 0s, retrans time 0s
+	  source link-address option (1), length 8 (1): 02:00:00:00:00:01
+	  mtu option (5), length 8 (1):  1500
+	  prefix info option (3), length 32 (4): 2001:db8:1::/64, Flags [onlink, auto], valid time infinity, pref. time 604800s
+	  route info option (9), length 16 (2):  2001:db8:2::/48, pref=high, lifetime=600s
+	  rdnss option (25), length 24 (3):  lifetime 3600s, addr: 2001:db8::53
+	  advertisement interval option (7), length 8 (1):  3000ms
+	  homeagent information option (8), length 8 (1):  preference 1, lifetime 1800)" "\n"},
+        {"icmpv6_router_advert_dump", "-n -vv",
+         R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 120) fe80::1 > ff02::1: [icmp6 sum ok] ICMP6, router advertisement, length 120
+	hop limit 64, Flags [managed, other stateful], pref high, router lifetime 1800s, reachable time 0s, retrans time 0s
+	  source link-address option (1), length 8 (1): 02:00:00:00:00:01
+	    0x0000:  0200 0000 0001
+	  mtu option (5), length 8 (1):  1500
+	    0x0000:  0000 0000 05dc
+	  prefix info option (3), length 32 (4): 2001:db8:1::/64, Flags [onlink, auto], valid time infinity, pref. time 604800s
+	    0x0000:  40c0 ffff ffff 0009 3a80 0000 0000 2001
+	    0x0010:  0db8 0001 0000 0000 0000 0000 0000
+	  route info option (9), length 16 (2):  2001:db8:2::/48, pref=high, lifetime=600s
+	    0x0000:  3008 0000 0258 2001 0db8 0002 0000
+	  rdnss option (25), length 24 (3):  lifetime 3600s, addr: 2001:db8::53
+	    0x0000:  0000 0000 0e10 2001 0db8 0000 0000 0000
+	    0x0010:  0000 0000 0053
+	  advertisement interval option (7), length 8 (1):  3000ms
+	    0x0000:  0000 0000 0bb8
+	  homeagent information option (8), length 8 (1):  preference 1, lifetime 1800
+	    0x0000:  0000 0001 0708)" "\n"}}),
+    same_packets(1, {icmpv6_ns, icmpv6_na, icmpv6_redirect}, {
+        {"icmpv6_neighbor", "-n",
+         R"(IP6 2001:db8::1 > ff02::1:ff00:2: ICMP6, neighbor solicitation, who has 2001:db8::2, length 32
+IP6 2001:db8::2 > 2001:db8::1: ICMP6, neighbor advertisement, tgt is 2001:db8::2, length 32
+IP6 fe80::1 > 2001:db8::1: ICMP6, redirect, 2001:db8::99 to fe80::9, length 56)" "\n"},
+        {"icmpv6_neighbor_verbose", "-n -v",
+         R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 32) 2001:db8::1 > ff02::1:ff00:2: [icmp6 sum ok] ICMP6, neighbor solicitation, length 32, who has 2001:db8::2
+	  source link-address option (1), length 8 (1): 02:00:00:00:00:01
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 32) 2001:db8::2 > 2001:db8::1: [icmp6 sum ok] ICMP6, neighbor advertisement, length 32, tgt is 2001:db8::2, Flags [router, solicited, override]
+	  destination link-address option (2), length 8 (1): 02:00:00:00:00:02
+IP6 (hlim 255, next-header ICMPv6 (58) payload length: 56) fe80::1 > 2001:db8::1: [icmp6 sum ok] ICMP6, redirect, length 56, 2001:db8::99 to fe80::9
+	  redirected header option (4), length 16 (2): 
+	    0x0000:  0402 0000 0000 0000 6000 0000 0000 3a40)" "\n"}}),
     {"icmpv6_nd_options_cut", 1, "-n -v",
     {
      icmpv6_rs_unknown,
@@ -243,6 +288,11 @@ IP6 (hlim 1, next-header ICMPv6 (58) payload length: 60) fe80::1 > ff02::db8: [i
     {
      icmpv6_mld2q},
      "IP6 (hlim 1, next-header ICMPv6 (58) payload length: 60) fe80::1 > ff02::db8: [icmp6 sum ok] ICMP6, multicast listener query v2 [max resp delay=32768] [gaddr ff02::db8 sflag robustness=2 qqi=256 { 2001:db8::a 2001:db8::b }]\n"},
+    same_packets(1, {icmpv6_mld2r}, {
+        {"icmpv6_mldv2_report", "-n",
+         "IP6 fe80::1 > ff02::16: ICMP6, multicast listener report v2, 3 group record(s), length 100\n"},
+        {"icmpv6_mldv2_report_sources", "-n -vv",
+         "IP6 (hlim 1, next-header ICMPv6 (58) payload length: 100) fe80::1 > ff02::16: [icmp6 sum ok] ICMP6, multicast listener report v2, 3 group record(s) [gaddr ff02::fb to_ex { }] [gaddr ff05::1:3 allow { 2001:db8::a 2001:db8::b }] [gaddr ff0e::99  [v2-report-#9] { }]\n"}}),
     {"icmpv6_mldv2_report_verbose", 1, "-n -v",
     {
      icmpv6_mld2r,
@@ -461,6 +511,15 @@ IP6 (hlim 255, next-header ICMPv6 (58) payload length: 16) fe80::1 > ff02::2: [i
      R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 72) fe80::1 > ff02::2: [icmp6 sum ok] ICMP6, router renumberingrouter renum: command, seq=42[TRASP,seg=2,maxdelay=5]
 	match(change,ord=2,min=0,max=64,2001:db8:4::/48)
 	use(VP,mask=0xff,raflags=0xc,vltime=infty,pltime=86400,2001:db8:5::/64/64))" "\n"},
+    same_packets(1, {icmpv6_unk}, {
+        {"icmpv6_unknown_type", "-n",
+         R"(IP6 2001:db8::1 > 2001:db8::2: ICMP6, mtrace response, length 10
+	0x0000:  c800 d339 0102 0304 0506)" "\n"},
+        {"icmpv6_unknown_type_verbose", "-n -v",
+         R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 10) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, mtrace response, length 10
+	0x0000:  c800 d339 0102 0304 0506)" "\n"},
+        {"icmpv6_unknown_type_vv", "-n -vv",
+         "IP6 (hlim 255, next-header ICMPv6 (58) payload length: 10) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, mtrace response, length 10\n"}}),
     {"icmpv6_rpl_mobile_misc", 1, "-n",
     {
      icmpv6_dio,
@@ -611,75 +670,6 @@ IP6 (hlim 255, next-header ICMPv6 (58) payload length: 21) 2001:db8::1 > 2001:db
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 22) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, who-are-you request node information query (DNS name, subject=DNS name, "abc???")
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 20) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, who-are-you request node information query (DNS name, subject=DNS name, "???")
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 24) fe80::1 > ff02::1a: [icmp6 sum ok] ICMP6, RPL, (CLR)RPL message, unknown code 5)" "\n"},
-}, {
-    // The same packets under several flag sets.
-    {1, {icmpv6_ra},
-     {
-         {"icmpv6_router_advert", "-n",
-          "IP6 fe80::1 > ff02::1: ICMP6, router advertisement, length 120\n"},
-         {"icmpv6_router_advert_verbose", "-n -v",
-          R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 120) fe80::1 > ff02::1: [icmp6 sum ok] ICMP6, router advertisement, length 120
-	hop limit 64, Flags [managed, other stateful], pref high, router lifetime 1800s, reachable time 0s, retrans time 0s
-	  source link-address option (1), length 8 (1): 02:00:00:00:00:01
-	  mtu option (5), length 8 (1):  1500
-	  prefix info option (3), length 32 (4): 2001:db8:1::/64, Flags [onlink, auto], valid time infinity, pref. time 604800s
-	  route info option (9), length 16 (2):  2001:db8:2::/48, pref=high, lifetime=600s
-	  rdnss option (25), length 24 (3):  lifetime 3600s, addr: 2001:db8::53
-	  advertisement interval option (7), length 8 (1):  3000ms
-	  homeagent information option (8), length 8 (1):  preference 1, lifetime 1800)" "\n"},
-         {"icmpv6_router_advert_dump", "-n -vv",
-          R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 120) fe80::1 > ff02::1: [icmp6 sum ok] ICMP6, router advertisement, length 120
-	hop limit 64, Flags [managed, other stateful], pref high, router lifetime 1800s, reachable time 0s, retrans time 0s
-	  source link-address option (1), length 8 (1): 02:00:00:00:00:01
-	    0x0000:  0200 0000 0001
-	  mtu option (5), length 8 (1):  1500
-	    0x0000:  0000 0000 05dc
-	  prefix info option (3), length 32 (4): 2001:db8:1::/64, Flags [onlink, auto], valid time infinity, pref. time 604800s
-	    0x0000:  40c0 ffff ffff 0009 3a80 0000 0000 2001
-	    0x0010:  0db8 0001 0000 0000 0000 0000 0000
-	  route info option (9), length 16 (2):  2001:db8:2::/48, pref=high, lifetime=600s
-	    0x0000:  3008 0000 0258 2001 0db8 0002 0000
-	  rdnss option (25), length 24 (3):  lifetime 3600s, addr: 2001:db8::53
-	    0x0000:  0000 0000 0e10 2001 0db8 0000 0000 0000
-	    0x0010:  0000 0000 0053
-	  advertisement interval option (7), length 8 (1):  3000ms
-	    0x0000:  0000 0000 0bb8
-	  homeagent information option (8), length 8 (1):  preference 1, lifetime 1800
-	    0x0000:  0000 0001 0708)" "\n"},
-     }},
-    {1, {icmpv6_ns, icmpv6_na, icmpv6_redirect},
-     {
-         {"icmpv6_neighbor", "-n",
-          R"(IP6 2001:db8::1 > ff02::1:ff00:2: ICMP6, neighbor solicitation, who has 2001:db8::2, length 32
-IP6 2001:db8::2 > 2001:db8::1: ICMP6, neighbor advertisement, tgt is 2001:db8::2, length 32
-IP6 fe80::1 > 2001:db8::1: ICMP6, redirect, 2001:db8::99 to fe80::9, length 56)" "\n"},
-         {"icmpv6_neighbor_verbose", "-n -v",
-          R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 32) 2001:db8::1 > ff02::1:ff00:2: [icmp6 sum ok] ICMP6, neighbor solicitation, length 32, who has 2001:db8::2
-	  source link-address option (1), length 8 (1): 02:00:00:00:00:01
-IP6 (hlim 255, next-header ICMPv6 (58) payload length: 32) 2001:db8::2 > 2001:db8::1: [icmp6 sum ok] ICMP6, neighbor advertisement, length 32, tgt is 2001:db8::2, Flags [router, solicited, override]
-	  destination link-address option (2), length 8 (1): 02:00:00:00:00:02
-IP6 (hlim 255, next-header ICMPv6 (58) payload length: 56) fe80::1 > 2001:db8::1: [icmp6 sum ok] ICMP6, redirect, length 56, 2001:db8::99 to fe80::9
-	  redirected header option (4), length 16 (2): 
-	    0x0000:  0402 0000 0000 0000 6000 0000 0000 3a40)" "\n"},
-     }},
-    {1, {icmpv6_mld2r},
-     {
-         {"icmpv6_mldv2_report", "-n",
-          "IP6 fe80::1 > ff02::16: ICMP6, multicast listener report v2, 3 group record(s), length 100\n"},
-         {"icmpv6_mldv2_report_sources", "-n -vv",
-          "IP6 (hlim 1, next-header ICMPv6 (58) payload length: 100) fe80::1 > ff02::16: [icmp6 sum ok] ICMP6, multicast listener report v2, 3 group record(s) [gaddr ff02::fb to_ex { }] [gaddr ff05::1:3 allow { 2001:db8::a 2001:db8::b }] [gaddr ff0e::99  [v2-report-#9] { }]\n"},
-     }},
-    {1, {icmpv6_unk},
-     {
-         {"icmpv6_unknown_type", "-n",
-          R"(IP6 2001:db8::1 > 2001:db8::2: ICMP6, mtrace response, length 10
-	0x0000:  c800 d339 0102 0304 0506)" "\n"},
-         {"icmpv6_unknown_type_verbose", "-n -v",
-          R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 10) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, mtrace response, length 10
-	0x0000:  c800 d339 0102 0304 0506)" "\n"},
-         {"icmpv6_unknown_type_vv", "-n -vv",
-          "IP6 (hlim 255, next-header ICMPv6 (58) payload length: 10) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, mtrace response, length 10\n"},
-     }},
 });
 
 // Echo requests sent to ::1 through a raw socket while the program captures

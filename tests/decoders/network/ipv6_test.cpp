@@ -90,6 +90,21 @@ IP6 2001:db8::1 > 2001:db8::2: srcrt (len=2, type=2, segleft=1, rsv=0xa000000, [
 )"))},
      R"(IP6 (hlim 64, next-header Routing (43) payload length: 40) 2001:db8::1 > 2001:db8::2: srcrt (len=4, type=0, segleft=1, rsv=0x0, [0]2001:db8::a, [1]2001:db8::b) no next header
 IP6 (hlim 64, next-header Routing (43) payload length: 16) 2001:db8::1 > 2001:db8::2: srcrt (len=1, type=2, segleft=1, rsv=0x0[|srcrt])" "\n"},
+    same_packets(1, {
+     frame(ipv6(44, R"(
+3a00 0001 0000 abcd  # fragment: next 58, offset 0, more fragments, id 0xabcd
+8000 01f7 1234 0001 0102 0304 0506 0708  # ICMPv6 echo request, id 0x1234, seq 1
+)")),
+     frame(ipv6(44, R"(
+3a00 0010 0000 abcd  # fragment: next 58, offset 16, id 0xabcd
+0000 0000 0000 0000  # fragment data
+)"))}, {
+        {"ipv6_fragment", "-n",
+         R"(IP6 2001:db8::1 > 2001:db8::2: frag (0|16) ICMP6, echo request, seq 1, length 16
+IP6 2001:db8::1 > 2001:db8::2: frag (16|8))" "\n"},
+        {"ipv6_fragment_verbose", "-n -v",
+         R"(IP6 (hlim 64, next-header Fragment (44) payload length: 24) 2001:db8::1 > 2001:db8::2: frag (0x0000abcd:0|16) ICMP6, echo request, seq 1
+IP6 (hlim 64, next-header Fragment (44) payload length: 16) 2001:db8::1 > 2001:db8::2: frag (0x0000abcd:16|8))" "\n"}}),
     {"ipv6_jumbo_payload", 1, "-n",
     {
      frame(ipv6(0, R"(
@@ -326,24 +341,5 @@ IP6 (hlim 64, next-header unknown (60) payload length: 8) 2001:db8::1 > 2001:db8
 IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: BU seq#=1 lifetime=4(pad1)(pad1)(ni: trunc)[trunc] 
 IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: BU seq#=1 lifetime=4(pad1)(pad1)(refresh: trunc)[trunc] 
 IP6 (hlim 64, next-header Mobility (135) payload length: 24) 2001:db8::1 > 2001:db8::2: mobility: BRR(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(altcoa: trunc)[trunc] )" "\n"},
-}, {
-    // The same packets under several flag sets.
-    {1, {
-     frame(ipv6(44, R"(
-3a00 0001 0000 abcd  # fragment: next 58, offset 0, more fragments, id 0xabcd
-8000 01f7 1234 0001 0102 0304 0506 0708  # ICMPv6 echo request, id 0x1234, seq 1
-)")),
-     frame(ipv6(44, R"(
-3a00 0010 0000 abcd  # fragment: next 58, offset 16, id 0xabcd
-0000 0000 0000 0000  # fragment data
-)"))},
-     {
-         {"ipv6_fragment", "-n",
-          R"(IP6 2001:db8::1 > 2001:db8::2: frag (0|16) ICMP6, echo request, seq 1, length 16
-IP6 2001:db8::1 > 2001:db8::2: frag (16|8))" "\n"},
-         {"ipv6_fragment_verbose", "-n -v",
-          R"(IP6 (hlim 64, next-header Fragment (44) payload length: 24) 2001:db8::1 > 2001:db8::2: frag (0x0000abcd:0|16) ICMP6, echo request, seq 1
-IP6 (hlim 64, next-header Fragment (44) payload length: 16) 2001:db8::1 > 2001:db8::2: frag (0x0000abcd:16|8))" "\n"},
-     }},
 });
 }  // namespace
