@@ -56,12 +56,7 @@ ospf2_fields with_trailer(const std::string &hex)
     return with([&](ospf2_fields &f) { f.trailer_hex = hex; });
 }
 
-std::string frame(const std::string &ospf_hex)
-{
-    ipv4_fields ip;
-    ip.dst = "224.0.0.5";
-    return eth_ipv4(89, ospf_hex, ip);
-}
+const frame_builder frame{.ip_protocol = 89, .ip4 = {.dst = "224.0.0.5"}};
 
 // What the IPv4 layer prints before the OSPF text at -v.
 std::string ip_v(unsigned ospf_length)
