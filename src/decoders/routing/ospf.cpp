@@ -384,8 +384,18 @@ body_end print_opaque_lsa(packet_cursor lsa, unsigned length)
     return result < 0 ? body_end::broken : body_end::whole;
 }
 
+// Router, network, summary and external LSAs keep fields at 20-23: one too
+// short to hold them is broken, or they would be read from the next LSA.
+bool lacks_fixed_part(unsigned type, unsigned length)
+{
+    bool has_word_at_20 = type == 1 || type == 2 || type == 3 || type == 5 || type == 7;
+    return has_word_at_20 && length < lsa_fixed_len;
+}
+
 body_end print_lsa_body(packet_cursor &lsa, unsigned type, unsigned length)
 {
+    if (lacks_fixed_part(type, length))
+        return body_end::broken;
     switch (type) {
     case 1:
         return print_router_lsa(lsa, length);

@@ -441,5 +441,18 @@ static fixture_set ospf_fixtures({
      ip_v(92) + "OSPFv2, LS-Update, length 92" + backbone + ", 1 LSA\n\t  LSA #1" +
          router_lsa_text.substr(0, router_lsa_text.find("\n\t      Stub")) + " [|ospf2]\n",
      126 - 104},
+    // Router and network LSAs of length 20 have no room for their flags or
+    // mask: each ends there, and nothing is taken from the LSA after it.
+    {"ospf_update_lsas_without_body", DLT_EN10MB, "-n -v",
+     {frame(ospf2(4, R"(00000003
+                        0001 02 01 03030303 03030303 80000001 0000 0014  # router LSA, length 20
+                        0001 02 02 0a000003 03030303 80000001 0000 0014  # network LSA, length 20)" +
+                         network_lsa))},
+     ip_v(100) + "OSPFv2, LS-Update, length 100" + backbone +
+         ", 3 LSAs\n\t  LSA #1\n\t  Advertising Router 3.3.3.3, seq 0x80000001, age 1s, length 0"
+         "\n\t    Router LSA (1), LSA-ID: 3.3.3.3\n\t    Options: [External]"
+         "\n\t  LSA #2\n\t  Advertising Router 3.3.3.3, seq 0x80000001, age 1s, length 0"
+         "\n\t    Network LSA (2), LSA-ID: 10.0.0.3\n\t    Options: [External]"
+         "\n\t  LSA #3" + network_lsa_text + "\n"},
 });
 }  // namespace
