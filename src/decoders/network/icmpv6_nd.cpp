@@ -101,10 +101,9 @@ void print_link_address(packet_cursor o)
     print_hex_bytes(o, o.left(), ":");
 }
 
-nd_result print_prefix_info(const packet_cursor &o, unsigned optlen)
+nd_result print_prefix_info(packet_cursor c, unsigned optlen)
 {
-    // The fixed fields are read from what is captured, as far as they reach.
-    packet_cursor c = captured_from(o.base);
+    // An option too short for the fixed fields would show the next one's.
     if (!c.has(prefix_info::len))
         return nd_result::bad;
     text_builder<lifetime_text_len> valid, preferred;

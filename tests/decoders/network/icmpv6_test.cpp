@@ -693,6 +693,18 @@ IP6 (hlim 255, next-header ICMPv6 (58) payload length: 21) 2001:db8::1 > 2001:db
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 22) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, who-are-you request node information query (DNS name, subject=DNS name, "abc???")
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 20) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, who-are-you request node information query (DNS name, subject=DNS name, "???")
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 24) fe80::1 > ff02::1a: [icmp6 sum ok] ICMP6, RPL, (CLR)RPL message, unknown code 5)" "\n"},
+    // A prefix-information option of two units, followed by more options:
+    // its fixed fields would lie in them, so it is malformed.
+    {"icmpv6_nd_prefix_info_short_before_options", 1, "-n -v",
+    {
+     frame(ipv6(58, R"(
+8500 338c 0000 0000                      # router solicitation
+0302 4080 0000 0001 0000 0002 0000 0000  # prefix info of two units
+0101 0200 0000 0001                      # source link-address
+0101 0200 0000 0002                      # source link-address
+)", {.src = "fe80::1", .dst = "ff02::2", .hop_limit = 255}))},
+     R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 40) fe80::1 > ff02::2: [icmp6 sum ok] ICMP6, router solicitation, length 40
+	  prefix info option (3), length 16 (2): [ndp opt])" "\n"},
 });
 
 // Echo requests sent to ::1 through a raw socket while the program captures
