@@ -705,6 +705,18 @@ IP6 (hlim 255, next-header ICMPv6 (58) payload length: 24) fe80::1 > ff02::1a: [
 )", {.src = "fe80::1", .dst = "ff02::2", .hop_limit = 255}))},
      R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 40) fe80::1 > ff02::2: [icmp6 sum ok] ICMP6, router solicitation, length 40
 	  prefix info option (3), length 16 (2): [ndp opt])" "\n"},
+    // A search-list name whose label runs past its option is read no further
+    // than the option's end.
+    {"icmpv6_nd_dnssl_name_past_option", 1, "-n -v",
+    {
+     frame(ipv6(58, R"(
+8500 f16d 0000 0000                      # router solicitation
+1f02 0000 0000 0e10                      # dnssl of two units, lifetime 3600 s
+09 6578616d706c65                        # a label of 9, "example" and the option ends
+0101 0200 0000 0001                      # source link-address
+)", {.src = "fe80::1", .dst = "ff02::2", .hop_limit = 255}))},
+     R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 32) fe80::1 > ff02::2: [icmp6 sum ok] ICMP6, router solicitation, length 32
+	  dnssl option (31), length 16 (2):  lifetime 3600s, domain(s): example[ndp opt])" "\n"},
 });
 
 // Echo requests sent to ::1 through a raw socket while the program captures
