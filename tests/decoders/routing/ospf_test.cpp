@@ -454,5 +454,17 @@ static fixture_set ospf_fixtures({
          "\n\t  LSA #2\n\t  Advertising Router 3.3.3.3, seq 0x80000001, age 1s, length 0"
          "\n\t    Network LSA (2), LSA-ID: 10.0.0.3\n\t    Options: [External]"
          "\n\t  LSA #3" + network_lsa_text + "\n"},
+    // An LSA whose length reaches into the digest: its dump stops where the
+    // digest starts.
+    {"ospf_update_lsa_into_digest", DLT_EN10MB, "-n -vv",
+     {frame(ospf2(4, R"(00000001
+                        0001 42 0a 07000000 02020202 80000001 0000 0028  # opaque type 7, length 40
+                        deadbeef)",
+                  with_auth(2, "0000 01 10 00000007", "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf  # digest")))},
+     ip_v(68) + "OSPFv2, LS-Update, length 52\n\tRouter-ID 1.1.1.1, Backbone Area, Authentication Type: MD5 (2)"
+                "\n\tKey-ID: 1, Auth-Length: 16, Crypto Sequence Number: 0x00000007, 1 LSA"
+                "\n\t  LSA #1\n\t  Advertising Router 2.2.2.2, seq 0x80000001, age 1s, length 20"
+                "\n\t    Area Local Opaque LSA (10), Opaque-Type unknown LSA (7), Opaque-ID 0"
+                "\n\t    Options: [External, Opaque]\n\t    0x0000:  dead beef\n"},
 });
 }  // namespace
