@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 #include "fixtures/builders.h"
 #include "fixtures/pcap_tools.h"
 #include "fixtures/registry.h"
@@ -240,7 +241,14 @@ name_result print_name(const std::string &hex, size_t at, bool skip = false)
     apply_decoder_flags(&o, "-n");
     o.capture_end = copy.get() + bytes.size();
     captured_text().clear();
-    const uint8_t *r = skip ? skip_dns_name(copy.get() + at) : print_dns_name(copy.get() + at, copy.get());
+    const uint8_t *r = nullptr;
+    if (skip) {
+        r = skip_dns_name(copy.get() + at);
+    } else {
+        packet_cursor name = captured_from(copy.get() + at);
+        if (print_dns_name(name, captured_from(copy.get())))
+            r = name.here();
+    }
     return {captured_text(), r ? long(r - copy.get()) : -1};
 }
 

@@ -670,6 +670,30 @@ IP6 (hlim 255, next-header ICMPv6 (58) payload length: 21) 2001:db8::1 > 2001:db
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 22) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, who-are-you request node information query (DNS name, subject=DNS name, "abc???")
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 20) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, who-are-you request node information query (DNS name, subject=DNS name, "???")
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 24) fe80::1 > ff02::1a: [icmp6 sum ok] ICMP6, RPL, (CLR)RPL message, unknown code 5)" "\n"},
+    // A prefix-information option of two units, followed by more options:
+    // its fixed fields would lie in them, so it is malformed.
+    {"icmpv6_nd_prefix_info_short_before_options", 1, "-n -v",
+    {
+     frame(ipv6(58, R"(
+8500 338c 0000 0000                      # router solicitation
+0302 4080 0000 0001 0000 0002 0000 0000  # prefix info of two units
+0101 0200 0000 0001                      # source link-address
+0101 0200 0000 0002                      # source link-address
+)", {.src = "fe80::1", .dst = "ff02::2", .hop_limit = 255}))},
+     R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 40) fe80::1 > ff02::2: [icmp6 sum ok] ICMP6, router solicitation, length 40
+	  prefix info option (3), length 16 (2): [ndp opt])" "\n"},
+    // A search-list name whose label runs past its option is read no further
+    // than the option's end.
+    {"icmpv6_nd_dnssl_name_past_option", 1, "-n -v",
+    {
+     frame(ipv6(58, R"(
+8500 f16d 0000 0000                      # router solicitation
+1f02 0000 0000 0e10                      # dnssl of two units, lifetime 3600 s
+09 6578616d706c65                        # a label of 9, "example" and the option ends
+0101 0200 0000 0001                      # source link-address
+)", {.src = "fe80::1", .dst = "ff02::2", .hop_limit = 255}))},
+     R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 32) fe80::1 > ff02::2: [icmp6 sum ok] ICMP6, router solicitation, length 32
+	  dnssl option (31), length 16 (2):  lifetime 3600s, domain(s): example[ndp opt])" "\n"},
 });
 
 // Echo requests sent to ::1 through a raw socket while the program captures

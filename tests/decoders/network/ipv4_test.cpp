@@ -187,6 +187,12 @@ static fixture_set ipv4_fixtures({
                            .ihl = 6, .checksum = 0xffff}))},
      "IP " + summary(32, "NOP,NOP,[|ip]") + pair_line + "\nIP " + summary(32, "NOP,RR[|ip]") + pair_line + "\n",
      10},
+    // Options cut by the capture before a payload decoder that reads: it is
+    // handed the capture end and finds nothing captured.
+    {"ipv4_options_cut_before_udp", DLT_EN10MB, "-n",
+     {frame(ipv4(17, "", {.frag = df, .options_hex = "0101  # two of four NOPs", .total_length = 40, .ihl = 6,
+                          .checksum = 0xffff}))},
+     "IP 10.0.0.1 > 10.0.0.2: [|udp]\n", 18},
 });
 
 // Direct calls for paths a capture cannot reach (a wire length below the captured one).

@@ -341,5 +341,19 @@ IP6 (hlim 64, next-header unknown (60) payload length: 8) 2001:db8::1 > 2001:db8
 IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: BU seq#=1 lifetime=4(pad1)(pad1)(ni: trunc)[trunc] 
 IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: BU seq#=1 lifetime=4(pad1)(pad1)(refresh: trunc)[trunc] 
 IP6 (hlim 64, next-header Mobility (135) payload length: 24) 2001:db8::1 > 2001:db8::2: mobility: BRR(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(altcoa: trunc)[trunc] )" "\n"},
+    // Headers whose length byte leaves no room for their type's fixed part:
+    // the fields past the header's end are cut there, not read from the bytes
+    // that follow it.
+    {"ipv6_mobility_shorter_than_fixed_part", 1, "-n -v",
+    {
+     frame(ipv6(135, R"(
+3b00 0500 0000 0009 c000 0064 0202 0010  # mobility: len 0, binding update seq 9; its flags lie beyond the header
+)")),
+     frame(ipv6(135, R"(
+3b00 0300 0000 0102 1111 1111 2222 2222  # mobility: len 0, home test, nonce 0x102; 16 bytes beyond the header
+3333 3333 4444 4444
+)"))},
+     R"(IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: BU seq#=9[|MOBILITY]
+IP6 (hlim 64, next-header Mobility (135) payload length: 24) 2001:db8::1 > 2001:db8::2: mobility: HoT nonce id=0x102[|MOBILITY])" "\n"},
 });
 }  // namespace
