@@ -6,12 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # Every package, the cross build's too, before the first build.
 scripts/deps.sh mipsel
-# Decoders depend on the framework, the names and each other, never on the
-# front end.
-if grep -rnE '#include +"front_end/' src/decoders; then
-    echo "test.sh: a decoder includes the front end" >&2
-    exit 1
-fi
+# The decoder shape, and decoder code never including the front end.
 scripts/lint-decoders
 jobs=$(nproc)
 run_suite() {

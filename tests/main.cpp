@@ -15,6 +15,8 @@ int export_seeds(const char *dir)
 {
     int written = 0;
     for (const auto &f : all_fixtures()) {
+        if (!f.packets_of.empty())  // its packets went out with the group's first
+            continue;
         print_options o;
         apply_decoder_flags(&o, f.options);
         uint8_t head[fuzz_head_size];

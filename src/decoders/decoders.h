@@ -19,6 +19,7 @@
 #include "framework/payload_view.h"
 
 struct pcap_pkthdr;
+struct packet_cursor;
 
 // --- link-type entry points (link_printer_table): each returns the number of
 // link-header bytes it consumed -------------------------------------------------
@@ -123,9 +124,10 @@ void decode_forces(const uint8_t *p, unsigned length);
 
 // --- application layer ------------------------------------------------------------
 
-// Prints the name at p (compression relative to msg); returns the position after
-// its encoding, or nullptr when cut short or malformed.
-const uint8_t *print_dns_name(const uint8_t *p, const uint8_t *msg);
+// Prints the name at name's position, reading no further than name's end;
+// compression pointers are offsets into msg, read within it. Moves name past
+// the name's encoding (at most to its end); false when cut short or malformed.
+bool print_dns_name(packet_cursor &name, const packet_cursor &msg);
 const uint8_t *skip_dns_name(const uint8_t *p);
 // Bytes of the label at p after its first byte (a pointer's first byte itself), or -1.
 int dns_label_length(const uint8_t *p);

@@ -56,10 +56,6 @@ int discard_printf(print_options *, const char *, ...) { return 0; }
 void init_print_options(print_options *o)
 {
     *o = print_options{};
-    o->link_type = -1;
-    o->tstamp_type = -1;
-    o->optimize_filter = 1;
-    o->snaplen = 65535;
     o->default_print = default_print_hex_ascii;
     o->printf_fn = stdout_printf;
     current_options = o;

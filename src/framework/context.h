@@ -1,5 +1,6 @@
 // The decoder context: the one settings record, bounded packet reads and the
-// shared output helpers every decoder uses.
+// shared output helpers every decoder uses. Capture and writer settings are
+// the front end's own (capture_settings) and never reach a decoder.
 #pragma once
 
 #include <cstddef>
@@ -20,30 +21,14 @@ struct print_options {
     int32_t quiet;
     int32_t absolute_tcp_seq;
     int32_t time_format;
-    int32_t flush_each_packet;
     int32_t raw_nfs_handles;
     int32_t verbose;
     int32_t hex_dump;
     int32_t hex_ascii_dump;
     int32_t ascii_dump;
-    int32_t buffer_size;
-    int32_t monitor_mode;
-    int32_t optimize_filter;
-    int32_t link_type;
-    int32_t tstamp_type;
-    int32_t no_promiscuous;
-    int32_t file_size_limit;
-    int32_t file_index;
-    int32_t rotate_seconds;
-    int32_t rotate_count;
-    int32_t rotate_started;
-    int32_t file_limit;
-    int32_t file_number_width;
     int32_t mesh_headers;
     int32_t suppress_default_print;
-    const char *link_type_name;
     int32_t packet_type;
-    int32_t snaplen;
     const uint8_t *capture_end;
     default_print_fn default_print;
     print_fn printf_fn;

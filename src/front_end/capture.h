@@ -23,7 +23,7 @@ struct capture_source {
 
 // Live start-up: create, set up and activate the handle for the device;
 // -J and -L end the program in here.
-pcap_t *open_live_capture(print_options *o, const run_settings &s, capture_source *src);
+pcap_t *open_live_capture(capture_settings *cs, const run_settings &s, capture_source *src);
 
 // Gives up set-user and set-group privileges, with a warning on failure.
 void drop_privileges();

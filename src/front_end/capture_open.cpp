@@ -101,30 +101,30 @@ void report_activation(pcap_t *handle, int status, const char *device)
 }
 
 // Live steps 5 to 10: the settings made before activation.
-void configure_handle(pcap_t *handle, const print_options *o, const char *device)
+void configure_handle(pcap_t *handle, const capture_settings *cs, const char *device)
 {
-    check_setting(pcap_set_snaplen(handle, o->snaplen), device, "Can't set snapshot length");
-    check_setting(pcap_set_promisc(handle, o->no_promiscuous == 0 ? 1 : 0), device,
+    check_setting(pcap_set_snaplen(handle, cs->snaplen), device, "Can't set snapshot length");
+    check_setting(pcap_set_promisc(handle, cs->no_promiscuous == 0 ? 1 : 0), device,
                   "Can't set promiscuous mode");
-    if (o->monitor_mode > 0)
+    if (cs->monitor_mode > 0)
         check_setting(pcap_set_rfmon(handle, 1), device, "Can't set monitor mode");
     check_setting(pcap_set_timeout(handle, 1000), device, "pcap_set_timeout failed");
-    if (o->buffer_size != 0)
-        check_setting(pcap_set_buffer_size(handle, o->buffer_size), device, "Can't set buffer size");
-    if (o->tstamp_type != -1) {
-        int status = pcap_set_tstamp_type(handle, o->tstamp_type);
+    if (cs->buffer_size != 0)
+        check_setting(pcap_set_buffer_size(handle, cs->buffer_size), device, "Can't set buffer size");
+    if (cs->tstamp_type != -1) {
+        int status = pcap_set_tstamp_type(handle, cs->tstamp_type);
         if (status < 0)
             report_error("%s: Can't set time stamp type: %s", device, pcap_statustostr(status));
     }
 }
 
-void choose_link_type(pcap_t *handle, print_options *o)
+void choose_link_type(pcap_t *handle, const capture_settings *cs)
 {
-    if (o->link_type < 0)
+    if (cs->link_type < 0)
         return;
-    if (pcap_set_datalink(handle, o->link_type) < 0)
+    if (pcap_set_datalink(handle, cs->link_type) < 0)
         report_error("%s", pcap_geterr(handle));
-    fprintf(stderr, "%s: data link type %s\n", invocation_name, o->link_type_name);
+    fprintf(stderr, "%s: data link type %s\n", invocation_name, cs->link_type_name);
     fflush(stderr);
 }
 }  // namespace
@@ -135,7 +135,7 @@ void drop_privileges()
         fprintf(stderr, "Warning: setgid/setuid failed !\n");
 }
 
-pcap_t *open_live_capture(print_options *o, const run_settings &s, capture_source *src)
+pcap_t *open_live_capture(capture_settings *cs, const run_settings &s, capture_source *src)
 {
     const char *device = s.capture_device != nullptr ? s.capture_device : default_device();
     src->device = device;
@@ -146,7 +146,7 @@ pcap_t *open_live_capture(print_options *o, const run_settings &s, capture_sourc
     if (s.list_tstamp_types > 0)
         list_tstamp_types(handle, device);
     src->monitor_capable = pcap_can_set_rfmon(handle) == 1;
-    configure_handle(handle, o, device);
+    configure_handle(handle, cs, device);
     int status = pcap_activate(handle);
     if (status != 0)
         report_activation(handle, status, device);
@@ -155,12 +155,12 @@ pcap_t *open_live_capture(print_options *o, const run_settings &s, capture_sourc
         report_error("%s: pcap_setdirection() failed: %s", device, pcap_geterr(handle));
     drop_privileges();
     if (s.list_link_types > 0)
-        list_link_types(handle, device, src->monitor_capable, o->monitor_mode);
-    choose_link_type(handle, o);
+        list_link_types(handle, device, src->monitor_capable, cs->monitor_mode);
+    choose_link_type(handle, cs);
     int actual = pcap_snapshot(handle);
-    if (o->snaplen < actual) {
-        report_warning("snaplen raised from %d to %d", o->snaplen, actual);
-        o->snaplen = actual;
+    if (cs->snaplen < actual) {
+        report_warning("snaplen raised from %d to %d", cs->snaplen, actual);
+        cs->snaplen = actual;
     }
     bpf_u_int32 net = 0, mask = 0;
     if (pcap_lookupnet(device, &net, &mask, errbuf) < 0) {

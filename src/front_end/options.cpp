@@ -154,70 +154,72 @@ int32_t scaled_argument(const char *arg, long long scale, long long lo, const ch
     return int32_t(v);
 }
 
-void set_rotation_seconds(print_options *o, const char *arg)
+void set_rotation_seconds(capture_settings *cs, const char *arg)
 {
     long v = lenient_int(arg);
     if (v < 0)
         report_error("invalid number of seconds %s", arg);
-    o->rotate_seconds = int32_t(v);
-    o->rotate_count = 0;
+    cs->rotate_seconds = int32_t(v);
+    cs->rotate_count = 0;
     time_t now = time(nullptr);
     if (now == time_t(-1))
         report_error("main: can't get current time: %s", strerror(errno));
-    o->rotate_started = int32_t(now);
+    cs->rotate_started = int32_t(now);
 }
 
-void set_file_limit(print_options *o, const char *arg)
+void set_file_limit(capture_settings *cs, const char *arg)
 {
     long v = lenient_int(arg);
     if (v < 0)
         report_error("invalid number of output files %s", arg);
-    o->file_limit = int32_t(v);
+    cs->file_limit = int32_t(v);
     int width = 0;
     for (long x = v - 1; x > 0; x /= 10)
         ++width;
-    o->file_number_width = width;
+    cs->file_number_width = width;
 }
 
-void set_link_type(print_options *o, const char *arg)
+void set_link_type(capture_settings *cs, const char *arg)
 {
-    o->link_type_name = arg;
-    o->link_type = pcap_datalink_name_to_val(arg);
-    if (o->link_type < 0)
+    cs->link_type_name = arg;
+    cs->link_type = pcap_datalink_name_to_val(arg);
+    if (cs->link_type < 0)
         report_error("invalid data link type %s", arg);
 }
 
-void set_tstamp_type(print_options *o, const char *arg)
+void set_tstamp_type(capture_settings *cs, const char *arg)
 {
-    o->tstamp_type = pcap_tstamp_type_name_to_val(arg);
-    if (o->tstamp_type < 0)
+    cs->tstamp_type = pcap_tstamp_type_name_to_val(arg);
+    if (cs->tstamp_type < 0)
         report_error("invalid time stamp type %s", arg);
 }
 
 // Options with an argument.
-void apply_argument_option(int c, const char *arg, print_options *o, run_settings *s)
+void apply_argument_option(int c, const char *arg, print_options *o, command_line *cl)
 {
+    run_settings *s = &cl->settings;
+    capture_settings *cs = &cl->capture;
     switch (c) {
-    case 'B': o->buffer_size = scaled_argument(arg, 1024, 1, "invalid packet buffer size %s"); break;
+    case 'B': cs->buffer_size = scaled_argument(arg, 1024, 1, "invalid packet buffer size %s"); break;
     case 'c':
         s->packet_count = int(lenient_int(arg));
         if (s->packet_count <= 0)
             report_error("invalid packet count %s", arg);
         break;
-    case 'C': o->file_size_limit = scaled_argument(arg, 1000000, 0, "invalid file size %s"); break;
+    case 'C': cs->file_size_limit = scaled_argument(arg, 1000000, 0, "invalid file size %s"); break;
     case 'E':
     case 'M': report_warning("crypto code not compiled in"); break;
     case 'F': s->filter_file = arg; break;
-    case 'G': set_rotation_seconds(o, arg); break;
+    case 'G': set_rotation_seconds(cs, arg); break;
     case 'i': s->capture_device = select_interface(arg); break;
-    case 'j': set_tstamp_type(o, arg); break;
+    case 'j': set_tstamp_type(cs, arg); break;
     case 'm':
         fprintf(stderr, "%s: ignoring option `-m %s' ", invocation_name, arg);
         fprintf(stderr, "(no libsmi support)\n");
         break;
     case 'P': s->capture_direction = parse_direction(arg); break;
     case 'r': s->read_file = arg; break;
-    case 's': o->snaplen = parse_snaplen(arg); break;
+    case 's': cs->snaplen = parse_snaplen(arg); break;
     case 'T':
         o->packet_type = packet_type_code(arg);
         if (o->packet_type == 0)
@@ -225,8 +227,8 @@ void apply_argument_option(int c, const char *arg, print_options *o, run_setting
         break;
     case 'V': s->file_list = arg; break;
     case 'w': s->write_file = arg; break;
-    case 'W': set_file_limit(o, arg); break;
-    case 'y': set_link_type(o, arg); break;
+    case 'W': set_file_limit(cs, arg); break;
+    case 'y': set_link_type(cs, arg); break;
     case 'z': s->post_rotate_command = copy_text(arg); break;
     case 'Z': s->run_as_user = copy_text(arg); break;
     default: print_usage();
@@ -237,6 +239,7 @@ void apply_argument_option(int c, const char *arg, print_options *o, run_setting
 bool apply_flag_option(int c, print_options *o, command_line *cl)
 {
     run_settings *s = &cl->settings;
+    capture_settings *cs = &cl->capture;
     switch (c) {
     case 'a': case 'R': break;
     case 'A': o->ascii_dump++; break;
@@ -246,7 +249,7 @@ bool apply_flag_option(int c, print_options *o, command_line *cl)
     case 'e': o->print_link_header++; break;
     case 'f': o->foreign_numeric++; break;
     case 'H': o->mesh_headers++; break;
-    case 'I': o->monitor_mode++; break;
+    case 'I': cs->monitor_mode++; break;
     case 'J': s->list_tstamp_types++; break;
     case 'K': o->no_checksum_check++; break;
     case 'l':
@@ -256,13 +259,13 @@ bool apply_flag_option(int c, print_options *o, command_line *cl)
     case 'L': s->list_link_types++; break;
     case 'n': o->numeric++; break;
     case 'N': o->strip_domain++; break;
-    case 'O': o->optimize_filter = 0; break;
-    case 'p': o->no_promiscuous++; break;
+    case 'O': cs->optimize_filter = 0; break;
+    case 'p': cs->no_promiscuous++; break;
     case 'q': o->quiet++; o->suppress_default_print++; break;
     case 'S': o->absolute_tcp_seq++; break;
     case 't': o->time_format++; break;
     case 'u': o->raw_nfs_handles++; break;
-    case 'U': o->flush_each_packet++; break;
+    case 'U': cs->flush_each_packet++; break;
     case 'v': o->verbose++; break;
     case 'x': o->hex_dump++; o->suppress_default_print++; break;
     case 'X': o->hex_ascii_dump++; o->suppress_default_print++; break;
@@ -362,7 +365,7 @@ void parse_command_line(int argc, char **argv, print_options *o, command_line *c
         if (c == help_option || c == version_option)
             answer_long_option(c);
         if (!apply_flag_option(c, o, cl))
-            apply_argument_option(c, optarg, o, &cl->settings);
+            apply_argument_option(c, optarg, o, cl);
     }
     cl->words = argv + optind;
     cl->word_count = argc - optind;

@@ -68,7 +68,7 @@ void prepare(interface_setup *u, const pcapng_interface &i, const refused_file &
     pcap_t *dead = pcap_open_dead(i.link_type, i.snaplen > INT_MAX ? INT_MAX : int(i.snaplen));
     if (dead == nullptr)
         report_error("pcap_open_dead: out of memory");
-    if (pcap_compile(dead, &u->filter, f.filter_text, f.options->optimize_filter, f.net_mask) < 0)
+    if (pcap_compile(dead, &u->filter, f.filter_text, f.optimize_filter, f.net_mask) < 0)
         report_error("%s", pcap_geterr(dead));
     pcap_close(dead);
     u->ready = true;

@@ -16,6 +16,7 @@ struct refused_file {
     u_char *user;         // the callback's data when writing
     bool writing;         // -w: the callback writes; otherwise it prints
     print_options *options;
+    int optimize_filter;  // the capture's -O setting
     const char *filter_text;
     bpf_u_int32 net_mask;
 };

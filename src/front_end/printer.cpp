@@ -102,9 +102,9 @@ print_info lookup_printer_info(print_options *o, int link_type)
     print_info info{o, nullptr, nullptr};
     if (find_printer(link_type, &info))
         return info;
-    o->link_type_name = pcap_datalink_val_to_name(link_type);
-    if (o->link_type_name != nullptr)
-        report_error("packet printing is not supported for link type %s: use -w", o->link_type_name);
+    const char *name = pcap_datalink_val_to_name(link_type);
+    if (name != nullptr)
+        report_error("packet printing is not supported for link type %s: use -w", name);
     report_error("packet printing is not supported for link type %d: use -w", link_type);
 }
 

@@ -38,7 +38,7 @@ void compile_filter(pcap_t *handle)
 {
     if (program_compiled)
         pcap_freecode(&program);
-    if (pcap_compile(handle, &program, filter_text, options.optimize_filter, source.net_mask) < 0)
+    if (pcap_compile(handle, &program, filter_text, cl.capture.optimize_filter, source.net_mask) < 0)
         report_error("%s", pcap_geterr(handle));
     program_compiled = true;
 }
@@ -97,7 +97,7 @@ packet_sink choose_callback(pcap_t *handle)
 {
     packet_sink sink;
     if (cl.settings.write_file != nullptr) {
-        sink.callback = open_writer(handle, &options, cl.settings, &sink.user);
+        sink.callback = open_writer(handle, &cl.capture, cl.settings, &sink.user);
         return sink;
     }
     printer = lookup_printer_info(&options, pcap_datalink(handle));
@@ -117,10 +117,10 @@ void print_listening(pcap_t *handle, const char *device)
     const char *name = pcap_datalink_val_to_name(link_type);
     if (name != nullptr)
         fprintf(stderr, "listening on %s, link-type %s (%s), capture size %u bytes\n", device, name,
-                pcap_datalink_val_to_description(link_type), unsigned(options.snaplen));
+                pcap_datalink_val_to_description(link_type), unsigned(cl.capture.snaplen));
     else
         fprintf(stderr, "listening on %s, link-type %u, capture size %u bytes\n", device,
-                unsigned(link_type), unsigned(options.snaplen));
+                unsigned(link_type), unsigned(cl.capture.snaplen));
     fflush(stderr);
 }
 
@@ -149,7 +149,8 @@ int read_rest_of_refused(pcap_t *handle, const char *name, unsigned seen_before,
     const run_settings &s = cl.settings;
     int delivered = int(packets_seen - seen_before);
     refused_file f{name, handle, s.packet_count > 0 ? s.packet_count - delivered : 0, sink.callback, sink.user,
-                   s.write_file != nullptr, &options, filter_text, source.net_mask};
+                   s.write_file != nullptr, &options, cl.capture.optimize_filter, filter_text,
+                   source.net_mask};
     return read_refused_file(f);
 }
 
@@ -255,7 +256,7 @@ int pktgaze_main(int argc, char **argv)
     FILE *list = nullptr;
     pcap_t *handle;
     if (live) {
-        handle = open_live_capture(&options, s, &source);
+        handle = open_live_capture(&cl.capture, s, &source);
     } else {
         drop_privileges();
         const char *first = s.read_file;

@@ -18,7 +18,7 @@
 namespace {
 // The rotation state of the run.
 dumpinfo dump_state;
-print_options *writer_options;
+capture_settings *writer_settings;
 const char *rotate_command;
 bool exit_flush_registered;
 // What the current file can hold at most: its header plus every packet
@@ -146,7 +146,10 @@ char *new_name_buffer(const char *failure)
 }
 
 // The first file of an interval carries a number only when -C numbers files.
-int interval_width(const print_options *o) { return o->file_size_limit != 0 ? o->file_number_width : 0; }
+int interval_width(const capture_settings *cs)
+{
+    return cs->file_size_limit != 0 ? cs->file_number_width : 0;
+}
 
 void open_current_file()
 {
@@ -182,43 +185,44 @@ void open_next_file(int number, int width)
 {
     free(dump_state.CurrentFileName);
     dump_state.CurrentFileName = new_name_buffer("dump_packet_and_trunc: malloc");
-    Makefilename(writer_options, dump_state.CurrentFileName, dump_state.BaseFileName, number, width);
+    Makefilename(writer_settings, dump_state.CurrentFileName, dump_state.BaseFileName, number, width);
     open_current_file();
 }
 
-void rotate_by_time(print_options *o)
+void rotate_by_time(capture_settings *cs)
 {
     time_t now = time(nullptr);
     if (now == time_t(-1))
         report_error("dump_and_trunc_packet: can't get current_time: %s", strerror(errno));
-    if (now - o->rotate_started < o->rotate_seconds)
+    if (now - cs->rotate_started < cs->rotate_seconds)
         return;
-    o->rotate_started = int32_t(now);
-    o->rotate_count += 1;
+    cs->rotate_started = int32_t(now);
+    cs->rotate_count += 1;
     close_current_file();
     if (output_gone)
         return;
-    if (o->file_size_limit == 0 && o->file_limit > 0 && o->rotate_count >= o->file_limit) {
-        fprintf(stderr, "Maximum file limit reached: %d\n", o->file_limit);
+    if (cs->file_size_limit == 0 && cs->file_limit > 0 && cs->rotate_count >= cs->file_limit) {
+        fprintf(stderr, "Maximum file limit reached: %d\n", cs->file_limit);
         exit(0);
     }
-    open_next_file(0, interval_width(o));
+    open_next_file(0, interval_width(cs));
 }
 
-void rotate_by_size(print_options *o)
+void rotate_by_size(capture_settings *cs)
 {
     // pcap_dump_ftell costs a system call per packet; the file cannot be
     // longer than what it was given, so it is asked only once that is past
     // the limit, and the choice stays the same.
-    if (written_at_most <= o->file_size_limit || pcap_dump_ftell(dump_state.FileWriter) <= o->file_size_limit)
+    if (written_at_most <= cs->file_size_limit ||
+        pcap_dump_ftell(dump_state.FileWriter) <= cs->file_size_limit)
         return;
     close_current_file();
     if (output_gone)
         return;
-    o->file_index += 1;
-    if (o->file_limit > 0 && o->file_index >= o->file_limit)
-        o->file_index = 0;
-    open_next_file(o->file_index, o->file_number_width);
+    cs->file_index += 1;
+    if (cs->file_limit > 0 && cs->file_index >= cs->file_limit)
+        cs->file_index = 0;
+    open_next_file(cs->file_index, cs->file_number_width);
 }
 
 void dump_and_finish(pcap_dumper_t *writer, const pcap_pkthdr *h, const u_char *bytes)
@@ -230,7 +234,7 @@ void dump_and_finish(pcap_dumper_t *writer, const pcap_pkthdr *h, const u_char *
     record_ends[record_count++ % record_ends_kept] = written_at_most;
     if (ferror_unlocked(current_stream))
         stop_on_write_error(errno);
-    else if (writer_options->flush_each_packet > 0)
+    else if (writer_settings->flush_each_packet > 0)
         flush_or_fail(writer);
     in_callback = in_callback - 1;
     if (stats_requested != 0 && print_statistics_hook != nullptr)
@@ -238,14 +242,14 @@ void dump_and_finish(pcap_dumper_t *writer, const pcap_pkthdr *h, const u_char *
 }
 }  // namespace
 
-void Makefilename(const print_options *o, char *dest, const char *base, int number, int width)
+void Makefilename(const capture_settings *cs, char *dest, const char *base, int number, int width)
 {
     char *work = static_cast<char *>(malloc(max_file_name + 1));
     if (work == nullptr)
         report_error("Makefilename: malloc");
     size_t len = strlen(base);
-    if (o->rotate_seconds != 0) {
-        time_t started = o->rotate_started;
+    if (cs->rotate_seconds != 0) {
+        time_t started = cs->rotate_started;
         struct tm *t = localtime(&started);
         if (t == nullptr)
             report_error("MakeTimedFilename: localtime");
@@ -285,9 +289,9 @@ void note_input_file(const char *name)
     inputs[input_count++] = file_identity{st.st_dev, st.st_ino};
 }
 
-pcap_handler open_writer(pcap_t *handle, print_options *o, const run_settings &s, u_char **user)
+pcap_handler open_writer(pcap_t *handle, capture_settings *cs, const run_settings &s, u_char **user)
 {
-    writer_options = o;
+    writer_settings = cs;
     rotate_command = s.post_rotate_command;
     dump_state.BaseFileName = s.write_file;
     // A handle of our own with the capture's link type, snapshot length and
@@ -300,20 +304,20 @@ pcap_handler open_writer(pcap_t *handle, print_options *o, const run_settings &s
     dump_state.CurrentFileName = new_name_buffer("malloc of dumpinfo.CurrentFileName");
     // Every name a size rotation with -W will use is known now; the others
     // are checked as each file is opened.
-    if (o->file_size_limit != 0 && o->rotate_seconds == 0) {
-        for (int n = 1; n < o->file_limit; ++n) {
-            Makefilename(o, dump_state.CurrentFileName, s.write_file, n, o->file_number_width);
+    if (cs->file_size_limit != 0 && cs->rotate_seconds == 0) {
+        for (int n = 1; n < cs->file_limit; ++n) {
+            Makefilename(cs, dump_state.CurrentFileName, s.write_file, n, cs->file_number_width);
             refuse_input_as_output(dump_state.CurrentFileName);
         }
     }
-    Makefilename(o, dump_state.CurrentFileName, s.write_file, 0, interval_width(o));
+    Makefilename(cs, dump_state.CurrentFileName, s.write_file, 0, interval_width(cs));
     open_current_file();
     if (!exit_flush_registered) {
         atexit(flush_at_exit);
         exit_flush_registered = true;
     }
     pcap_handler callback;
-    if (o->file_size_limit != 0 || o->rotate_seconds != 0) {
+    if (cs->file_size_limit != 0 || cs->rotate_seconds != 0) {
         callback = dump_packet_and_trunc;
         *user = reinterpret_cast<u_char *>(&dump_state);
     } else {
@@ -321,7 +325,7 @@ pcap_handler open_writer(pcap_t *handle, print_options *o, const run_settings &s
         *user = reinterpret_cast<u_char *>(dump_state.FileWriter);
     }
     // The header reaches the file before the first packet does.
-    if (o->flush_each_packet > 0)
+    if (cs->flush_each_packet > 0)
         flush_or_fail(dump_state.FileWriter);
     return callback;
 }
@@ -338,15 +342,15 @@ void write_packet(u_char *user, const pcap_pkthdr *h, const u_char *bytes)
 void dump_packet_and_trunc(u_char *user, const pcap_pkthdr *h, const u_char *bytes)
 {
     dumpinfo *info = reinterpret_cast<dumpinfo *>(user);
-    print_options *o = writer_options;
+    capture_settings *cs = writer_settings;
     if (output_gone)
         return;
     packets_seen = packets_seen + 1;
     in_callback = in_callback + 1;
-    if (o->rotate_seconds != 0)
-        rotate_by_time(o);
-    if (o->file_size_limit != 0 && !output_gone)
-        rotate_by_size(o);
+    if (cs->rotate_seconds != 0)
+        rotate_by_time(cs);
+    if (cs->file_size_limit != 0 && !output_gone)
+        rotate_by_size(cs);
     if (output_gone) {
         in_callback = in_callback - 1;
         return;

@@ -24,12 +24,12 @@ void note_input_file(const char *name);
 // Opens the first output file for handle and returns the pcap_loop callback;
 // *user receives the data that callback expects. Fails through report_error.
 // The open file's buffered data is flushed when the program exits.
-pcap_handler open_writer(pcap_t *handle, print_options *o, const run_settings &s, u_char **user);
+pcap_handler open_writer(pcap_t *handle, capture_settings *cs, const run_settings &s, u_char **user);
 
 // Builds an output name into dest (max_file_name + 1 bytes): base, expanded
 // through strftime at rotate_started under -G, then number with at least
 // width digits unless number and width are both 0.
-void Makefilename(const print_options *o, char *dest, const char *base, int number, int width);
+void Makefilename(const capture_settings *cs, char *dest, const char *base, int number, int width);
 
 // Callback without rotation; user is the pcap_dumper_t.
 void write_packet(u_char *user, const pcap_pkthdr *h, const u_char *bytes);

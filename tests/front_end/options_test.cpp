@@ -68,10 +68,10 @@ const std::string usage_text =
 TEST(CommandLine, Defaults)
 {
     auto p = parse({});
-    EXPECT_EQ(p->o.link_type, -1);
-    EXPECT_EQ(p->o.tstamp_type, -1);
-    EXPECT_EQ(p->o.optimize_filter, 1);
-    EXPECT_EQ(p->o.snaplen, 65535);
+    EXPECT_EQ(p->cl.capture.link_type, -1);
+    EXPECT_EQ(p->cl.capture.tstamp_type, -1);
+    EXPECT_EQ(p->cl.capture.optimize_filter, 1);
+    EXPECT_EQ(p->cl.capture.snaplen, 65535);
     EXPECT_EQ(p->o.time_format, 0);
     EXPECT_EQ(p->cl.settings.packet_count, -1);
     EXPECT_EQ(p->cl.settings.capture_direction, -1);
@@ -96,20 +96,20 @@ TEST(CommandLine, CountersAddUp)
     EXPECT_EQ(o.asdot_notation, 1);
     EXPECT_EQ(o.print_link_header, 2);
     EXPECT_EQ(o.mesh_headers, 1);
-    EXPECT_EQ(o.monitor_mode, 1);
+    EXPECT_EQ(p->cl.capture.monitor_mode, 1);
     EXPECT_EQ(o.no_checksum_check, 1);
     EXPECT_EQ(o.numeric, 1);
     EXPECT_EQ(o.strip_domain, 1);
-    EXPECT_EQ(o.no_promiscuous, 1);
+    EXPECT_EQ(p->cl.capture.no_promiscuous, 1);
     EXPECT_EQ(o.absolute_tcp_seq, 1);
     EXPECT_EQ(o.raw_nfs_handles, 1);
-    EXPECT_EQ(o.flush_each_packet, 1);
+    EXPECT_EQ(p->cl.capture.flush_each_packet, 1);
     EXPECT_EQ(o.quiet, 1);
     EXPECT_EQ(o.hex_dump, 1);
     EXPECT_EQ(o.hex_ascii_dump, 1);
     EXPECT_EQ(o.suppress_default_print, 3);  // -q, -x and -X each count
     EXPECT_EQ(o.time_format, 3);
-    EXPECT_EQ(o.optimize_filter, 0);
+    EXPECT_EQ(p->cl.capture.optimize_filter, 0);
     EXPECT_EQ(p->cl.settings.dump_filter_level, 2);
     EXPECT_EQ(p->cl.settings.list_link_types, 1);
     EXPECT_EQ(p->cl.settings.list_tstamp_types, 1);
@@ -119,36 +119,36 @@ TEST(CommandLine, NumericArguments)
 {
     struct {
         std::vector<std::string> args;
-        int print_options::*field;
+        int capture_settings::*field;
         int expected;
     } cases[] = {
-        {{"-s", "0"}, &print_options::snaplen, 65535},
-        {{"-s", "0x100"}, &print_options::snaplen, 256},
-        {{"-s", "010"}, &print_options::snaplen, 8},
-        {{"-s", "65535"}, &print_options::snaplen, 65535},
-        {{"-s", " 96"}, &print_options::snaplen, 96},
-        {{"-B", "1"}, &print_options::buffer_size, 1024},
-        {{"-B", "2097151"}, &print_options::buffer_size, 2097151 * 1024},
-        {{"-B", "8k"}, &print_options::buffer_size, 8192},
-        {{"-C", "0"}, &print_options::file_size_limit, 0},
-        {{"-C", "2147"}, &print_options::file_size_limit, 2147000000},
-        {{"-W", "0"}, &print_options::file_number_width, 0},
-        {{"-W", "1"}, &print_options::file_number_width, 0},
-        {{"-W", "10"}, &print_options::file_number_width, 1},
-        {{"-W", "11"}, &print_options::file_number_width, 2},
-        {{"-W", "100"}, &print_options::file_number_width, 2},
-        {{"-W", "101"}, &print_options::file_number_width, 3},
-        {{"-W", "7"}, &print_options::file_limit, 7},
-        {{"-G", "0"}, &print_options::rotate_seconds, 0},
-        {{"-G", "90s"}, &print_options::rotate_seconds, 90},
-        {{"-y", "EN10MB"}, &print_options::link_type, DLT_EN10MB},
-        {{"-y", "LINUX_SLL"}, &print_options::link_type, DLT_LINUX_SLL},
-        {{"-j", "host"}, &print_options::tstamp_type, PCAP_TSTAMP_HOST},
-        {{"-j", "adapter_unsynced"}, &print_options::tstamp_type, PCAP_TSTAMP_ADAPTER_UNSYNCED},
+        {{"-s", "0"}, &capture_settings::snaplen, 65535},
+        {{"-s", "0x100"}, &capture_settings::snaplen, 256},
+        {{"-s", "010"}, &capture_settings::snaplen, 8},
+        {{"-s", "65535"}, &capture_settings::snaplen, 65535},
+        {{"-s", " 96"}, &capture_settings::snaplen, 96},
+        {{"-B", "1"}, &capture_settings::buffer_size, 1024},
+        {{"-B", "2097151"}, &capture_settings::buffer_size, 2097151 * 1024},
+        {{"-B", "8k"}, &capture_settings::buffer_size, 8192},
+        {{"-C", "0"}, &capture_settings::file_size_limit, 0},
+        {{"-C", "2147"}, &capture_settings::file_size_limit, 2147000000},
+        {{"-W", "0"}, &capture_settings::file_number_width, 0},
+        {{"-W", "1"}, &capture_settings::file_number_width, 0},
+        {{"-W", "10"}, &capture_settings::file_number_width, 1},
+        {{"-W", "11"}, &capture_settings::file_number_width, 2},
+        {{"-W", "100"}, &capture_settings::file_number_width, 2},
+        {{"-W", "101"}, &capture_settings::file_number_width, 3},
+        {{"-W", "7"}, &capture_settings::file_limit, 7},
+        {{"-G", "0"}, &capture_settings::rotate_seconds, 0},
+        {{"-G", "90s"}, &capture_settings::rotate_seconds, 90},
+        {{"-y", "EN10MB"}, &capture_settings::link_type, DLT_EN10MB},
+        {{"-y", "LINUX_SLL"}, &capture_settings::link_type, DLT_LINUX_SLL},
+        {{"-j", "host"}, &capture_settings::tstamp_type, PCAP_TSTAMP_HOST},
+        {{"-j", "adapter_unsynced"}, &capture_settings::tstamp_type, PCAP_TSTAMP_ADAPTER_UNSYNCED},
     };
     for (const auto &c : cases) {
         auto p = parse(c.args);
-        EXPECT_EQ(p->o.*c.field, c.expected) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(p->cl.capture.*c.field, c.expected) << c.args[0] << " " << c.args[1];
     }
 }
 
@@ -156,9 +156,9 @@ TEST(CommandLine, RotationStartsNow)
 {
     long before = long(time(nullptr));
     auto p = parse({"-G", "60"});
-    EXPECT_EQ(p->o.rotate_count, 0);
-    EXPECT_GE(p->o.rotate_started, before);
-    EXPECT_LE(p->o.rotate_started, long(time(nullptr)));
+    EXPECT_EQ(p->cl.capture.rotate_count, 0);
+    EXPECT_GE(p->cl.capture.rotate_started, before);
+    EXPECT_LE(p->cl.capture.rotate_started, long(time(nullptr)));
 }
 
 TEST(CommandLine, RunSettings)
@@ -176,7 +176,7 @@ TEST(CommandLine, RunSettings)
     EXPECT_NE(s.post_rotate_command, p->argv[10]);
     EXPECT_NE(s.run_as_user, p->argv[12]);
     EXPECT_EQ(s.capture_direction, PCAP_D_OUT);
-    EXPECT_STREQ(p->o.link_type_name, "EN10MB");
+    EXPECT_STREQ(p->cl.capture.link_type_name, "EN10MB");
     EXPECT_EQ(parse({"-P", "in"})->cl.settings.capture_direction, PCAP_D_IN);
     EXPECT_EQ(parse({"-P", "inout"})->cl.settings.capture_direction, PCAP_D_INOUT);
     EXPECT_STREQ(parse({"-V", "list"})->cl.settings.file_list, "list");

@@ -43,7 +43,7 @@ struct utc_zone {
 
 // One writer over a dead Ethernet handle.
 struct writer_session {
-    print_options o;
+    capture_settings c;
     run_settings s;
     pcap_t *dead;
     pcap_handler callback = nullptr;
@@ -52,7 +52,6 @@ struct writer_session {
 
     explicit writer_session(const std::string &name) : base(name)
     {
-        init_print_options(&o);
         s.write_file = base.c_str();
         dead = pcap_open_dead(1, 65535);
     }
@@ -61,7 +60,7 @@ struct writer_session {
         close_writer();
         pcap_close(dead);
     }
-    void open() { callback = open_writer(dead, &o, s, &user); }
+    void open() { callback = open_writer(dead, &c, s, &user); }
     void feed(const test_packet &p)
     {
         pcap_pkthdr h{};
@@ -78,10 +77,10 @@ struct writer_session {
     }
 };
 
-std::string make_name(const print_options &o, const std::string &base, int number, int width)
+std::string make_name(const capture_settings &c, const std::string &base, int number, int width)
 {
     std::vector<char> buf(max_file_name + 1);
-    Makefilename(&o, buf.data(), base.c_str(), number, width);
+    Makefilename(&c, buf.data(), base.c_str(), number, width);
     return buf.data();
 }
 
@@ -107,31 +106,29 @@ TEST(Writer, MakefilenameNumbersAndTimePatterns)
         {"100%%", 0, 0, 60, "100%"},
     };
     for (const row &r : rows) {
-        print_options o;
-        init_print_options(&o);
-        o.rotate_seconds = r.rotate_seconds;
-        o.rotate_started = 1704164645;  // 2024-01-02 03:04:05 UTC
-        EXPECT_EQ(make_name(o, r.base, r.number, r.width), r.expected) << r.base << " " << r.number;
+        capture_settings c;
+        c.rotate_seconds = r.rotate_seconds;
+        c.rotate_started = 1704164645;  // 2024-01-02 03:04:05 UTC
+        EXPECT_EQ(make_name(c, r.base, r.number, r.width), r.expected) << r.base << " " << r.number;
     }
 }
 
 TEST(Writer, MakefilenameLongestName)
 {
-    print_options o;
-    init_print_options(&o);
+    capture_settings c;
     std::string base(4095, 'n');
-    EXPECT_EQ(make_name(o, base, 5, 0), base + "5");
-    EXPECT_EQ(make_name(o, std::string(4096, 'n'), 0, 0), std::string(4096, 'n'));
+    EXPECT_EQ(make_name(c, base, 5, 0), base + "5");
+    EXPECT_EQ(make_name(c, std::string(4096, 'n'), 0, 0), std::string(4096, 'n'));
     const char *message = "too many output files or filename is too long \\(> 4096\\)";
-    EXPECT_EXIT(make_name(o, base, 10, 0), testing::ExitedWithCode(1), message);
-    EXPECT_EXIT(make_name(o, std::string(4096, 'n'), 0, 1), testing::ExitedWithCode(1), message);
+    EXPECT_EXIT(make_name(c, base, 10, 0), testing::ExitedWithCode(1), message);
+    EXPECT_EXIT(make_name(c, std::string(4096, 'n'), 0, 1), testing::ExitedWithCode(1), message);
     // A longer base is refused rather than cut to another file's name.
-    EXPECT_EXIT(make_name(o, std::string(4097, 'n'), 0, 0), testing::ExitedWithCode(1), message);
-    o.rotate_seconds = 1;
+    EXPECT_EXIT(make_name(c, std::string(4097, 'n'), 0, 0), testing::ExitedWithCode(1), message);
+    c.rotate_seconds = 1;
     std::string pattern(2000, 'n');
     for (int i = 0; i < 600; ++i)
         pattern += "%Y";  // 2000 + 2400 characters once expanded
-    EXPECT_EXIT(make_name(o, pattern, 0, 0), testing::ExitedWithCode(1), message);
+    EXPECT_EXIT(make_name(c, pattern, 0, 0), testing::ExitedWithCode(1), message);
 }
 
 TEST(Writer, PlainFileIsWhatLibpcapWrites)
@@ -156,8 +153,8 @@ TEST(Writer, FlushEachPacketPutsHeaderAndPacketsOnDisk)
         for (bool rotating : {false, true}) {
             std::string name = dir.file("u" + std::to_string(flush) + std::to_string(rotating));
             writer_session w(name);
-            w.o.flush_each_packet = flush;
-            w.o.file_size_limit = rotating ? 1000000 : 0;
+            w.c.flush_each_packet = flush;
+            w.c.file_size_limit = rotating ? 1000000 : 0;
             w.open();
             EXPECT_EQ(file_size(name), flush ? 24 : 0) << name;
             w.feed(packets[0]);
@@ -193,9 +190,9 @@ TEST(Writer, SizeRotationNumbersWrapsAndPads)
         SCOPED_TRACE("-W " + std::to_string(r.file_limit));
         temp_dir dir;
         writer_session w(dir.file("dump.pcap"));
-        w.o.file_size_limit = 300;
-        w.o.file_limit = r.file_limit;
-        w.o.file_number_width = r.width;
+        w.c.file_size_limit = 300;
+        w.c.file_limit = r.file_limit;
+        w.c.file_number_width = r.width;
         w.open();
         w.feed(packets);
         close_writer();
@@ -203,7 +200,7 @@ TEST(Writer, SizeRotationNumbersWrapsAndPads)
             expect_files_hold({dir.file(std::string("dump.pcap") + f.suffix)}, packet_slice(packets, f.first, f.count));
         for (const char *suffix : r.absent)
             EXPECT_FALSE(std::filesystem::exists(dir.file(std::string("dump.pcap") + suffix))) << suffix;
-        EXPECT_EQ(w.o.file_index, r.last_index);
+        EXPECT_EQ(w.c.file_index, r.last_index);
     }
 }
 
@@ -213,27 +210,27 @@ TEST(Writer, TimeRotationNamesTheNewIntervalAndRunsBeforeSizeRotation)
     temp_dir dir;
     auto packets = numbered_packets(2, 100);
     writer_session w(dir.file("t-%Y%m%d%H%M%S.pcap"));
-    w.o.rotate_seconds = 60;
-    w.o.rotate_started = 1704164645;  // long past: the first packet starts an interval
-    w.o.file_size_limit = 10;         // below the header: every file takes one packet
-    w.o.file_number_width = 1;
+    w.c.rotate_seconds = 60;
+    w.c.rotate_started = 1704164645;  // long past: the first packet starts an interval
+    w.c.file_size_limit = 10;         // below the header: every file takes one packet
+    w.c.file_number_width = 1;
     w.open();
     time_t before = time(nullptr);
     w.feed(packets[0]);
     time_t after = time(nullptr);
-    EXPECT_EQ(w.o.rotate_count, 1);
-    EXPECT_GE(w.o.rotate_started, before);
-    EXPECT_LE(w.o.rotate_started, after);
+    EXPECT_EQ(w.c.rotate_count, 1);
+    EXPECT_GE(w.c.rotate_started, before);
+    EXPECT_LE(w.c.rotate_started, after);
     // The old interval's file, then the new interval's file 0 (empty, the size
     // test runs after the time test), then file 1 with the packet.
     std::string old_name = dir.file("t-20240102030405.pcap0");
     char stamp[32];
-    time_t started = w.o.rotate_started;
+    time_t started = w.c.rotate_started;
     strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", gmtime(&started));
     std::string new_name = dir.file(std::string("t-") + stamp + ".pcap");
     EXPECT_EQ(read_capture(old_name).size(), 0u);
     EXPECT_EQ(read_capture(new_name + "0").size(), 0u);
-    EXPECT_EQ(w.o.file_index, 1);
+    EXPECT_EQ(w.c.file_index, 1);
     w.feed(packets[1]);
     close_writer();
     expect_files_hold({new_name + "1"}, {packets[0]});
@@ -245,9 +242,9 @@ TEST(Writer, TimeFileLimitEndsTheRunWithStatusZero)
     temp_dir dir;
     auto packets = numbered_packets(1, 100);
     writer_session w(dir.file("g.pcap"));
-    w.o.rotate_seconds = 1;
-    w.o.rotate_started = int32_t(time(nullptr)) - 10;
-    w.o.file_limit = 1;
+    w.c.rotate_seconds = 1;
+    w.c.rotate_started = int32_t(time(nullptr)) - 10;
+    w.c.file_limit = 1;
     w.open();
     EXPECT_EXIT(w.feed(packets[0]), testing::ExitedWithCode(0), "^Maximum file limit reached: 1\n$");
     // The file closed at the limit is complete.
@@ -270,7 +267,7 @@ TEST(Writer, PostRotateCommandGetsEachClosedFileAsOneArgument)
     std::string base = "x y;touch PWNED;'q\"$(touch PWNED2)";
     {
         writer_session w(base);
-        w.o.file_size_limit = 300;
+        w.c.file_size_limit = 300;
         w.s.post_rotate_command = script.c_str();
         w.open();
         w.feed(packets);

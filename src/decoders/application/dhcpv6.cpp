@@ -145,10 +145,11 @@ opt_result nested(const packet_cursor &d, unsigned fixed, unsigned depth)
     return walk_options(d.at(fixed), depth + 1) ? opt_result::open : opt_result::failed;
 }
 
-// The name, or "[|dhcp6ext]" when it fails.
-bool print_name(const uint8_t *name, const uint8_t *base)
+// The name, read within its element, or "[|dhcp6ext]" when it fails;
+// compression is relative to the element's end.
+bool print_name(packet_cursor &name)
 {
-    if (print_dns_name(name, base) != nullptr)
+    if (print_dns_name(name, captured_from(end_of(name))))
         return true;
     print_truncated("dhcp6ext");
     return false;
@@ -257,15 +258,10 @@ opt_result print_addresses(packet_cursor d)
 
 opt_result print_domain_list(packet_cursor d)
 {
-    const uint8_t *end = end_of(d);
     while (d.left() > 0) {
         pg_printf(" ");
-        const uint8_t *next = print_dns_name(d.here(), end);
-        if (next == nullptr) {
-            print_truncated("dhcp6ext");
+        if (!print_name(d))
             return opt_result::failed;
-        }
-        d.skip(unsigned(next - d.here()));
     }
     return opt_result::open;
 }
@@ -283,7 +279,8 @@ opt_result print_ntp_server(const packet_cursor &d)
             pg_printf(" %s", ipv6_to_name(e.value));
         } else if (e.type == 3) {
             pg_printf(" ");
-            if (!print_name(e.value, end_of(e.value_cursor())))
+            packet_cursor name = e.value_cursor();
+            if (!print_name(name))
                 return opt_result::failed;
         } else {
             pg_printf(" ?");

@@ -116,10 +116,9 @@ void add_dns_class(line_text &out, unsigned cls)
 }
 
 
-// Prints a bit-string label (p at its bit-count byte); false when cut short.
-bool print_dns_bitlabel(const uint8_t *p)
+// Prints a bit-string label (b at its bit-count byte); false when cut short.
+bool print_dns_bitlabel(packet_cursor b)
 {
-    packet_cursor b = captured_from(p);
     unsigned bits = b.u8();
     if (bits == 0)
         bits = 256;
@@ -146,11 +145,11 @@ bool print_dns_bitlabel(const uint8_t *p)
     out.ch('/').number(bits).ch(']');
     return true;
 }
-}  // namespace
 
-int dns_label_length(const uint8_t *p)
+// The length of the label at the cursor's position, read within the cursor.
+int label_length(const packet_cursor &at)
 {
-    packet_cursor c = captured_from(p);
+    packet_cursor c = at.rest();
     if (!c.has(1))
         return -1;
     uint8_t first = c.u8_at(0);
@@ -168,63 +167,67 @@ int dns_label_length(const uint8_t *p)
         bits = 256;
     return int((bits + 7) / 8 + 1);
 }
+}  // namespace
 
-const uint8_t *print_dns_name(const uint8_t *p, const uint8_t *msg)
+int dns_label_length(const uint8_t *p) { return label_length(captured_from(p)); }
+
+bool print_dns_name(packet_cursor &name, const packet_cursor &msg)
 {
     // Every step adds to the counter, so a pointer loop ends within the budget.
-    const ptrdiff_t budget = ctx()->capture_end - msg;
-    int len = dns_label_length(p);
+    const unsigned budget = msg.limit;
+    packet_cursor cp = name.rest();
+    int len = label_length(cp);
     if (len < 0)
-        return nullptr;
-    packet_cursor name = captured_from(p);
-    uint8_t kind = name.u8();
+        return false;
+    uint8_t kind = cp.u8();
     if (kind == 0) {
         emit_char('.');
-        return name.here();
+        name.skip(1);
+        return true;
     }
-    packet_cursor cp = name;
     bool compressed = false;
-    size_t ret_offset = 1 + size_t(len);  // the name's end in the record, from p
-    ptrdiff_t processed = 1;
+    unsigned ret_offset = 1 + unsigned(len);  // the name's end in the record, from its start
+    unsigned processed = 1;
     while (kind != 0) {
         if (!cp.has(1))
             break;
         if ((kind & dns_kind_mask) == dns_kind_pointer) {
             if (!compressed) {
-                ret_offset = size_t(cp.here() - p) + 1;
+                ret_offset = cp.pos + 1;
                 compressed = true;
             }
             unsigned offset = (unsigned(kind) << 8 | cp.u8_at(cp.pos)) & 0x3fff;
-            packet_cursor m = captured_from(msg);
-            if (offset >= m.captured())
-                return nullptr;
-            cp = m.at(offset);
-            if ((len = dns_label_length(cp.here())) < 0)
-                return nullptr;
+            if (offset >= msg.limit)
+                return false;
+            cp = msg.at(offset);
+            if ((len = label_length(cp)) < 0)
+                return false;
             kind = cp.u8();
             if (++processed >= budget) {
                 emit_literal("<LOOP>");
-                return nullptr;
+                return false;
             }
             continue;
         }
         if ((kind & dns_kind_mask) == dns_kind_extended) {
-            if (!print_dns_bitlabel(cp.here()) || !cp.skip(unsigned(len)))
-                return nullptr;
+            if (!print_dns_bitlabel(cp.rest()) || !cp.skip(unsigned(len)))
+                return false;
         } else if (!cp.escaped(unsigned(len))) {
-            return nullptr;
+            return false;
         }
         emit_char('.');
-        processed += len;
-        if ((len = dns_label_length(cp.here())) < 0)
-            return nullptr;
+        processed += unsigned(len);
+        if ((len = label_length(cp)) < 0)
+            return false;
         kind = cp.u8();
         ++processed;
         if (!compressed)
-            ret_offset += size_t(len) + 1;
+            ret_offset += unsigned(len) + 1;
     }
-    // At most the end of the capture.
-    return name.at(ret_offset).here();
+    // At most the end of what the name's cursor holds.
+    unsigned left = name.captured();
+    name.pos += ret_offset < left ? ret_offset : left;
+    return true;
 }
 
 const uint8_t *skip_dns_name(const uint8_t *p)
@@ -252,6 +255,16 @@ const uint8_t *skip_dns_name(const uint8_t *p)
 }
 
 namespace {
+// The name at p in the message at msg, both read to the capture end: the
+// position after it, or nullptr.
+const uint8_t *print_name_at(const uint8_t *p, const uint8_t *msg)
+{
+    packet_cursor name = captured_from(p);
+    if (!print_dns_name(name, captured_from(msg)))
+        return nullptr;
+    return name.here();
+}
+
 using dns_record_fn = const uint8_t *(*)(const uint8_t *, const uint8_t *, int);
 
 // In mDNS the class's top bit is a flag (QU, cache flush): clears it and returns it.
@@ -282,7 +295,7 @@ const uint8_t *print_dns_question(const uint8_t *p, const uint8_t *msg, int is_m
     if (is_mdns)
         out.text(unicast ? " (QU)" : " (QM)", 5);
     out.text("? ").emit();
-    if (print_dns_name(p, msg) == nullptr)
+    if (print_name_at(p, msg) == nullptr)
         return nullptr;
     return q.here();
 }
@@ -307,7 +320,7 @@ const uint8_t *skip_dns_question(const uint8_t *p, const uint8_t *, int)
 bool print_spaced_name(const uint8_t *p, const uint8_t *msg)
 {
     emit_char(' ');
-    return print_dns_name(p, msg) != nullptr;
+    return print_name_at(p, msg) != nullptr;
 }
 
 bool print_dns_soa(const uint8_t *p, const uint8_t *msg)
@@ -315,10 +328,10 @@ bool print_dns_soa(const uint8_t *p, const uint8_t *msg)
     if (ctx()->verbose < 1)
         return true;
     emit_char(' ');
-    if ((p = print_dns_name(p, msg)) == nullptr)
+    if ((p = print_name_at(p, msg)) == nullptr)
         return false;
     emit_char(' ');
-    if ((p = print_dns_name(p, msg)) == nullptr)
+    if ((p = print_name_at(p, msg)) == nullptr)
         return false;
     packet_cursor c = captured_from(p);
     if (!c.has(soa_counters * 4))
@@ -402,7 +415,7 @@ bool print_dns_tsig(const uint8_t *p, const uint8_t *msg)
     if (ctx()->verbose < 1)
         return true;
     emit_char(' ');
-    if ((p = print_dns_name(p, msg)) == nullptr)
+    if ((p = print_name_at(p, msg)) == nullptr)
         return false;
     packet_cursor c = captured_from(p);
     unsigned mac_len = 0;
@@ -431,7 +444,7 @@ bool print_dns_rdata(uint16_t type, uint16_t cls, uint32_t edns_flags, const uin
         emit_char(' ');
         packet_cursor c = captured_from(p);
         unsigned preference = c.u16_at(mx_rdata::preference);
-        if (c.cut || print_dns_name(c.at(mx_rdata::exchange).here(), msg) == nullptr)
+        if (c.cut || print_name_at(c.at(mx_rdata::exchange).here(), msg) == nullptr)
             return false;
         line_text().ch(' ').number(preference);
         return true;
@@ -443,7 +456,7 @@ bool print_dns_rdata(uint16_t type, uint16_t cls, uint32_t edns_flags, const uin
     case dns_type_srv: {
         emit_char(' ');
         packet_cursor c = captured_from(p);
-        if (!c.has(srv_rdata::target) || print_dns_name(c.at(srv_rdata::target).here(), msg) == nullptr)
+        if (!c.has(srv_rdata::target) || print_name_at(c.at(srv_rdata::target).here(), msg) == nullptr)
             return false;
         line_text().ch(':').number(c.u16_at(srv_rdata::port)).ch(' ').number(c.u16_at(srv_rdata::priority)).ch(
             ' ').number(c.u16_at(srv_rdata::weight));
@@ -473,7 +486,7 @@ const uint8_t *print_dns_rr(const uint8_t *p, const uint8_t *msg, int is_mdns)
     const uint8_t *np;
     if (ctx()->verbose >= 1) {
         emit_char(' ');
-        if ((np = print_dns_name(p, msg)) == nullptr)
+        if ((np = print_name_at(p, msg)) == nullptr)
             return nullptr;
     } else if ((np = skip_dns_name(p)) == nullptr) {
         return end;

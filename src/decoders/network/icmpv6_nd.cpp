@@ -101,10 +101,9 @@ void print_link_address(packet_cursor o)
     print_hex_bytes(o, o.left(), ":");
 }
 
-nd_result print_prefix_info(const packet_cursor &o, unsigned optlen)
+nd_result print_prefix_info(packet_cursor c, unsigned optlen)
 {
-    // The fixed fields are read from what is captured, as far as they reach.
-    packet_cursor c = captured_from(o.base);
+    // An option too short for the fixed fields would show the next one's.
     if (!c.has(prefix_info::len))
         return nd_result::bad;
     text_builder<lifetime_text_len> valid, preferred;
@@ -137,13 +136,13 @@ nd_result print_search_list(packet_cursor o, const uint8_t *area)
 {
     pg_printf(" lifetime %us, domain(s):", o.u32_at(nd_opt::word));
     o.seek(nd_opt::body);
+    packet_cursor base = captured_from(area);
     while (o.left() > 0 && o.u8_at(o.pos) != 0) {
         pg_printf(" ");
-        const uint8_t *next = print_dns_name(o.here(), area);
-        if (next == nullptr || next <= o.here())
+        // Each name is read within the option.
+        unsigned at = o.pos;
+        if (!print_dns_name(o, base) || o.pos == at)
             return nd_result::bad;
-        // A name reaching past the option ends the list.
-        o.skip(unsigned(next - o.here()));
     }
     return nd_result::next;
 }

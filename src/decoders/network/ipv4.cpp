@@ -346,7 +346,8 @@ void decode_ipv4(print_options *o, const uint8_t *ip, unsigned length)
     if ((frag & frag_offset_mask) == 0) {
         if (!ip_protocol_prints_own_pair(proto, over_ipv4))
             print_address_pair(o, ip, {": ", 2});
-        decode_ip_payload(o, ip, ip + hlen, total - hlen, uint16_t(frag), uint8_t(proto));
+        // Options cut by the capture: the payload starts at the capture end.
+        decode_ip_payload(o, ip, c.at(hlen).here(), total - hlen, uint16_t(frag), uint8_t(proto));
         return;
     }
     if (o->quiet < 2) {

@@ -231,6 +231,9 @@ void decode_mobility(const payload_view &v)
     if (!mobility_has(mh, mh_hdr::min_len))
         return;
     unsigned hlen = (unsigned(mh.u8_at(mh_hdr::length)) + 1) * 8;
+    // The header ends at its own length: a fixed part longer than that is
+    // cut there, not read from what follows.
+    mh = packet_cursor(bp, hlen);
     int verbose = ctx()->verbose;
     unsigned fixed = print_mobility_fixed(mh, mh.u8_at(mh_hdr::type), verbose);
     if (fixed == 0 || verbose == 0)

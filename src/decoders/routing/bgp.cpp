@@ -358,14 +358,13 @@ const code_table *notification_subcodes(unsigned code)
     }
 }
 
-// A message shorter than its fixed part is marked only where the capture
-// also ends before it; otherwise its fields are left out.
+// A message shorter than its fixed part ends at its own length, whatever
+// the capture holds after it.
 bool short_message(const packet_cursor &msg, unsigned fixed)
 {
     if (msg.length >= fixed)
         return false;
-    if (!captured_from(msg.base).has(fixed))
-        print_truncated("BGP");
+    print_truncated("BGP");
     return true;
 }
 

@@ -439,11 +439,12 @@ int decode_mvpn_route(const uint8_t *p, unsigned item_len, char *buf, size_t siz
     unsigned fixed = mvpn_fixed_bytes(type);
     if (route_len < fixed)
         return bgp_prefix_illegal;
-    packet_cursor route = item.at(mvpn::route);
+    // The route ends at its own length: a source/group pair running past it
+    // stops there.
+    item.seek(mvpn::route);
+    packet_cursor route = item.sub(route_len);
     if (!route.has(fixed))
         return bgp_prefix_truncated;
-    // The source/group pair is read to the capture end, whatever the route says.
-    packet_cursor rest = captured_from(route.here());
     rd_text rd_buf;
     if (fixed >= rd_layout::len)
         add_rd(rd_buf, route.here());
@@ -461,19 +462,19 @@ int decode_mvpn_route(const uint8_t *p, unsigned item_len, char *buf, size_t siz
         break;
     case mvpn_spmsi: {
         out.addf(", RD: %s", rd);
-        unsigned pair = add_source_group(rest.at(mvpn::after_rd), out);
+        unsigned pair = add_source_group(route.at(mvpn::after_rd), out);
         out.add(", Originator ");
-        add_vpn_address(out, rest.at(mvpn::after_rd + pair), (route_len - mvpn::after_rd - pair) * 8);
+        add_vpn_address(out, route.at(mvpn::after_rd + pair), (route_len - mvpn::after_rd - pair) * 8);
         break;
     }
     case mvpn_source_active:
         out.addf(", RD: %s", rd);
-        add_source_group(rest.at(mvpn::after_rd), out);
+        add_source_group(route.at(mvpn::after_rd), out);
         break;
     case mvpn_shared_tree_join:
     case mvpn_source_tree_join:
         add_as(out.addf(", RD: %s, Source-AS ", rd), route.u32_at(mvpn::after_rd));
-        add_source_group(rest.at(mvpn::after_source_as), out);
+        add_source_group(route.at(mvpn::after_source_as), out);
         break;
     default:
         break;

@@ -226,6 +226,13 @@ int print_lsa_header(packet_cursor h)
     return int(length);
 }
 
+// The dump of n body bytes from c's position, no further than c's end (the
+// packet's, short of any digest).
+void print_body_dump(const packet_cursor &c, unsigned n)
+{
+    print_unknown_data(c.here(), "\n\t    ", int(n < c.captured() ? n : c.captured()));
+}
+
 // How an LSA body ended: whole (dumped at -vv), broken (that LSA ends) or cut
 // (the packet ends).
 enum class body_end { whole, broken, cut };
@@ -364,7 +371,7 @@ void print_group_member(packet_cursor &e)
 
 body_end print_opaque_lsa(packet_cursor lsa, unsigned length)
 {
-    const uint8_t *body = lsa.at(lsa_hdr::len).here();
+    packet_cursor body = lsa.at(lsa_hdr::len);
     unsigned body_length = length - lsa_hdr::len;
     int result = 0;
     switch (lsa.u8_at(lsa_hdr::id)) {
@@ -379,14 +386,24 @@ body_end print_opaque_lsa(packet_cursor lsa, unsigned length)
         break;
     default:
         if (ctx()->verbose <= 1)
-            print_unknown_data(body, "\n\t    ", int(body_length));
+            print_body_dump(body, body_length);
         break;
     }
     return result < 0 ? body_end::broken : body_end::whole;
 }
 
+// Router, network, summary and external LSAs keep fields at 20-23: one too
+// short to hold them is broken, or they would be read from the next LSA.
+bool lacks_fixed_part(unsigned type, unsigned length)
+{
+    bool has_word_at_20 = type == 1 || type == 2 || type == 3 || type == 5 || type == 7;
+    return has_word_at_20 && length < lsa_fixed_len;
+}
+
 body_end print_lsa_body(packet_cursor &lsa, unsigned type, unsigned length)
 {
+    if (lacks_fixed_part(type, length))
+        return body_end::broken;
     switch (type) {
     case 1:
         return print_router_lsa(lsa, length);
@@ -419,7 +436,7 @@ int print_lsa(packet_cursor lsa)
     if (end == body_end::cut)
         return -1;
     if (end == body_end::whole && ctx()->verbose >= 2)
-        print_unknown_data(lsa.at(lsa_hdr::len).here(), "\n\t    ", length - int(lsa_hdr::len));
+        print_body_dump(lsa.at(lsa_hdr::len), unsigned(length) - lsa_hdr::len);
     return length;
 }
 
@@ -440,7 +457,7 @@ bool print_hello(packet_cursor &b, unsigned end)
         pg_printf(", Backup Designated Router %s", ipv4_name_at(b, hello::backup));
     if (hello::neighbors + 4 <= end)
         pg_printf("\n\t  Neighbor List:");
-    return print_ospf_neighbors(b.base, hello::neighbors, end);
+    return print_ospf_neighbors(b, hello::neighbors, end);
 }
 
 // LSA headers of 20 bytes from off, while before end, until one is cut or
@@ -627,9 +644,9 @@ void print_ospf_truncated(const char *tag)
     print_truncated_spaced(tag);
 }
 
-bool print_ospf_neighbors(const uint8_t *bp, size_t off, size_t end)
+bool print_ospf_neighbors(const packet_cursor &packet, size_t off, size_t end)
 {
-    packet_cursor b = captured_from(bp);
+    packet_cursor b = packet;
     for (; off + 4 <= end; off += 4) {
         if (!b.has_at(off, 4))
             return false;
@@ -660,12 +677,11 @@ void decode_ospf(const payload_view &v)
     }
     unsigned auth = b.u16_at(ospf_hdr::auth_type);
     if (auth == auth_crypto) {
-        // The digest trails the packet: hidden from everything after this,
-        // the dumps of LSA bodies included.
+        // The digest trails the packet: everything after this reads through
+        // b, which ends before it, the dumps of LSA bodies included.
         length = length > crypto_digest_len ? length - crypto_digest_len : 0;
         if (b.limit > length)
-            ctx()->capture_end = b.at(length).here();
-        b = captured_from(bp);
+            b = packet_cursor(bp, length);
         if (!b.has(2)) {
             print_ospf_truncated("ospf2");
             return;

@@ -368,9 +368,9 @@ bool print_lsa6_body(packet_cursor &c, unsigned type)
     case 0x2009:
         return print_intra_area_prefix_lsa(c);
     case 0x000a:
-        return decode_te_tlvs(body, body_length) == 0;
+        return decode_te_tlvs(captured_from(body), body_length) == 0;
     case 0x000b:
-        return decode_grace_tlvs(body, body_length) == 0;
+        return decode_grace_tlvs(captured_from(body), body_length) == 0;
     default:
         return print_unknown_data(body, "\n\t      ", int(body_length)) != 0;
     }
@@ -406,7 +406,7 @@ bool print_hello6(packet_cursor &b, unsigned end)
     if (b.u32_at(hello6::backup) != 0)
         pg_printf(", Backup Designated Router %s", ipv4_name_at(b, hello6::backup));
     pg_printf("\n\t  Neighbor List:");
-    return print_ospf_neighbors(b.base, hello6::neighbors, end);
+    return print_ospf_neighbors(b, hello6::neighbors, end);
 }
 
 // LSA headers from off until one cannot be read.

@@ -8,6 +8,8 @@
 
 #include "framework/context.h"
 
+struct packet_cursor;
+
 enum : unsigned {
     ospf_hello = 1,
     ospf_dd = 2,
@@ -19,16 +21,17 @@ enum : unsigned {
 // " [|tag]".
 void print_ospf_truncated(const char *tag);
 
-// Each whole 4-byte neighbor from off to end as "\n\t    %s"; false when
-// the capture runs out first.
-bool print_ospf_neighbors(const uint8_t *bp, size_t off, size_t end);
+// Each whole 4-byte neighbor from off to end of the packet b as "\n\t    %s";
+// false when b's captured bytes run out first.
+bool print_ospf_neighbors(const packet_cursor &b, size_t off, size_t end);
 
 // "\n\tRouter-ID %s" and the area, from the router id at p; the area follows
 // at p + 4. Both are captured.
 void print_ospf_router_and_area(const uint8_t *p);
 
-// TLVs of length bytes at p: 0, or -1 to end the LSA as broken (also when the
-// capture runs out). Every read stays inside the TLV and the capture.
-int decode_te_tlvs(const uint8_t *p, unsigned length);
-int decode_grace_tlvs(const uint8_t *p, unsigned length);
-int decode_router_info_tlvs(const uint8_t *p, unsigned length);
+// TLVs of length bytes from at's position: 0, or -1 to end the LSA as broken
+// (also when at's captured bytes run out). Every read stays inside the TLV
+// and at's end.
+int decode_te_tlvs(const packet_cursor &at, unsigned length);
+int decode_grace_tlvs(const packet_cursor &at, unsigned length);
+int decode_router_info_tlvs(const packet_cursor &at, unsigned length);

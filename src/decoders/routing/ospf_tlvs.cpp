@@ -113,10 +113,10 @@ struct ls_tlv_frame {
 
 constexpr unsigned ls_tlv_header_len = 4;
 
-// The walk's reads are bounded by the capture; length bounds the list.
-int walk_ls_tlvs(const uint8_t *p, unsigned length, const ls_tlv_frame &f)
+// The walk's reads are bounded by at's end; length bounds the list.
+int walk_ls_tlvs(const packet_cursor &at, unsigned length, const ls_tlv_frame &f)
 {
-    packet_cursor w = captured_from(p);
+    packet_cursor w = at.rest();
     while (length >= f.min_left && length > 0) {
         if (!w.has(ls_tlv_header_len))
             return -1;
@@ -274,7 +274,7 @@ int print_te_tlv(const ls_tlv &t)
         pg_printf(", %s", ipv4_to_name(v.bytes_at(0, 4)));
         return 0;
     case 2:
-        return walk_ls_tlvs(t.value.base, t.length, te_subtlv_frame);
+        return walk_ls_tlvs(t.value, t.length, te_subtlv_frame);
     default:
         return print_other_value(t, "\n\t      ");
     }
@@ -331,6 +331,9 @@ constexpr ls_tlv_frame router_info_frame{ospf_ri_tlv_names, "\n\t    %s TLV (%u)
                                          false, print_router_info_tlv};
 }  // namespace
 
-int decode_te_tlvs(const uint8_t *p, unsigned length) { return walk_ls_tlvs(p, length, te_frame); }
-int decode_grace_tlvs(const uint8_t *p, unsigned length) { return walk_ls_tlvs(p, length, grace_frame); }
-int decode_router_info_tlvs(const uint8_t *p, unsigned length) { return walk_ls_tlvs(p, length, router_info_frame); }
+int decode_te_tlvs(const packet_cursor &at, unsigned length) { return walk_ls_tlvs(at, length, te_frame); }
+int decode_grace_tlvs(const packet_cursor &at, unsigned length) { return walk_ls_tlvs(at, length, grace_frame); }
+int decode_router_info_tlvs(const packet_cursor &at, unsigned length)
+{
+    return walk_ls_tlvs(at, length, router_info_frame);
+}

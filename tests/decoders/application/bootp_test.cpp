@@ -158,17 +158,18 @@ const std::string discover_v1_head = discover_verbose(false);
 
 static fixture_set bootp_fixtures({
     // the summary: op, client address, length
-    {"bootp_discover_v0", DLT_EN10MB, "-n", {discover},
-     "IP 0.0.0.0.68 > 255.255.255.255.67: BOOTP/DHCP, Request from 00:16:3e:11:22:33, length 269\n"},
-    // four requested codes on the first line, the fifth on the next; the end stops the walk
-    {"bootp_discover_v1", DLT_EN10MB, "-n -v", {discover},
-     discover_v1_head + "\n\t    Hostname Option 12, length 4: \"host\"\n"},
-    // flags in hex, the end shown and the pads after it counted
-    {"bootp_discover_v3", DLT_EN10MB, "-n -vvv", {discover},
-     discover_verbose(true) + "\n"
-     "\t    Hostname Option 12, length 4: \"host\"\n"
-     "\t    END Option 255, length 0\n"
-     "\t    PAD Option 0, length 0, occurs 3\n"},
+    same_packets(DLT_EN10MB, {discover}, {
+        {"bootp_discover_v0", "-n",
+         "IP 0.0.0.0.68 > 255.255.255.255.67: BOOTP/DHCP, Request from 00:16:3e:11:22:33, length 269\n"},
+        // four requested codes on the first line, the fifth on the next; the end stops the walk
+        {"bootp_discover_v1", "-n -v",
+         discover_v1_head + "\n\t    Hostname Option 12, length 4: \"host\"\n"},
+        // flags in hex, the end shown and the pads after it counted
+        {"bootp_discover_v3", "-n -vvv",
+         discover_verbose(true) + "\n"
+         "\t    Hostname Option 12, length 4: \"host\"\n"
+         "\t    END Option 255, length 0\n"
+         "\t    PAD Option 0, length 0, occurs 3\n"}}),
     {"bootp_reply_forms", DLT_EN10MB, "-n -v", {reply_forms},
      reply_v1(326) + "\n"
      "\t  sname \"boot-server\"\n"

@@ -99,14 +99,15 @@ const std::string option_overrun = eth_ipv6_udp(546, 547, R"(
 const std::string v1_head = "IP6 (hlim 64, next-header UDP (17) payload length: ";
 
 static fixture_set dhcpv6_fixtures({
-    {"dhcpv6_solicit_v0", DLT_EN10MB, "-n", {solicit},
-     "IP6 2001:db8::1.546 > 2001:db8::2.547: dhcp6 solicit\n"},
-    // the IA_ADDR inside the IA_NA's parentheses
-    {"dhcpv6_solicit_v1", DLT_EN10MB, "-n -v", {solicit},
-     v1_head + "90) 2001:db8::1.546 > 2001:db8::2.547: [udp sum ok] dhcp6 solicit (xid=a1b2c3 "
-     "(client-ID hwaddr/time type 1 time 708529245 00163e112233) "
-     "(IA_NA IAID:1 T1:3600 T2:5400 (IA_ADDR fd00::5 pltime:7200 vltime:10800)) "
-     "(option-request DNS-server DNS-search-list Client-FQDN) (elapsed-time 0))\n"},
+    same_packets(DLT_EN10MB, {solicit}, {
+        {"dhcpv6_solicit_v0", "-n",
+         "IP6 2001:db8::1.546 > 2001:db8::2.547: dhcp6 solicit\n"},
+        // the IA_ADDR inside the IA_NA's parentheses
+        {"dhcpv6_solicit_v1", "-n -v",
+         v1_head + "90) 2001:db8::1.546 > 2001:db8::2.547: [udp sum ok] dhcp6 solicit (xid=a1b2c3 "
+         "(client-ID hwaddr/time type 1 time 708529245 00163e112233) "
+         "(IA_NA IAID:1 T1:3600 T2:5400 (IA_ADDR fd00::5 pltime:7200 vltime:10800)) "
+         "(option-request DNS-server DNS-search-list Client-FQDN) (elapsed-time 0))\n"}}),
     {"dhcpv6_reply_v1", DLT_EN10MB, "-n -v", {reply},
      v1_head + "160) 2001:db8::1.547 > 2001:db8::2.546: [udp sum ok] dhcp6 reply (xid=a1b2c3 "
      "(server-ID hwaddr type 1 00163e445566) (server-ID vid 0000000901020304) (server-ID type 9) "

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "decoders/decoders.h"
+#include "framework/cursor.h"
 #include "fixtures/builders.h"
 #include "fixtures/pcap_tools.h"
 #include "fixtures/registry.h"
@@ -31,49 +32,25 @@ static fixture_set dns_fixtures({
           )")},
      "IP 10.0.0.1.1234 > 10.0.0.2.53: 4660+ A? www.example.com. (33)\n"},
     // one response at each verbosity: answers, then owner names, then ns/ar sections, then TTLs
-    {"dns_response_v0", DLT_EN10MB, "-n",
-     {eth_ipv4_udp(53, 1234, R"(
+    same_packets(DLT_EN10MB, {eth_ipv4_udp(53, 1234, R"(
             1234 8180 0001 0002 0001 0001                       # dns: id 4660, response, rd ra, 1q 2an 1ns 1ar
             03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
             c00c 0005 0001 0000012c 0006 03776562c010           # answer: @12 CNAME IN ttl 300, web + @16
             c02d 0001 0001 00000e10 0004 5db8d822               # answer: @45 A IN ttl 3600 93.184.216.34
             c010 0002 0001 00015180 0006 036e7331c010           # authority: @16 NS IN ttl 86400, ns1 + @16
             c04f 0001 0001 00015180 0004 c0000235               # additional: @79 A IN ttl 86400 192.0.2.53
-          )", {.src = "10.0.0.2", .dst = "10.0.0.1"})},
-     "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 2/1/1 CNAME web.example.com., A 93.184.216.34 (101)\n"},
-    {"dns_response_v1", DLT_EN10MB, "-n -v",
-     {eth_ipv4_udp(53, 1234, R"(
-            1234 8180 0001 0002 0001 0001                       # dns: id 4660, response, rd ra, 1q 2an 1ns 1ar
-            03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
-            c00c 0005 0001 0000012c 0006 03776562c010           # answer: @12 CNAME IN ttl 300, web + @16
-            c02d 0001 0001 00000e10 0004 5db8d822               # answer: @45 A IN ttl 3600 93.184.216.34
-            c010 0002 0001 00015180 0006 036e7331c010           # authority: @16 NS IN ttl 86400, ns1 + @16
-            c04f 0001 0001 00015180 0004 c0000235               # additional: @79 A IN ttl 86400 192.0.2.53
-          )", {.src = "10.0.0.2", .dst = "10.0.0.1"})},
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 129)\n"
-     "    10.0.0.2.53 > 10.0.0.1.1234: 4660 2/1/1 www.example.com. CNAME web.example.com., web.example.com. A 93.184.216.34 (101)\n"},
-    {"dns_response_v2", DLT_EN10MB, "-n -vv",
-     {eth_ipv4_udp(53, 1234, R"(
-            1234 8180 0001 0002 0001 0001                       # dns: id 4660, response, rd ra, 1q 2an 1ns 1ar
-            03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
-            c00c 0005 0001 0000012c 0006 03776562c010           # answer: @12 CNAME IN ttl 300, web + @16
-            c02d 0001 0001 00000e10 0004 5db8d822               # answer: @45 A IN ttl 3600 93.184.216.34
-            c010 0002 0001 00015180 0006 036e7331c010           # authority: @16 NS IN ttl 86400, ns1 + @16
-            c04f 0001 0001 00015180 0004 c0000235               # additional: @79 A IN ttl 86400 192.0.2.53
-          )", {.src = "10.0.0.2", .dst = "10.0.0.1"})},
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 129)\n"
-     "    10.0.0.2.53 > 10.0.0.1.1234: [udp sum ok] 4660 q: A? www.example.com. 2/1/1 www.example.com. CNAME web.example.com., web.example.com. A 93.184.216.34 ns: example.com. NS ns1.example.com. ar: ns1.example.com. A 192.0.2.53 (101)\n"},
-    {"dns_response_v3", DLT_EN10MB, "-n -vvv",
-     {eth_ipv4_udp(53, 1234, R"(
-            1234 8180 0001 0002 0001 0001                       # dns: id 4660, response, rd ra, 1q 2an 1ns 1ar
-            03 777777 07 6578616d706c65 03 636f6d 00 0001 0001  # question www.example.com. A IN
-            c00c 0005 0001 0000012c 0006 03776562c010           # answer: @12 CNAME IN ttl 300, web + @16
-            c02d 0001 0001 00000e10 0004 5db8d822               # answer: @45 A IN ttl 3600 93.184.216.34
-            c010 0002 0001 00015180 0006 036e7331c010           # authority: @16 NS IN ttl 86400, ns1 + @16
-            c04f 0001 0001 00015180 0004 c0000235               # additional: @79 A IN ttl 86400 192.0.2.53
-          )", {.src = "10.0.0.2", .dst = "10.0.0.1"})},
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 129)\n"
-     "    10.0.0.2.53 > 10.0.0.1.1234: [udp sum ok] 4660 q: A? www.example.com. 2/1/1 www.example.com. [5m] CNAME web.example.com., web.example.com. [1h] A 93.184.216.34 ns: example.com. [1d] NS ns1.example.com. ar: ns1.example.com. [1d] A 192.0.2.53 (101)\n"},
+          )", {.src = "10.0.0.2", .dst = "10.0.0.1"})}, {
+        {"dns_response_v0", "-n",
+         "IP 10.0.0.2.53 > 10.0.0.1.1234: 4660 2/1/1 CNAME web.example.com., A 93.184.216.34 (101)\n"},
+        {"dns_response_v1", "-n -v",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 129)\n"
+         "    10.0.0.2.53 > 10.0.0.1.1234: 4660 2/1/1 www.example.com. CNAME web.example.com., web.example.com. A 93.184.216.34 (101)\n"},
+        {"dns_response_v2", "-n -vv",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 129)\n"
+         "    10.0.0.2.53 > 10.0.0.1.1234: [udp sum ok] 4660 q: A? www.example.com. 2/1/1 www.example.com. CNAME web.example.com., web.example.com. A 93.184.216.34 ns: example.com. NS ns1.example.com. ar: ns1.example.com. A 192.0.2.53 (101)\n"},
+        {"dns_response_v3", "-n -vvv",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 129)\n"
+         "    10.0.0.2.53 > 10.0.0.1.1234: [udp sum ok] 4660 q: A? www.example.com. 2/1/1 www.example.com. [5m] CNAME web.example.com., web.example.com. [1h] A 93.184.216.34 ns: example.com. [1d] NS ns1.example.com. ar: ns1.example.com. [1d] A 192.0.2.53 (101)\n"}}),
     // every header flag, the count notes of queries and inverse queries, two questions
     {"dns_header_flags", DLT_EN10MB, "-n",
      {eth_ipv4_udp(1234, 53, R"(
@@ -264,7 +241,14 @@ name_result print_name(const std::string &hex, size_t at, bool skip = false)
     apply_decoder_flags(&o, "-n");
     o.capture_end = copy.get() + bytes.size();
     captured_text().clear();
-    const uint8_t *r = skip ? skip_dns_name(copy.get() + at) : print_dns_name(copy.get() + at, copy.get());
+    const uint8_t *r = nullptr;
+    if (skip) {
+        r = skip_dns_name(copy.get() + at);
+    } else {
+        packet_cursor name = captured_from(copy.get() + at);
+        if (print_dns_name(name, captured_from(copy.get())))
+            r = name.here();
+    }
     return {captured_text(), r ? long(r - copy.get()) : -1};
 }
 

@@ -147,38 +147,41 @@ const std::vector<std::string> fs_queries3 = {
 
 // Each call with its reply, v3 unless named otherwise.
 static fixture_set nfs_fixtures({
-    {"nfs3_getattr", DLT_EN10MB, "-n", getattr3,
-     "IP 10.0.0.1.1 > 10.0.0.2.2049: 76 getattr fh 1,8/12345\n"
-     "IP 10.0.0.2.2049 > 10.0.0.1.1: reply ok 112 getattr REG 644 ids 1000/1000 sz 100\n"},
-    // names come from the port table without -n; attributes stay at their
-    // summary whatever the verbosity
-    {"nfs3_getattr_vv", DLT_EN10MB, "-vv", getattr3,
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 104)\n"
-     "    10.0.0.1.1 > 10.0.0.2.nfs: 76 getattr fh 1,8/12345\n"
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 140)\n"
-     "    10.0.0.2.nfs > 10.0.0.1.1: reply ok 112 getattr REG 644 ids 1000/1000 sz 100\n"},
-    {"nfs3_lookup", DLT_EN10MB, "-n", lookup3,
-     "IP 10.0.0.1.2 > 10.0.0.2.2049: 92 lookup fh 1,8/12345 \"hello.txt\"\n"
-     "IP 10.0.0.2.2049 > 10.0.0.1.2: reply ok 240 lookup fh 1,8/12345\n"},
-    {"nfs3_lookup_vv", DLT_EN10MB, "-n -vv", lookup3,
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 120)\n"
-     "    10.0.0.1.2 > 10.0.0.2.2049: 92 lookup fh 1,8/12345 \"hello.txt\"\n"
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 268)\n"
-     "    10.0.0.2.2049 > 10.0.0.1.2: reply ok 240 lookup fh 1,8/12345 REG 644 ids 1000/1000 sz 100 nlink 1 "
-     "rdev 0/0 fsid 1234 fileid 77 a/m/ctime 1700000000.000010 1700000000.000020 1700000000.000030 post "
-     "dattr: REG 644 ids 1000/1000 sz 100 nlink 1 rdev 0/0 fsid 1234 fileid 77 a/m/ctime 1700000000.000010 "
-     "1700000000.000020 1700000000.000030\n"},
+    same_packets(DLT_EN10MB, getattr3, {
+        {"nfs3_getattr", "-n",
+         "IP 10.0.0.1.1 > 10.0.0.2.2049: 76 getattr fh 1,8/12345\n"
+         "IP 10.0.0.2.2049 > 10.0.0.1.1: reply ok 112 getattr REG 644 ids 1000/1000 sz 100\n"},
+        // names come from the port table without -n; attributes stay at their
+        // summary whatever the verbosity
+        {"nfs3_getattr_vv", "-vv",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 104)\n"
+         "    10.0.0.1.1 > 10.0.0.2.nfs: 76 getattr fh 1,8/12345\n"
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 140)\n"
+         "    10.0.0.2.nfs > 10.0.0.1.1: reply ok 112 getattr REG 644 ids 1000/1000 sz 100\n"}}),
+    same_packets(DLT_EN10MB, lookup3, {
+        {"nfs3_lookup", "-n",
+         "IP 10.0.0.1.2 > 10.0.0.2.2049: 92 lookup fh 1,8/12345 \"hello.txt\"\n"
+         "IP 10.0.0.2.2049 > 10.0.0.1.2: reply ok 240 lookup fh 1,8/12345\n"},
+        {"nfs3_lookup_vv", "-n -vv",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 120)\n"
+         "    10.0.0.1.2 > 10.0.0.2.2049: 92 lookup fh 1,8/12345 \"hello.txt\"\n"
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 268)\n"
+         "    10.0.0.2.2049 > 10.0.0.1.2: reply ok 240 lookup fh 1,8/12345 REG 644 ids 1000/1000 sz 100 nlink 1 "
+         "rdev 0/0 fsid 1234 fileid 77 a/m/ctime 1700000000.000010 1700000000.000020 1700000000.000030 post "
+         "dattr: REG 644 ids 1000/1000 sz 100 nlink 1 rdev 0/0 fsid 1234 fileid 77 a/m/ctime 1700000000.000010 "
+         "1700000000.000020 1700000000.000030\n"}}),
     // an error prints its text; at -vv the directory's attributes follow
-    {"nfs3_lookup_error", DLT_EN10MB, "-n", lookup3_error,
-     "IP 10.0.0.1.3 > 10.0.0.2.2049: 84 lookup fh 1,8/12345 \"nope\"\n"
-     "IP 10.0.0.2.2049 > 10.0.0.1.3: reply ok 116 lookup ERROR: No such file or directory\n"},
-    {"nfs3_lookup_error_vv", DLT_EN10MB, "-n -vv", lookup3_error,
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 112)\n"
-     "    10.0.0.1.3 > 10.0.0.2.2049: 84 lookup fh 1,8/12345 \"nope\"\n"
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 144)\n"
-     "    10.0.0.2.2049 > 10.0.0.1.3: reply ok 116 lookup ERROR: No such file or directory post dattr: REG "
-     "644 ids 1000/1000 sz 100 nlink 1 rdev 0/0 fsid 1234 fileid 77 a/m/ctime 1700000000.000010 "
-     "1700000000.000020 1700000000.000030\n"},
+    same_packets(DLT_EN10MB, lookup3_error, {
+        {"nfs3_lookup_error", "-n",
+         "IP 10.0.0.1.3 > 10.0.0.2.2049: 84 lookup fh 1,8/12345 \"nope\"\n"
+         "IP 10.0.0.2.2049 > 10.0.0.1.3: reply ok 116 lookup ERROR: No such file or directory\n"},
+        {"nfs3_lookup_error_vv", "-n -vv",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 112)\n"
+         "    10.0.0.1.3 > 10.0.0.2.2049: 84 lookup fh 1,8/12345 \"nope\"\n"
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 144)\n"
+         "    10.0.0.2.2049 > 10.0.0.1.3: reply ok 116 lookup ERROR: No such file or directory post dattr: REG "
+         "644 ids 1000/1000 sz 100 nlink 1 rdev 0/0 fsid 1234 fileid 77 a/m/ctime 1700000000.000010 "
+         "1700000000.000020 1700000000.000030\n"}}),
     // the access word: all bits, a bit above them, two bits, one, none; the
     // reply's attributes get a label at -v
     {"nfs3_access",
@@ -227,14 +230,15 @@ static fixture_set nfs_fixtures({
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 124)\n"
      "    10.0.0.2.2049 > 10.0.0.1.10: reply ok 96 read REG 100644 ids 0/0 sz 100\n"},
     // a write reply prints no labels at verbosity 0, and nothing after the name
-    {"nfs3_write", DLT_EN10MB, "-n", write3,
-     "IP 10.0.0.1.11 > 10.0.0.2.2049: 112 write fh 1,8/12345 16 (16) bytes @ 512\n"
-     "IP 10.0.0.2.2049 > 10.0.0.1.11: reply ok 160 write\n"},
-    {"nfs3_write_v", DLT_EN10MB, "-n -v", write3,
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 140)\n"
-     "    10.0.0.1.11 > 10.0.0.2.2049: 112 write fh 1,8/12345 16 (16) bytes @ 512 <filesync>\n"
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 188)\n"
-     "    10.0.0.2.2049 > 10.0.0.1.11: reply ok 160 write POST: REG 644 ids 1000/1000 sz 100 16 bytes\n"},
+    same_packets(DLT_EN10MB, write3, {
+        {"nfs3_write", "-n",
+         "IP 10.0.0.1.11 > 10.0.0.2.2049: 112 write fh 1,8/12345 16 (16) bytes @ 512\n"
+         "IP 10.0.0.2.2049 > 10.0.0.1.11: reply ok 160 write\n"},
+        {"nfs3_write_v", "-n -v",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 140)\n"
+         "    10.0.0.1.11 > 10.0.0.2.2049: 112 write fh 1,8/12345 16 (16) bytes @ 512 <filesync>\n"
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 188)\n"
+         "    10.0.0.2.2049 > 10.0.0.1.11: reply ok 160 write POST: REG 644 ids 1000/1000 sz 100 16 bytes\n"}}),
     {"nfs3_write_vv",
      DLT_EN10MB,
      "-n -vv",
@@ -357,15 +361,16 @@ static fixture_set nfs_fixtures({
      "    10.0.0.2.2049 > 10.0.0.1.22: reply ok 260 rename from: POST: REG 644 ids 1000/1000 sz 100 to: "
      "POST: REG 644 ids 1000/1000 sz 100\n"},
     // a link reply ends after its name at verbosity 0
-    {"nfs3_link", DLT_EN10MB, "-n", link3,
-     "IP 10.0.0.1.23 > 10.0.0.2.2049: 120 link fh 1,8/12345 -> fh 1,8/12345 \"hard\"\n"
-     "IP 10.0.0.2.2049 > 10.0.0.1.23: reply ok 232 link\n"},
-    {"nfs3_link_v", DLT_EN10MB, "-n -v", link3,
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 148)\n"
-     "    10.0.0.1.23 > 10.0.0.2.2049: 120 link fh 1,8/12345 -> fh 1,8/12345 \"hard\"\n"
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 260)\n"
-     "    10.0.0.2.2049 > 10.0.0.1.23: reply ok 232 link file POST: REG 644 ids 1000/1000 sz 100 dir: POST: "
-     "REG 644 ids 1000/1000 sz 100\n"},
+    same_packets(DLT_EN10MB, link3, {
+        {"nfs3_link", "-n",
+         "IP 10.0.0.1.23 > 10.0.0.2.2049: 120 link fh 1,8/12345 -> fh 1,8/12345 \"hard\"\n"
+         "IP 10.0.0.2.2049 > 10.0.0.1.23: reply ok 232 link\n"},
+        {"nfs3_link_v", "-n -v",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 148)\n"
+         "    10.0.0.1.23 > 10.0.0.2.2049: 120 link fh 1,8/12345 -> fh 1,8/12345 \"hard\"\n"
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 260)\n"
+         "    10.0.0.2.2049 > 10.0.0.1.23: reply ok 232 link file POST: REG 644 ids 1000/1000 sz 100 dir: POST: "
+         "REG 644 ids 1000/1000 sz 100\n"}}),
     // cookies are signed; verifiers print each half byte-reversed
     {"nfs3_readdir_v",
      DLT_EN10MB,
@@ -379,40 +384,42 @@ static fixture_set nfs_fixtures({
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 160)\n"
      "    10.0.0.2.2049 > 10.0.0.1.24: reply ok 132 readdir POST: REG 644 ids 1000/1000 sz 100 verf "
      "1413121118171615\n"},
-    {"nfs3_readdirplus", DLT_EN10MB, "-n", readdirplus3,
-     "IP 10.0.0.1.25 > 10.0.0.2.2049: 100 readdirplus fh 1,8/12345 1024 bytes @ 5\n"
-     "IP 10.0.0.2.2049 > 10.0.0.1.25: reply ok 40 readdirplus\n"},
-    {"nfs3_readdirplus_v", DLT_EN10MB, "-n -v", readdirplus3,
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 128)\n"
-     "    10.0.0.1.25 > 10.0.0.2.2049: 100 readdirplus fh 1,8/12345 1024 bytes @ 5 max 8192 verf "
-     "0403020108070605\n"
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 68)\n"
-     "    10.0.0.2.2049 > 10.0.0.1.25: reply ok 40 readdirplus POST: verf 1413121118171615\n"},
-    {"nfs3_fsstat_fsinfo_pathconf", DLT_EN10MB, "-n", fs_queries3,
-     "IP 10.0.0.1.26 > 10.0.0.2.2049: 76 fsstat fh 1,8/12345\n"
-     "IP 10.0.0.2.2049 > 10.0.0.1.26: reply ok 84 fsstat tbytes 4294967296 fbytes 2147483648 abytes "
-     "1879048192\n"
-     "IP 10.0.0.1.27 > 10.0.0.2.2049: 76 fsinfo fh 1,8/12345\n"
-     "IP 10.0.0.2.2049 > 10.0.0.1.27: reply ok 80 fsinfo rtmax 1048576 rtpref 1048576 wtmax 1048576 wtpref "
-     "524288 dtpref 8192\n"
-     "IP 10.0.0.1.28 > 10.0.0.2.2049: 76 pathconf fh 1,8/12345\n"
-     "IP 10.0.0.2.2049 > 10.0.0.1.28: reply ok 56 pathconf linkmax 1024 namemax 255 notrunc   keepcase\n"},
-    {"nfs3_fsstat_fsinfo_pathconf_v", DLT_EN10MB, "-n -v", fs_queries3,
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 104)\n"
-     "    10.0.0.1.26 > 10.0.0.2.2049: 76 fsstat fh 1,8/12345\n"
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 112)\n"
-     "    10.0.0.2.2049 > 10.0.0.1.26: reply ok 84 fsstat POST: tbytes 4294967296 fbytes 2147483648 abytes "
-     "1879048192 tfiles 65536 ffiles 32768 afiles 28672 invar 0\n"
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 104)\n"
-     "    10.0.0.1.27 > 10.0.0.2.2049: 76 fsinfo fh 1,8/12345\n"
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 108)\n"
-     "    10.0.0.2.2049 > 10.0.0.1.27: reply ok 80 fsinfo POST: rtmax 1048576 rtpref 1048576 wtmax 1048576 "
-     "wtpref 524288 dtpref 8192 rtmult 4096 wtmult 4096 maxfsz 9223372036854775807 delta 0.000001 \n"
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 104)\n"
-     "    10.0.0.1.28 > 10.0.0.2.2049: 76 pathconf fh 1,8/12345\n"
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 84)\n"
-     "    10.0.0.2.2049 > 10.0.0.1.28: reply ok 56 pathconf POST: linkmax 1024 namemax 255 notrunc   "
-     "keepcase\n"},
+    same_packets(DLT_EN10MB, readdirplus3, {
+        {"nfs3_readdirplus", "-n",
+         "IP 10.0.0.1.25 > 10.0.0.2.2049: 100 readdirplus fh 1,8/12345 1024 bytes @ 5\n"
+         "IP 10.0.0.2.2049 > 10.0.0.1.25: reply ok 40 readdirplus\n"},
+        {"nfs3_readdirplus_v", "-n -v",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 128)\n"
+         "    10.0.0.1.25 > 10.0.0.2.2049: 100 readdirplus fh 1,8/12345 1024 bytes @ 5 max 8192 verf "
+         "0403020108070605\n"
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 68)\n"
+         "    10.0.0.2.2049 > 10.0.0.1.25: reply ok 40 readdirplus POST: verf 1413121118171615\n"}}),
+    same_packets(DLT_EN10MB, fs_queries3, {
+        {"nfs3_fsstat_fsinfo_pathconf", "-n",
+         "IP 10.0.0.1.26 > 10.0.0.2.2049: 76 fsstat fh 1,8/12345\n"
+         "IP 10.0.0.2.2049 > 10.0.0.1.26: reply ok 84 fsstat tbytes 4294967296 fbytes 2147483648 abytes "
+         "1879048192\n"
+         "IP 10.0.0.1.27 > 10.0.0.2.2049: 76 fsinfo fh 1,8/12345\n"
+         "IP 10.0.0.2.2049 > 10.0.0.1.27: reply ok 80 fsinfo rtmax 1048576 rtpref 1048576 wtmax 1048576 wtpref "
+         "524288 dtpref 8192\n"
+         "IP 10.0.0.1.28 > 10.0.0.2.2049: 76 pathconf fh 1,8/12345\n"
+         "IP 10.0.0.2.2049 > 10.0.0.1.28: reply ok 56 pathconf linkmax 1024 namemax 255 notrunc   keepcase\n"},
+        {"nfs3_fsstat_fsinfo_pathconf_v", "-n -v",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 104)\n"
+         "    10.0.0.1.26 > 10.0.0.2.2049: 76 fsstat fh 1,8/12345\n"
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 112)\n"
+         "    10.0.0.2.2049 > 10.0.0.1.26: reply ok 84 fsstat POST: tbytes 4294967296 fbytes 2147483648 abytes "
+         "1879048192 tfiles 65536 ffiles 32768 afiles 28672 invar 0\n"
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 104)\n"
+         "    10.0.0.1.27 > 10.0.0.2.2049: 76 fsinfo fh 1,8/12345\n"
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 108)\n"
+         "    10.0.0.2.2049 > 10.0.0.1.27: reply ok 80 fsinfo POST: rtmax 1048576 rtpref 1048576 wtmax 1048576 "
+         "wtpref 524288 dtpref 8192 rtmult 4096 wtmult 4096 maxfsz 9223372036854775807 delta 0.000001 \n"
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 104)\n"
+         "    10.0.0.1.28 > 10.0.0.2.2049: 76 pathconf fh 1,8/12345\n"
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 84)\n"
+         "    10.0.0.2.2049 > 10.0.0.1.28: reply ok 56 pathconf POST: linkmax 1024 namemax 255 notrunc   "
+         "keepcase\n"}}),
     // an fsstat error: its missing fields end the reply silently
     {"nfs3_fsstat_error",
      DLT_EN10MB,

@@ -93,13 +93,15 @@ std::string signed_v1(unsigned length)
 
 // Calendar forms are in the zone the fixtures run in (UTC).
 static fixture_set ntp_fixtures({
-    {"ntp_client_v0", DLT_EN10MB, "-n", {client}, "IP 10.0.0.1.123 > 10.0.0.2.123: NTPv4, Client, length 48\n"},
-    // a zero originate: both differences are the other time stamp in full
-    {"ntp_client_v1", DLT_EN10MB, "-n -v", {client},
-     client_v1 + "\n"
-     "\t  Transmit Timestamp:   3920097473.500000000 (2024/03/22 11:57:53)\n"
-     "\t    Originator - Receive Timestamp:  0.000000000\n"
-     "\t    Originator - Transmit Timestamp: 3920097473.500000000 (2024/03/22 11:57:53)\n"},
+    same_packets(DLT_EN10MB, {client}, {
+        {"ntp_client_v0", "-n",
+         "IP 10.0.0.1.123 > 10.0.0.2.123: NTPv4, Client, length 48\n"},
+        // a zero originate: both differences are the other time stamp in full
+        {"ntp_client_v1", "-n -v",
+         client_v1 + "\n"
+         "\t  Transmit Timestamp:   3920097473.500000000 (2024/03/22 11:57:53)\n"
+         "\t    Originator - Receive Timestamp:  0.000000000\n"
+         "\t    Originator - Transmit Timestamp: 3920097473.500000000 (2024/03/22 11:57:53)\n"}}),
     // equal time stamps differ by "-0"
     {"ntp_server_v1", DLT_EN10MB, "-n -v", {server},
      v1_head + "76)\n    10.0.0.1.123 > 10.0.0.2.123: NTPv4, length 48\n"

@@ -31,11 +31,12 @@ const std::string text_attribute = radius_request(R"(
 )");
 
 static fixture_set radius_header_fixtures({
-    {"radius_empty_request_v0", DLT_EN10MB, "-n", {empty_request},
-     "IP 10.0.0.1.1024 > 10.0.0.2.1812: RADIUS, Access Request (1), id: 0x2a length: 20\n"},
-    {"radius_empty_request_v1", DLT_EN10MB, "-n -v", {empty_request},
-     v1_line + "48)\n    10.0.0.1.1024 > 10.0.0.2.1812: RADIUS, length: 20\n"
-               "\tAccess Request (1), id: 0x2a, Authenticator: 000102030405060708090a0b0c0d0e0f\n"},
+    same_packets(DLT_EN10MB, {empty_request}, {
+        {"radius_empty_request_v0", "-n",
+         "IP 10.0.0.1.1024 > 10.0.0.2.1812: RADIUS, Access Request (1), id: 0x2a length: 20\n"},
+        {"radius_empty_request_v1", "-n -v",
+         v1_line + "48)\n    10.0.0.1.1024 > 10.0.0.2.1812: RADIUS, length: 20\n"
+         "\tAccess Request (1), id: 0x2a, Authenticator: 000102030405060708090a0b0c0d0e0f\n"}}),
     // codes by name and the fallback, on every port of the table and under -T
     {"radius_codes_and_ports", DLT_EN10MB, "-n",
      {radius_request("", 0, 2, 1645), radius_request("", 0, 5, 1646), radius_request("", 0, 11, 1813),

@@ -21,13 +21,14 @@ const std::string get_request = R"(
 // Without -n object identifiers print symbolically; the fixtures' resolver
 // never answers and knows no services, so addresses and ports stay numeric.
 static fixture_set snmp_fixtures({
-    {"snmp_v1_get_public", DLT_EN10MB, "", {eth_ipv4_udp(1024, 161, get_request)},
-     "IP 10.0.0.1.1024 > 10.0.0.2.161:  GetRequest(25)  system.sysDescr.0\n"},
-    {"snmp_v1_get_public_verbose", DLT_EN10MB, "-v", {eth_ipv4_udp(1024, 161, get_request)},
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 68)\n"
-     "    10.0.0.1.1024 > 10.0.0.2.161:  { SNMPv1 { GetRequest(25) R=1  system.sysDescr.0 } } \n"},
-    {"snmp_v1_get_numeric", DLT_EN10MB, "-n", {eth_ipv4_udp(1024, 161, get_request)},
-     "IP 10.0.0.1.1024 > 10.0.0.2.161:  GetRequest(25)  .1.3.6.1.2.1.1.1.0\n"},
+    same_packets(DLT_EN10MB, {eth_ipv4_udp(1024, 161, get_request)}, {
+        {"snmp_v1_get_public", "",
+         "IP 10.0.0.1.1024 > 10.0.0.2.161:  GetRequest(25)  system.sysDescr.0\n"},
+        {"snmp_v1_get_public_verbose", "-v",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 68)\n"
+         "    10.0.0.1.1024 > 10.0.0.2.161:  { SNMPv1 { GetRequest(25) R=1  system.sysDescr.0 } } \n"},
+        {"snmp_v1_get_numeric", "-n",
+         "IP 10.0.0.1.1024 > 10.0.0.2.161:  GetRequest(25)  .1.3.6.1.2.1.1.1.0\n"}}),
     // -T snmp takes any port; it prints the address line, then the message.
     {"snmp_forced_type", DLT_EN10MB, "-n -T snmp", {eth_ipv4_udp(40000, 40001, get_request)},
      "IP 10.0.0.1.40000 > 10.0.0.2.40001:  GetRequest(25)  .1.3.6.1.2.1.1.1.0\n"},

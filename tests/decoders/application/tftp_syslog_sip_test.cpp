@@ -122,16 +122,18 @@ static fixture_set syslog_fixtures({
 });
 
 static fixture_set sip_fixtures({
-    {"sip_v0", DLT_EN10MB, "-n", {sip_options}, "IP 10.0.0.1.5060 > 10.0.0.2.5060: SIP, length: 102\n"},
-    {"sip_v1_lines", DLT_EN10MB, "-n -v", {sip_options},
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 130)\n"
-     "    10.0.0.1.5060 > 10.0.0.2.5060: SIP, length: 102\n"
-     "\tOPTIONS sip:b@10.0.0.2 SIP/2.0\n"
-     "\tVia: SIP/2.0/UDP 10.0.0.1:5060\n"
-     "\tCSeq: 1 OPTIONS\n"
-     "\tContent-Length: 0\n"
-     "\t\n"
-     "\t\n"},
+    same_packets(DLT_EN10MB, {sip_options}, {
+        {"sip_v0", "-n",
+         "IP 10.0.0.1.5060 > 10.0.0.2.5060: SIP, length: 102\n"},
+        {"sip_v1_lines", "-n -v",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 130)\n"
+         "    10.0.0.1.5060 > 10.0.0.2.5060: SIP, length: 102\n"
+         "\tOPTIONS sip:b@10.0.0.2 SIP/2.0\n"
+         "\tVia: SIP/2.0/UDP 10.0.0.1:5060\n"
+         "\tCSeq: 1 OPTIONS\n"
+         "\tContent-Length: 0\n"
+         "\t\n"
+         "\t\n"}}),
     // a lone CR, a control byte, and a last line without CR LF: no marker
     {"sip_vv_odd_bytes", DLT_EN10MB, "-n -vv", {eth_ipv4_udp(1024, 5060, text_hex("BYE\r \x01x"))},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto UDP (17), length 35)\n"

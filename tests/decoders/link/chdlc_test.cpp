@@ -25,16 +25,19 @@ const std::string keepalive = R"(
 )";
 
 static fixture_set chdlc_fixtures({
-    {"chdlc_ipv4", DLT_C_HDLC, "-n", {chdlc("0f", "0800", ipv4_253)}, ipv4_line + "\n"},
-    {"chdlc_ipv4_e", DLT_C_HDLC, "-n -e", {chdlc("0f", "0800", ipv4_253)},
-     "unicast, ethertype IPv4 (0x0800), length 32: " + ipv4_e_text + "\n"},
+    same_packets(DLT_C_HDLC, {chdlc("0f", "0800", ipv4_253)}, {
+        {"chdlc_ipv4", "-n",
+         ipv4_line + "\n"},
+        {"chdlc_ipv4_e", "-n -e",
+         "unicast, ethertype IPv4 (0x0800), length 32: " + ipv4_e_text + "\n"}}),
     {"chdlc_odd_address_e", DLT_C_HDLC, "-n -e", {chdlc("42", "0800", ipv4_253)},
      "0x42, ethertype IPv4 (0x0800), length 32: " + ipv4_e_text + "\n"},
-    {"chdlc_keepalive", DLT_C_HDLC, "-n", {chdlc("8f", "8035", keepalive)},
-     "SLARP keepalive, my seq 16, your seq 15, reliability 0xffff, length 18\n"},
-    {"chdlc_keepalive_v_e", DLT_C_HDLC, "-n -v -e", {chdlc("8f", "8035", keepalive)},
-     "broadcast, ethertype SLARP (0x8035), length 22: "
-     "SLARP keepalive, my seq 16, your seq 15, reliability 0xffff, uptime 123.456s, length 18\n"},
+    same_packets(DLT_C_HDLC, {chdlc("8f", "8035", keepalive)}, {
+        {"chdlc_keepalive", "-n",
+         "SLARP keepalive, my seq 16, your seq 15, reliability 0xffff, length 18\n"},
+        {"chdlc_keepalive_v_e", "-n -v -e",
+         "broadcast, ethertype SLARP (0x8035), length 22: "
+         "SLARP keepalive, my seq 16, your seq 15, reliability 0xffff, uptime 123.456s, length 18\n"}}),
     // Without the uptime word -v has nothing to add.
     {"chdlc_keepalive_short_form_v", DLT_C_HDLC, "-n -v", {chdlc("8f", "8035", "00000002 00000001 00000000 ffff")},
      "SLARP keepalive, my seq 1, your seq 0, reliability 0xffff, length 14\n"},

@@ -7,9 +7,7 @@
 
 namespace {
 // Frames: 00:11:22:33:44:55 <- 66:77:88:99:aa:bb unless noted.
-const ether_fields macs{.dst = "00:11:22:33:44:55", .src = "66:77:88:99:aa:bb"};
-
-std::string frame(uint16_t type, const std::string &payload_hex) { return ether(type, payload_hex, macs); }
+const frame_builder frame{.macs = lan_macs};
 
 const std::string unknown_type_frame = frame(0x1234, R"(
     000102030405060708090a0b0c0d0e0f          # 46 bytes of payload
@@ -28,14 +26,15 @@ const std::string ipv4_line = "IP 10.0.0.1 > 10.0.0.2:  ip-proto-253 8";
 
 static fixture_set ethernet_fixtures({
     // An unknown ethertype shows the header line once, then the dump, with or without -e.
-    {"ether_unknown_type", DLT_EN10MB, "-n", {unknown_type_frame},
-     std::string("66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype Unknown (0x1234), length 60: ") +
+    same_packets(DLT_EN10MB, {unknown_type_frame}, {
+        {"ether_unknown_type", "-n",
+         std::string("66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype Unknown (0x1234), length 60: ") +
          unknown_type_dump + "\n"},
-    {"ether_unknown_type_e", DLT_EN10MB, "-n -e", {unknown_type_frame},
-     std::string("66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype Unknown (0x1234), length 60: ") +
+        {"ether_unknown_type_e", "-n -e",
+         std::string("66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype Unknown (0x1234), length 60: ") +
          unknown_type_dump + "\n"},
-    {"ether_unknown_type_q", DLT_EN10MB, "-n -q", {unknown_type_frame},
-     "66:77:88:99:aa:bb > 00:11:22:33:44:55, Unknown Ethertype (0x1234), length 60: \n"},
+        {"ether_unknown_type_q", "-n -q",
+         "66:77:88:99:aa:bb > 00:11:22:33:44:55, Unknown Ethertype (0x1234), length 60: \n"}}),
     // The wire length, not the captured one, is the frame length.
     {"ether_wire_length", DLT_EN10MB, "-n -q", {unknown_type_frame},
      "66:77:88:99:aa:bb > 00:11:22:33:44:55, Unknown Ethertype (0x1234), length 1060: \n", 1000},
@@ -49,32 +48,37 @@ static fixture_set ethernet_fixtures({
      "66:77:88:99:aa:bb > 00:11:22:33:44:55, 802.3, length 17: "
      "LLC, dsap SNAP (0xaa) Individual, ssap SNAP (0xaa) Command, ctrl 0x03: [|snap]\n"},
     // Exactly the header captured: the IPv4 decoder gets nothing and says so.
-    {"ether_header_only_ipv4", DLT_EN10MB, "-n", {frame(0x0800, "")}, "[|ip]\n"},
-    {"ether_header_only_ipv4_e", DLT_EN10MB, "-n -e", {frame(0x0800, "")},
-     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype IPv4 (0x0800), length 14: [|ip]\n"},
+    same_packets(DLT_EN10MB, {frame(0x0800, "")}, {
+        {"ether_header_only_ipv4", "-n",
+         "[|ip]\n"},
+        {"ether_header_only_ipv4_e", "-n -e",
+         "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype IPv4 (0x0800), length 14: [|ip]\n"}}),
     {"ether_short", DLT_EN10MB, "-n -e", {"001122334455 66778899aabb 08  # type cut short: raw, the header is under test"}, "[|ether]\n"},
-    {"ether_ipv4", DLT_EN10MB, "-n", {frame(0x0800, ipv4_proto_253)},
-     ipv4_line + "\n"},
-    {"ether_ipv4_e", DLT_EN10MB, "-n -e", {frame(0x0800, ipv4_proto_253)},
-     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype IPv4 (0x0800), length 42: "
-     "10.0.0.1 > 10.0.0.2:  ip-proto-253 8\n"},
-    {"ether_ipv4_q_e", DLT_EN10MB, "-n -q -e", {frame(0x0800, ipv4_proto_253)},
-     "66:77:88:99:aa:bb > 00:11:22:33:44:55, IPv4, length 42: 10.0.0.1 > 10.0.0.2:  ip-proto-253 8\n"},
+    same_packets(DLT_EN10MB, {frame(0x0800, ipv4_proto_253)}, {
+        {"ether_ipv4", "-n",
+         ipv4_line + "\n"},
+        {"ether_ipv4_e", "-n -e",
+         "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype IPv4 (0x0800), length 42: "
+         "10.0.0.1 > 10.0.0.2:  ip-proto-253 8\n"},
+        {"ether_ipv4_q_e", "-n -q -e",
+         "66:77:88:99:aa:bb > 00:11:22:33:44:55, IPv4, length 42: 10.0.0.1 > 10.0.0.2:  ip-proto-253 8\n"}}),
     // Loopback frames are accepted silently; an empty PPP payload too.
-    {"ether_loopback", DLT_EN10MB, "-n", {frame(0x9000, "0000 0100 0000  # skip 0, reply, receipt number 0")}, "\n"},
-    {"ether_loopback_e", DLT_EN10MB, "-n -e", {frame(0x9000, "0000 0100 0000  # skip 0, reply, receipt number 0")},
-     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype Loopback (0x9000), length 20: \n"},
+    same_packets(DLT_EN10MB, {frame(0x9000, "0000 0100 0000  # skip 0, reply, receipt number 0")}, {
+        {"ether_loopback", "-n",
+         "\n"},
+        {"ether_loopback_e", "-n -e",
+         "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype Loopback (0x9000), length 20: \n"}}),
     {"ether_ppp_empty", DLT_EN10MB, "-n", {frame(0x880b, "")}, "\n"},
     // Stacked tags: 802.1ad outer (p 3, vlan 100), 802.1Q inner (CFI, vlan 10).
-    {"ether_vlan_stacked_e", DLT_EN10MB, "-n -e",
-     {frame(0x88a8, vlan(0x6064, 0x8100,        // tag: p 3, vlan 100
+    same_packets(DLT_EN10MB, {frame(0x88a8, vlan(0x6064, 0x8100,        // tag: p 3, vlan 100
                          vlan(0x100a, 0x0800,   // tag: CFI, vlan 10
-                              ipv4_proto_253)))},
-     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype 802.1Q-QinQ (0x88a8), length 50: "
-     "vlan 100, p 3, ethertype 802.1Q, vlan 10, p 0, CFI, ethertype IPv4, "
-     "10.0.0.1 > 10.0.0.2:  ip-proto-253 8\n"},
-    {"ether_vlan_stacked", DLT_EN10MB, "-n",
-     {frame(0x88a8, vlan(0x6064, 0x8100, vlan(0x100a, 0x0800, ipv4_proto_253)))}, ipv4_line + "\n"},
+                              ipv4_proto_253)))}, {
+        {"ether_vlan_stacked_e", "-n -e",
+         "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype 802.1Q-QinQ (0x88a8), length 50: "
+         "vlan 100, p 3, ethertype 802.1Q, vlan 10, p 0, CFI, ethertype IPv4, "
+         "10.0.0.1 > 10.0.0.2:  ip-proto-253 8\n"},
+        {"ether_vlan_stacked", "-n",
+         ipv4_line + "\n"}}),
     // A frame that ends inside the second tag.
     {"ether_vlan_cut_in_tag", DLT_EN10MB, "-n -e",
      {frame(0x88a8, vlan(0x6064, 0x8100, "100a  # second tag cut short"))},
@@ -114,13 +118,16 @@ static fixture_set ethernet_fixtures({
     "07000000 f6ffffff                            # source id 7, destination id -10\n"
 
 static fixture_set ipnet_fixtures({
-    {"ipnet_ipv4", DLT_IPNET, "-n", {IPNET_HEADER("02") + ipv4_proto_253}, ipv4_line + "\n"},
-    {"ipnet_ipv4_e", DLT_IPNET, "-n -e", {IPNET_HEADER("02") + ipv4_proto_253},
-     "7 > -10, family IPv4 (2), length 52: 10.0.0.1 > 10.0.0.2:  ip-proto-253 8\n"},
-    {"ipnet_unknown_family", DLT_IPNET, "-n", {IPNET_HEADER("07") "cafe"},
-     "7 > -10, family Unknown (7), length 26: \n\t0x0000:  cafe                                     ..\n"},
-    {"ipnet_unknown_family_q", DLT_IPNET, "-n -q -e", {IPNET_HEADER("07") "cafe"},
-     "7 > -10, Unknown, length 26: \n"},
+    same_packets(DLT_IPNET, {IPNET_HEADER("02") + ipv4_proto_253}, {
+        {"ipnet_ipv4", "-n",
+         ipv4_line + "\n"},
+        {"ipnet_ipv4_e", "-n -e",
+         "7 > -10, family IPv4 (2), length 52: 10.0.0.1 > 10.0.0.2:  ip-proto-253 8\n"}}),
+    same_packets(DLT_IPNET, {IPNET_HEADER("07") "cafe"}, {
+        {"ipnet_unknown_family", "-n",
+         "7 > -10, family Unknown (7), length 26: \n\t0x0000:  cafe                                     ..\n"},
+        {"ipnet_unknown_family_q", "-n -q -e",
+         "7 > -10, Unknown, length 26: \n"}}),
     {"ipnet_short", DLT_IPNET, "-n", {"0102 0000 0000000000000000 0000000000000000 0000"}, "[|ipnet]\n"},
 });
 

@@ -188,12 +188,11 @@ const std::string reserved_type = "0c 00 00 00" + sta + "  # frame type 3\n";
 const std::string mgmt_subtype_6 = header("60 00 00 00", sta, ap, ap);
 
 fixture_set ieee80211_fixtures({
-    {"ieee80211_beacon", DLT_IEEE802_11, "-n", {beacon}, beacon_line},
-    {"ieee80211_beacon_link_header",
-     DLT_IEEE802_11,
-     "-n -e -v",
-     {beacon},
-     "0us BSSID:00:11:22:33:44:55 DA:ff:ff:ff:ff:ff:ff SA:00:11:22:33:44:55 " + beacon_line},
+    same_packets(DLT_IEEE802_11, {beacon}, {
+        {"ieee80211_beacon", "-n",
+         beacon_line},
+        {"ieee80211_beacon_link_header", "-n -e -v",
+         "0us BSSID:00:11:22:33:44:55 DA:ff:ff:ff:ff:ff:ff SA:00:11:22:33:44:55 " + beacon_line}}),
     {"ieee80211_probe_exchange",
      DLT_IEEE802_11,
      "-n",

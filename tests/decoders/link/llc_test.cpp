@@ -105,39 +105,43 @@ const std::string ipv4_e_text = "10.0.0.1 > 10.0.0.2:  ip-proto-253 8";
 
 static fixture_set stp_fixtures({
     // Without -e a BPDU line starts with the STP text itself.
-    {"stp_config", DLT_EN10MB, "-n", {bpdu_frame(config_bpdu)}, config_line + "\n"},
-    {"stp_config_v", DLT_EN10MB, "-n -v", {bpdu_frame(config_bpdu)},
-     config_line + times_line + "\n\troot-id 8000.00:11:22:33:44:55, root-pathcost 4\n"},
-    {"stp_config_e", DLT_EN10MB, "-n -e", {bpdu_frame(config_bpdu)},
-     "00:11:22:33:44:55 > 01:80:c2:00:00:00, 802.3, length 52: "
-     "LLC, dsap STP (0x42) Individual, ssap STP (0x42) Command, ctrl 0x03: " + config_line + "\n"},
+    same_packets(DLT_EN10MB, {bpdu_frame(config_bpdu)}, {
+        {"stp_config", "-n",
+         config_line + "\n"},
+        {"stp_config_v", "-n -v",
+         config_line + times_line + "\n\troot-id 8000.00:11:22:33:44:55, root-pathcost 4\n"},
+        {"stp_config_e", "-n -e",
+         "00:11:22:33:44:55 > 01:80:c2:00:00:00, 802.3, length 52: "
+         "LLC, dsap STP (0x42) Individual, ssap STP (0x42) Command, ctrl 0x03: " + config_line + "\n"}}),
     {"stp_rapid_v", DLT_EN10MB, "-n -v", {bpdu_frame(rstp_bpdu)},
      "STP 802.1w, Rapid STP, Flags [Learn, Forward, Agreement], bridge-id 8000.66:77:88:99:aa:bb.8001, "
      "length 36" + times_line + "\n\troot-id 8000.00:11:22:33:44:55, root-pathcost 4, port-role Designated\n"},
-    {"stp_mstp", DLT_EN10MB, "-n", {bpdu_frame(mstp_bpdu("03", "0060") + mstp_msti_records)},
-     "STP 802.1s, Rapid STP, CIST Flags [Learn, Forward], length 134\n"},
-    // V3 = 96: two MSTI records.
-    {"stp_mstp_v", DLT_EN10MB, "-n -v", {bpdu_frame(mstp_bpdu("03", "0060") + mstp_msti_records)},
-     "STP 802.1s, Rapid STP, CIST Flags [Learn, Forward], length 134" + with_v3(mstp_fields, "96") +
+    same_packets(DLT_EN10MB, {bpdu_frame(mstp_bpdu("03", "0060") + mstp_msti_records)}, {
+        {"stp_mstp", "-n",
+         "STP 802.1s, Rapid STP, CIST Flags [Learn, Forward], length 134\n"},
+        // V3 = 96: two MSTI records.
+        {"stp_mstp_v", "-n -v",
+         "STP 802.1s, Rapid STP, CIST Flags [Learn, Forward], length 134" + with_v3(mstp_fields, "96") +
          "\n\tMSTI 1, Flags [Learn, Forward], port-role Designated"
          "\n\t\tMSTI regional-root-id 8001.00:11:22:33:44:55, pathcost 20000"
          "\n\t\tMSTI bridge-prio 8, port-prio 8, hops 20"
          "\n\tMSTI 2, Flags [Topology change], port-role Unknown"
          "\n\t\tMSTI regional-root-id 9002.66:77:88:99:aa:bb, pathcost 0"
-         "\n\t\tMSTI bridge-prio 9, port-prio 4, hops 19\n"},
+         "\n\t\tMSTI bridge-prio 9, port-prio 4, hops 19\n"}}),
     // V3 = 64 has no MSTI records; version 4 adds its extension (and ends with a newline of its own).
-    {"stp_spb_v", DLT_EN10MB, "-n -v", {bpdu_frame(mstp_bpdu("04", "0040") + spb_extension)},
-     "STP 802.1aq, Rapid STP, CIST Flags [Learn, Forward], length 189" + with_v3(mstp_fields, "64") +
+    same_packets(DLT_EN10MB, {bpdu_frame(mstp_bpdu("04", "0040") + spb_extension)}, {
+        {"stp_spb_v", "-n -v",
+         "STP 802.1aq, Rapid STP, CIST Flags [Learn, Forward], length 189" + with_v3(mstp_fields, "64") +
          "\n\tv4len 85 AUXMCID Name aux, Rev 2, \n\t\tdigest 0102030405060708090a0b0c0d0e0f10"
          "\n\tAgreement num 2, Discarded Agreement num 1, Agreement valid-flag 1, "
          "\n\tRestricted role-flag: 1, Format id 2 cap 33, Convention id 3 cap 53, "
          "\n\tEdge count 7, Agreement digest 1111111122222222333333334444444455555555\n\n"},
+        {"stp_spb", "-n",
+         "STP 802.1aq, Rapid STP, CIST Flags [Learn, Forward], length 189\n"}}),
     // A configuration name is packet text: control and high bytes are escaped.
     {"stp_mstp_name_escaped", DLT_EN10MB, "-n -v", {bpdu_frame(hostile_name(mstp_bpdu("03", "0040")))},
      "STP 802.1s, Rapid STP, CIST Flags [Learn, Forward], length 102" +
          escaped_region_name(with_v3(mstp_fields, "64")) + "\n"},
-    {"stp_spb", DLT_EN10MB, "-n", {bpdu_frame(mstp_bpdu("04", "0040") + spb_extension)},
-     "STP 802.1aq, Rapid STP, CIST Flags [Learn, Forward], length 189\n"},
     // Short forms: topology change, unknown versions and protocol ids.
     {"stp_short_forms", DLT_EN10MB, "-n -v",
      {bpdu_frame("0000 00 80  # topology change"), bpdu_frame("0000 01 00  # version 1"),
@@ -192,12 +196,13 @@ static fixture_set llc_fixtures({
 });
 
 static fixture_set snap_fixtures({
-    {"snap_ipv4", DLT_EN10MB, "-n", {dot3("aa aa 03 000000 0800  # SNAP, ethertype IPv4\n" + ipv4_253)},
-     ipv4_line + "\n"},
-    {"snap_ipv4_e", DLT_EN10MB, "-n -e", {dot3("aa aa 03 000000 0800\n" + ipv4_253)},
-     "06:07:08:09:0a:0b > 00:01:02:03:04:05, 802.3, length 50: "
-     "LLC, dsap SNAP (0xaa) Individual, ssap SNAP (0xaa) Command, ctrl 0x03: "
-     "oui Ethernet (0x000000), ethertype IPv4 (0x0800): " + ipv4_e_text + "\n"},
+    same_packets(DLT_EN10MB, {dot3("aa aa 03 000000 0800  # SNAP, ethertype IPv4\n" + ipv4_253)}, {
+        {"snap_ipv4", "-n",
+         ipv4_line + "\n"},
+        {"snap_ipv4_e", "-n -e",
+         "06:07:08:09:0a:0b > 00:01:02:03:04:05, 802.3, length 50: "
+         "LLC, dsap SNAP (0xaa) Individual, ssap SNAP (0xaa) Command, ctrl 0x03: "
+         "oui Ethernet (0x000000), ethertype IPv4 (0x0800): " + ipv4_e_text + "\n"}}),
     // Payloads nobody decodes fall back to the LLC line, with no dump.
     {"snap_unhandled", DLT_EN10MB, "-n",
      {dot3("aa aa 03 000000 1234 cafe  # ethertype 0x1234"),

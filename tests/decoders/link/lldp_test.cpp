@@ -131,14 +131,15 @@ fixture_set lldp_fixtures({
      "\n\t  0x0000:  aabb cc01 ff"
      "\n\tSystem Name TLV (5), length 3: sw1"
      "\n\tEnd TLV (0), length 0\n"},
-    {"lldp_end_and_empty_stop", DLT_EN10MB, "-n -v", {lldp_end_first, lldp_empty_tlv},
-     "LLDP, length 7"
-     "\n\tEnd TLV (0), length 0\n"
-     "LLDP, length 7"
-     "\n\tPort Description TLV (4), length 0\n"},
-    {"lldp_end_and_empty_stop_terse", DLT_EN10MB, "-n", {lldp_end_first, lldp_empty_tlv},
-     "LLDP, length 7\n"
-     "LLDP, length 7\n"},
+    same_packets(DLT_EN10MB, {lldp_end_first, lldp_empty_tlv}, {
+        {"lldp_end_and_empty_stop", "-n -v",
+         "LLDP, length 7"
+         "\n\tEnd TLV (0), length 0\n"
+         "LLDP, length 7"
+         "\n\tPort Description TLV (4), length 0\n"},
+        {"lldp_end_and_empty_stop_terse", "-n",
+         "LLDP, length 7\n"
+         "LLDP, length 7\n"}}),
     {"lldp_short_values", DLT_EN10MB, "-n -v",
      {lldp_short_mac, lldp_short_id, lldp_short_ttl, lldp_short_capabilities, lldp_short_network_id, lldp_short_org},
      "LLDP, length 13"

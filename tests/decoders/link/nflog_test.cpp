@@ -42,15 +42,17 @@ std::string logged(bool little)
 }
 
 static fixture_set nflog_fixtures({
-    {"nflog_ipv4", DLT_NFLOG, "-n", {nflog("02", logged(true))}, ipv4_line + "\n"},
-    {"nflog_ipv4_e", DLT_NFLOG, "-n -e", {nflog("02", logged(true))},
-     "NFLOG group 5, family IPv4 (2), length 72: " + ipv4_e_text + "\n"},
-    {"nflog_ipv4_e_q", DLT_NFLOG, "-n -e -q", {nflog("02", logged(true))},
-     "NFLOG group 5, IPv4, length 72: " + ipv4_e_text + "\n"},
-    {"nflog_ipv4_v_e", DLT_NFLOG, "-n -v -e", {nflog("02", logged(true))},
-     "NFLOG group 5, family IPv4 (2), hook output, prefix \"DROP: \", out ifindex 2, uid 1000, length 72: "
-     "(tos 0x0, ttl 64, id 1, offset 0, flags [none], proto unknown (253), length 28)\n    " +
-         ipv4_e_text + "\n"},
+    same_packets(DLT_NFLOG, {nflog("02", logged(true))}, {
+        {"nflog_ipv4", "-n",
+         ipv4_line + "\n"},
+        {"nflog_ipv4_e", "-n -e",
+         "NFLOG group 5, family IPv4 (2), length 72: " + ipv4_e_text + "\n"},
+        {"nflog_ipv4_e_q", "-n -e -q",
+         "NFLOG group 5, IPv4, length 72: " + ipv4_e_text + "\n"},
+        {"nflog_ipv4_v_e", "-n -v -e",
+         "NFLOG group 5, family IPv4 (2), hook output, prefix \"DROP: \", out ifindex 2, uid 1000, length 72: "
+         "(tos 0x0, ttl 64, id 1, offset 0, flags [none], proto unknown (253), length 28)\n    " +
+         ipv4_e_text + "\n"}}),
     // Written by a big-endian host.
     {"nflog_big_endian_v_e", DLT_NFLOG, "-n -v -e", {nflog("02", logged(false))},
      "NFLOG group 5, family IPv4 (2), hook output, prefix \"DROP: \", out ifindex 2, uid 1000, length 72: "

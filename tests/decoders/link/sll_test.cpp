@@ -20,11 +20,13 @@ std::string ip_text(uint16_t ethertype, const std::string &datagram, const std::
 // Families are in the capturing host's order; these fixtures assume a
 // little-endian machine, as the ones for ipnet do.
 static fixture_set loopback_fixtures({
-    {"loopback_ipv4", DLT_NULL, "-n", {"02000000  # AF_INET, little-endian\n" + ipv4_253}, ipv4_line + "\n"},
+    same_packets(DLT_NULL, {"02000000  # AF_INET, little-endian\n" + ipv4_253}, {
+        {"loopback_ipv4", "-n",
+         ipv4_line + "\n"},
+        {"loopback_ipv4_e", "-n -e",
+         "AF IPv4 (2), length 32: " + ipv4_e_text + "\n"}}),
     // Written by a host of the other byte order.
     {"loopback_ipv4_swapped", DLT_NULL, "-n", {"00000002  # AF_INET, big-endian\n" + ipv4_253}, ipv4_line + "\n"},
-    {"loopback_ipv4_e", DLT_NULL, "-n -e", {"02000000\n" + ipv4_253},
-     "AF IPv4 (2), length 32: " + ipv4_e_text + "\n"},
     {"loopback_ipv4_e_q", DLT_LOOP, "-n -e -q", {"02000000\n" + ipv4_253},
      "IPv4, length 32: " + ipv4_e_text + "\n"},
     // Families nobody decodes show the header line and a dump.
@@ -55,8 +57,11 @@ static fixture_set raw_fixtures({
     {"raw_ipv4_e", DLT_RAW, "-n -e", {ipv4_253}, "ip: " + ipv4_e_text + "\n"},
     {"raw_short", DLT_RAW, "-n", {"450000"}, "truncated-ip 3\n"},
     // IPV4 and IPV6 fix the version, whatever the nibble says.
-    {"ipv4_link", DLT_IPV4, "-n", {ipv4_253}, ipv4_line + "\n"},
-    {"ipv4_link_e", DLT_IPV4, "-n -e", {ipv4_253}, "ip: " + ipv4_e_text + "\n"},
+    same_packets(DLT_IPV4, {ipv4_253}, {
+        {"ipv4_link", "-n",
+         ipv4_line + "\n"},
+        {"ipv4_link_e", "-n -e",
+         "ip: " + ipv4_e_text + "\n"}}),
     {"ipv4_link_short", DLT_IPV4, "-n", {"450000"}, "IP [|ip]\n"},
     {"ipv4_link_holding_ipv6", DLT_IPV4, "-n", {ipv6_253}, "IP6 , wrong link-layer encapsulationbad-hlen 0\n"},
     {"ipv6_link_short", DLT_IPV6, "-n", {"6000000000"}, "[|ip6]\n"},
@@ -91,12 +96,14 @@ static fixture_set sll_fixtures({
     {"sll_unknown_type_e_q", DLT_LINUX_SLL, "-n -e -q", {sll("0009", "0800", ipv4_253)},
      "  ? 00:11:22:33:44:55 " + ipv4_e_text + "\n"},
     // A VLAN tag names its inner type whenever -q is not given.
-    {"sll_vlan", DLT_LINUX_SLL, "-n", {sll("0000", "8100", "0064 0800  # vlan 100, IPv4\n" + ipv4_253)},
-     "ethertype IPv4, " + ipv4_line + "\n"},
+    same_packets(DLT_LINUX_SLL, {sll("0000", "8100", "0064 0800  # vlan 100, IPv4\n" + ipv4_253)}, {
+        {"sll_vlan", "-n",
+         "ethertype IPv4, " + ipv4_line + "\n"},
+        {"sll_vlan_q", "-n -q",
+         ipv4_line + "\n"}}),
     {"sll_vlan_e", DLT_LINUX_SLL, "-n -e", {sll("0004", "8100", "3064 0800  # p 1, CFI, vlan 100\n" + ipv4_253)},
      "Out 00:11:22:33:44:55 ethertype 802.1Q (0x8100), length 48: vlan 100, p 1, CFI, ethertype IPv4, " +
          ipv4_e_text + "\n"},
-    {"sll_vlan_q", DLT_LINUX_SLL, "-n -q", {sll("0000", "8100", "0064 0800\n" + ipv4_253)}, ipv4_line + "\n"},
     {"sll_vlan_cut", DLT_LINUX_SLL, "-n", {sll("0000", "8100", "0064 08  # tag cut short")}, "[|vlan]\n"},
     // An inner length means LLC follows.
     {"sll_vlan_llc", DLT_LINUX_SLL, "-n", {sll("0000", "8100", "0064 0005 10 12 03 abcd  # vlan, LLC")},

@@ -19,34 +19,31 @@
 
 namespace {
 // 00:00:00:00:00:01 > 00:00:00:00:00:02.
-std::string frame(const std::string &datagram_hex)
-{
-    return ether(0x0800, datagram_hex, {.dst = "00:00:00:00:00:02", .src = "00:00:00:00:00:01"});
-}
+const frame_builder frame{.macs = host_macs};
 
-const std::string icmp_echo_request = frame(ipv4(1, R"(
-    0800 5435 1234 0001  # ICMP echo request id 4660 seq 1
+const std::string icmp_echo_request = frame(ipv4(1, icmp(8, 0, R"(
+    1234 0001  # ICMP echo request id 4660 seq 1
     6162 6364 6566 6768  # data
-)"));
-const std::string icmp_echo_reply = frame(ipv4(1, R"(
-    0000 5c35 1234 0001  # ICMP echo reply
+)")));
+const std::string icmp_echo_reply = frame(ipv4(1, icmp(0, 0, R"(
+    1234 0001  # ICMP echo reply
     6162 6364 6566 6768  # data
-)", {.src = "10.0.0.2", .dst = "10.0.0.1", .id = 2}));
-const std::string icmp_echo_bad_checksum = frame(ipv4(1, R"(
-    0800 dead 1234 0002  # ICMP echo request, checksum dead (wrong)
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1", .id = 2}));
+const std::string icmp_echo_bad_checksum = frame(ipv4(1, icmp(8, 0, R"(
+    1234 0002  # ICMP echo request, checksum dead (wrong)
     6162 6364 6566 6768  # data
-)", {.id = 3}));
-const std::string icmp_echo_first_fragment = frame(ipv4(1, R"(
-    0800 dead 1234 0003  # ICMP echo request, checksum dead
+)", {.checksum = 0xdead}), {.id = 3}));
+const std::string icmp_echo_first_fragment = frame(ipv4(1, icmp(8, 0, R"(
+    1234 0003  # ICMP echo request, checksum dead
     6162 6364 6566 6768  # data
-)", {.id = 4, .frag = 0x2000}));
-const std::string icmp_port_unreachable = frame(ipv4(1, R"(
-    0303 f8b3 0000 0000  # ICMP unreachable, port
+)", {.checksum = 0xdead}), {.id = 4, .frag = 0x2000}));
+const std::string icmp_port_unreachable = frame(ipv4(1, icmp(3, 3, R"(
+    0000 0000  # ICMP unreachable, port
     4500 0028 4242 0000 4011 2481 0a00 0001 0a00 0002  # quoted IPv4, total length 40
     0400 0035 0014 0000  # quoted UDP 1024 > 53
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_unreachable_extension = frame(ipv4(1, R"(
-    0303 763a 0020 0000  # ICMP unreachable, port, quote of 32 words
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_unreachable_extension = frame(ipv4(1, icmp(3, 3, R"(
+    0020 0000  # ICMP unreachable, port, quote of 32 words
     4500 001c 4242 0000 4011 248d 0a00 0001 0a00 0002  # quoted IPv4, total length 28
     0400 829a 0008 0000  # quoted UDP 1024 > 33434
     0000 0000 0000 0000 0000 0000 0000 0000  # padding to 128 bytes
@@ -59,9 +56,9 @@ const std::string icmp_unreachable_extension = frame(ipv4(1, R"(
     2000 2f66  # extension v2, checksum
     0008 0101 03e8 0b01  # MPLS stack entry: label 16000, exp 5, S, ttl 1
     0008 0302 dead beef  # class 3 object
-)", {.src = "10.0.0.254", .dst = "10.0.0.1"}));
-const std::string icmp_time_exceeded_no_extension = frame(ipv4(1, R"(
-    0b00 fb98 0000 0000  # ICMP time exceeded in transit, no length
+)"), {.src = "10.0.0.254", .dst = "10.0.0.1"}));
+const std::string icmp_time_exceeded_no_extension = frame(ipv4(1, icmp(11, 0, R"(
+    0000 0000  # ICMP time exceeded in transit, no length
     4500 0080 4343 0000 4011 2328 0a00 0001 0a00 0002  # quoted IPv4, total length 128
     0400 829a 006c 0000 0000 0000 0000 0000  # quoted UDP and payload
     0000 0000 0000 0000 0000 0000 0000 0000
@@ -71,9 +68,9 @@ const std::string icmp_time_exceeded_no_extension = frame(ipv4(1, R"(
     0000 0000 0000 0000 0000 0000 0000 0000
     0000 0000 0000 0000 0000 0000
     2000 1111 0008 0101 0006 4040  # trailer that does not checksum
-)", {.src = "10.0.0.254", .dst = "10.0.0.1"}));
-const std::string icmp_time_exceeded_extension = frame(ipv4(1, R"(
-    0b00 6df9 0000 0000  # ICMP time exceeded in transit, no length
+)"), {.src = "10.0.0.254", .dst = "10.0.0.1"}));
+const std::string icmp_time_exceeded_extension = frame(ipv4(1, icmp(11, 0, R"(
+    0000 0000  # ICMP time exceeded in transit, no length
     4500 0080 4343 0000 4011 2328 0a00 0001 0a00 0002  # quoted IPv4, total length 128
     0400 829a 006c 0000 0000 0000 0000 0000  # quoted UDP and payload
     0000 0000 0000 0000 0000 0000 0000 0000
@@ -83,9 +80,9 @@ const std::string icmp_time_exceeded_extension = frame(ipv4(1, R"(
     0000 0000 0000 0000 0000 0000 0000 0000
     0000 0000 0000 0000 0000 0000
     2000 9eb0 0008 0101 0006 4040  # extension v2, MPLS label 100, ttl 64
-)", {.src = "10.0.0.254", .dst = "10.0.0.1"}));
-const std::string icmp_time_exceeded_extension_v1 = frame(ipv4(1, R"(
-    0b00 6df9 0000 0000  # ICMP time exceeded in transit, no length
+)"), {.src = "10.0.0.254", .dst = "10.0.0.1"}));
+const std::string icmp_time_exceeded_extension_v1 = frame(ipv4(1, icmp(11, 0, R"(
+    0000 0000  # ICMP time exceeded in transit, no length
     4500 0080 4343 0000 4011 2328 0a00 0001 0a00 0002  # quoted IPv4, total length 128
     0400 829a 006c 0000 0000 0000 0000 0000  # quoted UDP and payload
     0000 0000 0000 0000 0000 0000 0000 0000
@@ -95,144 +92,144 @@ const std::string icmp_time_exceeded_extension_v1 = frame(ipv4(1, R"(
     0000 0000 0000 0000 0000 0000 0000 0000
     0000 0000 0000 0000 0000 0000
     1000 aeb0 0008 0101 0006 4040  # extension v1
-)", {.src = "10.0.0.254", .dst = "10.0.0.1"}));
-const std::string icmp_router_advert_1800 = frame(ipv4(1, R"(
-    0900 d796 0202 0708  # ICMP router advertisement, lifetime 1800
+)"), {.src = "10.0.0.254", .dst = "10.0.0.1"}));
+const std::string icmp_router_advert_1800 = frame(ipv4(1, icmp(9, 0, R"(
+    0202 0708  # ICMP router advertisement, lifetime 1800
     0a00 00fe 0000 0000 0a00 00fd 0000 0064  # addresses and preferences
-)", {.src = "10.0.0.254", .dst = "224.0.0.1"}));
-const std::string icmp_router_advert_3600 = frame(ipv4(1, R"(
-    0900 dcef 0102 0e10  # ICMP router advertisement, lifetime 3600
+)"), {.src = "10.0.0.254", .dst = "224.0.0.1"}));
+const std::string icmp_router_advert_3600 = frame(ipv4(1, icmp(9, 0, R"(
+    0102 0e10  # ICMP router advertisement, lifetime 3600
     0a00 00fe ffff ffff  # addresses and preferences
-)", {.src = "10.0.0.254", .dst = "224.0.0.1"}));
-const std::string icmp_router_advert_59 = frame(ipv4(1, R"(
-    0900 f6c2 0002 003b  # ICMP router advertisement, lifetime 59, no addresses
-)", {.src = "10.0.0.254", .dst = "224.0.0.1"}));
-const std::string icmp_router_advert_size3 = frame(ipv4(1, R"(
-    0900 e8a6 0103 0258  # ICMP router advertisement, lifetime 600
+)"), {.src = "10.0.0.254", .dst = "224.0.0.1"}));
+const std::string icmp_router_advert_59 = frame(ipv4(1, icmp(9, 0, R"(
+    0002 003b  # ICMP router advertisement, lifetime 59, no addresses
+)"), {.src = "10.0.0.254", .dst = "224.0.0.1"}));
+const std::string icmp_router_advert_size3 = frame(ipv4(1, icmp(9, 0, R"(
+    0103 0258  # ICMP router advertisement, lifetime 600
     0a00 00fe 0000 0000  # addresses and preferences
-)", {.src = "10.0.0.254", .dst = "224.0.0.1"}));
-const std::string icmp_router_advert_short = frame(ipv4(1, R"(
-    0900 d6fa 0302 0708  # ICMP router advertisement, 3 entries claimed
+)"), {.src = "10.0.0.254", .dst = "224.0.0.1"}));
+const std::string icmp_router_advert_short = frame(ipv4(1, icmp(9, 0, R"(
+    0302 0708  # ICMP router advertisement, 3 entries claimed
     0a00 00fe 0000 0000 0a00 00fd 0000 0000  # two entries
-)", {.src = "10.0.0.254", .dst = "224.0.0.1"}));
-const std::string icmp_timestamp_request = frame(ipv4(1, R"(
-    0d00 ef0f 0007 0001  # ICMP time stamp request id 7 seq 1
+)"), {.src = "10.0.0.254", .dst = "224.0.0.1"}));
+const std::string icmp_timestamp_request = frame(ipv4(1, icmp(13, 0, R"(
+    0007 0001  # ICMP time stamp request id 7 seq 1
     0000 03e8 0000 0000 0000 0000  # originate 1000 ms
-)"));
-const std::string icmp_timestamp_reply = frame(ipv4(1, R"(
-    0e00 63f4 0007 0001  # ICMP time stamp reply id 7 seq 1
+)")));
+const std::string icmp_timestamp_reply = frame(ipv4(1, icmp(14, 0, R"(
+    0007 0001  # ICMP time stamp reply id 7 seq 1
     055e 38c9 0036 ee80 0526 5bff  # originate 90061001, receive 3600000, transmit 86399999
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_redirect_host = frame(ipv4(1, R"(
-    0501 d651 0a00 00fe  # ICMP redirect host, gateway 10.0.0.254
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_redirect_host = frame(ipv4(1, icmp(5, 1, R"(
+    0a00 00fe  # ICMP redirect host, gateway 10.0.0.254
     4500 0054 4444 0000 4001 225c 0a00 0001 0a00 0009  # quoted IPv4 to 10.0.0.9, total length 84
     0800 1111 0099 0005  # quoted ICMP echo request id 153 seq 5
-)", {.src = "10.0.0.253", .dst = "10.0.0.1"}));
-const std::string icmp_redirect_unknown_code = frame(ipv4(1, R"(
-    0507 d64b 0a00 00fe  # ICMP redirect, code 7
+)"), {.src = "10.0.0.253", .dst = "10.0.0.1"}));
+const std::string icmp_redirect_unknown_code = frame(ipv4(1, icmp(5, 7, R"(
+    0a00 00fe  # ICMP redirect, code 7
     4500 0054 4444 0000 4001 225c 0a00 0001 0a00 0009  # quoted IPv4
     0800 1111 0099 0005  # quoted ICMP
-)", {.src = "10.0.0.253", .dst = "10.0.0.1"}));
-const std::string icmp_unreach_code0 = frame(ipv4(1, R"(
-    0300 f8e2 0000 0000  # ICMP unreachable code 0
+)"), {.src = "10.0.0.253", .dst = "10.0.0.1"}));
+const std::string icmp_unreach_code0 = frame(ipv4(1, icmp(3, 0, R"(
+    0000 0000  # ICMP unreachable code 0
     4500 0028 4545 0000 4011 217e 0a00 0001 0a00 0002  # quoted IPv4, protocol 17
     0400 0009 0014 0000  # quoted ports
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_unreach_code1 = frame(ipv4(1, R"(
-    0301 f8e1 0000 0000  # ICMP unreachable code 1
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_unreach_code1 = frame(ipv4(1, icmp(3, 1, R"(
+    0000 0000  # ICMP unreachable code 1
     4500 0028 4545 0000 4011 217e 0a00 0001 0a00 0002  # quoted IPv4, protocol 17
     0400 0009 0014 0000  # quoted ports
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_unreach_code2 = frame(ipv4(1, R"(
-    0302 f8e0 0000 0000  # ICMP unreachable code 2
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_unreach_code2 = frame(ipv4(1, icmp(3, 2, R"(
+    0000 0000  # ICMP unreachable code 2
     4500 0028 4545 0000 4011 217e 0a00 0001 0a00 0002  # quoted IPv4, protocol 17
     0400 0009 0014 0000  # quoted ports
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_unreach_code13 = frame(ipv4(1, R"(
-    030d f8d5 0000 0000  # ICMP unreachable code 13
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_unreach_code13 = frame(ipv4(1, icmp(3, 13, R"(
+    0000 0000  # ICMP unreachable code 13
     4500 0028 4545 0000 4011 217e 0a00 0001 0a00 0002  # quoted IPv4, protocol 17
     0400 0009 0014 0000  # quoted ports
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_unreach_code16 = frame(ipv4(1, R"(
-    0310 f8d2 0000 0000  # ICMP unreachable code 16
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_unreach_code16 = frame(ipv4(1, icmp(3, 16, R"(
+    0000 0000  # ICMP unreachable code 16
     4500 0028 4545 0000 4011 217e 0a00 0001 0a00 0002  # quoted IPv4, protocol 17
     0400 0009 0014 0000  # quoted ports
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_unreach_mtu = frame(ipv4(1, R"(
-    0304 f302 0000 05dc  # ICMP unreachable code 4 mtu 1500
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_unreach_mtu = frame(ipv4(1, icmp(3, 4, R"(
+    0000 05dc  # ICMP unreachable code 4 mtu 1500
     4500 0028 4545 0000 4011 217e 0a00 0001 0a00 0002  # quoted IPv4, protocol 17
     0400 0009 0014 0000  # quoted ports
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_unreach_mtu0 = frame(ipv4(1, R"(
-    0304 f8de 0000 0000  # ICMP unreachable code 4 mtu 0
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_unreach_mtu0 = frame(ipv4(1, icmp(3, 4, R"(
+    0000 0000  # ICMP unreachable code 4 mtu 0
     4500 0028 4545 0000 4011 217e 0a00 0001 0a00 0002  # quoted IPv4, protocol 17
     0400 0009 0014 0000  # quoted ports
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_unreach_tcp = frame(ipv4(1, R"(
-    0303 f8ab 0000 0000  # ICMP unreachable code 3 tcp
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_unreach_tcp = frame(ipv4(1, icmp(3, 3, R"(
+    0000 0000  # ICMP unreachable code 3 tcp
     4500 0028 4545 0000 4006 2189 0a00 0001 0a00 0002  # quoted IPv4, protocol 6
     0400 0050 0000 0001  # quoted ports
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_unreach_sctp = frame(ipv4(1, R"(
-    0303 f8f3 0000 0000  # ICMP unreachable code 3 sctp
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_unreach_sctp = frame(ipv4(1, icmp(3, 3, R"(
+    0000 0000  # ICMP unreachable code 3 sctp
     4500 0028 4545 0000 4084 210b 0a00 0001 0a00 0002  # quoted IPv4, protocol 132
     0400 0009 0000 0000  # quoted ports
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_unreach_long_quote_header = frame(ipv4(1, R"(
-    0303 eedf 0000 0000  # ICMP unreachable code 3 quoted header length 60
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_unreach_long_quote_header = frame(ipv4(1, icmp(3, 3, R"(
+    0000 0000  # ICMP unreachable code 3 quoted header length 60
     4f00 0028 4545 0000 4011 217e 0a00 0001 0a00 0002  # quoted IPv4, protocol 17
     0400 0009 0014 0000  # quoted ports
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_time_exceeded_reassembly = frame(ipv4(1, R"(
-    0b01 6e5c 0000 0000  # ICMP time exceeded, reassembly
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_time_exceeded_reassembly = frame(ipv4(1, icmp(11, 1, R"(
+    0000 0000  # ICMP time exceeded, reassembly
     4500 001c 4242 0000 4011 248d 0a00 0001  # quoted IPv4 and UDP
     0a00 0002 0400 829a 0008 0000
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_time_exceeded_code5 = frame(ipv4(1, R"(
-    0b05 6e58 0000 0000  # ICMP time exceeded, code 5
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_time_exceeded_code5 = frame(ipv4(1, icmp(11, 5, R"(
+    0000 0000  # ICMP time exceeded, code 5
     4500 001c 4242 0000 4011 248d 0a00 0001  # quoted IPv4 and UDP
     0a00 0002 0400 829a 0008 0000
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_param_problem = frame(ipv4(1, R"(
-    0c00 595d 1400 0000  # ICMP parameter problem, pointer 20
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_param_problem = frame(ipv4(1, icmp(12, 0, R"(
+    1400 0000  # ICMP parameter problem, pointer 20
     4500 001c 4242 0000 4011 248d 0a00 0001  # quoted IPv4 and UDP
     0a00 0002 0400 829a 0008 0000
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_param_problem_code1 = frame(ipv4(1, R"(
-    0c01 6d5c 0000 0000  # ICMP parameter problem, code 1
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_param_problem_code1 = frame(ipv4(1, icmp(12, 1, R"(
+    0000 0000  # ICMP parameter problem, code 1
     4500 001c 4242 0000 4011 248d 0a00 0001  # quoted IPv4 and UDP
     0a00 0002 0400 829a 0008 0000
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_unassigned_type1 = frame(ipv4(1, R"(
-    0100 785d 0000 0000  # ICMP type 1 (unassigned)
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_unassigned_type1 = frame(ipv4(1, icmp(1, 0, R"(
+    0000 0000  # ICMP type 1 (unassigned)
     4500 001c 4242 0000 4011 248d 0a00 0001  # quoted IPv4 and UDP
     0a00 0002 0400 829a 0008 0000
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_mask_reply = frame(ipv4(1, R"(
-    1200 eefc 0001 0001  # ICMP address mask reply
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_mask_reply = frame(ipv4(1, icmp(18, 0, R"(
+    0001 0001  # ICMP address mask reply
     ffff ff00  # mask
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_mask_request = frame(ipv4(1, R"(
-    1100 eefd 0001 0001  # ICMP address mask request
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_mask_request = frame(ipv4(1, icmp(17, 0, R"(
+    0001 0001  # ICMP address mask request
     0000 0000  # mask
-)"));
-const std::string icmp_source_quench = frame(ipv4(1, R"(
-    0400 755d 0000 0000  # ICMP source quench
+)")));
+const std::string icmp_source_quench = frame(ipv4(1, icmp(4, 0, R"(
+    0000 0000  # ICMP source quench
     4500 001c 4242 0000 4011 248d 0a00 0001  # quoted IPv4 and UDP
     0a00 0002 0400 829a 0008 0000
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
-const std::string icmp_type99 = frame(ipv4(1, R"(
-    6300 9cff 0000 0000  # ICMP type 99
-)"));
-const std::string icmp_param_problem_short = frame(ipv4(1, R"(
-    0c00 efff 0400 0000  # ICMP parameter problem, no quote
-)", {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
+const std::string icmp_type99 = frame(ipv4(1, icmp(99, 0, R"(
+    0000 0000  # ICMP type 99
+)")));
+const std::string icmp_param_problem_short = frame(ipv4(1, icmp(12, 0, R"(
+    0400 0000  # ICMP parameter problem, no quote
+)"), {.src = "10.0.0.2", .dst = "10.0.0.1"}));
 const std::string icmp_two_bytes = frame(ipv4(1, R"(
     0a00  # ICMP router solicitation, type and code only
 )"));
 
-const std::string icmp_param_problem_extension = frame(ipv4(1, R"(
-    0c00 e283 0520 0000  # ICMP parameter problem, pointer 5, quote of 32 words
+const std::string icmp_param_problem_extension = frame(ipv4(1, icmp(12, 0, R"(
+    0520 0000  # ICMP parameter problem, pointer 5, quote of 32 words
     4500 001c 0001 0000 4011 66ce 0a00 0001 0a00 0002  # quoted IPv4, total length 28
     0400 829a 0008 0000  # quoted UDP 1024 > 33434
     0000 0000 0000 0000 0000 0000 0000 0000  # padding to 128 bytes
@@ -245,13 +242,13 @@ const std::string icmp_param_problem_extension = frame(ipv4(1, R"(
     2000 1234  # extension v2, wrong checksum
     0008 0101 0006 4140  # MPLS stack entry: label 100, S, ttl 64
     0020 0102 0102 0304 0506 0708  # class 1 type 2, length 32 past the message end
-)"));
-const std::string icmp_info_request = frame(ipv4(1, R"(
-    0f00 f0f7 0007 0001  # ICMP information request
-)"));
-const std::string icmp_info_reply = frame(ipv4(1, R"(
-    1000 eff7 0007 0001  # ICMP information reply
-)"));
+)")));
+const std::string icmp_info_request = frame(ipv4(1, icmp(15, 0, R"(
+    0007 0001  # ICMP information request
+)")));
+const std::string icmp_info_reply = frame(ipv4(1, icmp(16, 0, R"(
+    0007 0001  # ICMP information reply
+)")));
 
 fixture_set icmp_fixtures({
     {"icmp_echo", DLT_EN10MB, "-n", {icmp_echo_request, icmp_echo_reply},
@@ -265,13 +262,14 @@ fixture_set icmp_fixtures({
     {"icmp_fragment", DLT_EN10MB, "-n -v", {icmp_echo_first_fragment},
      "IP (tos 0x0, ttl 64, id 4, offset 0, flags [+], proto ICMP (1), length 36)\n"
      "    10.0.0.1 > 10.0.0.2: ICMP echo request, id 4660, seq 3, length 16\n"},
-    {"icmp_port_unreachable_terse", DLT_EN10MB, "-n", {icmp_port_unreachable},
-     "IP 10.0.0.2 > 10.0.0.1: ICMP 10.0.0.2 udp port 53 unreachable, length 36\n"},
-    {"icmp_port_unreachable_quote", DLT_EN10MB, "-n -v", {icmp_port_unreachable},
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 56)\n"
-     "    10.0.0.2 > 10.0.0.1: ICMP 10.0.0.2 udp port 53 unreachable, length 36\n"
-     "\tIP (tos 0x0, ttl 64, id 16962, offset 0, flags [none], proto UDP (17), length 40)\n"
-     "    10.0.0.1.1024 > 10.0.0.2.53: [|domain]\n"},
+    same_packets(DLT_EN10MB, {icmp_port_unreachable}, {
+        {"icmp_port_unreachable_terse", "-n",
+         "IP 10.0.0.2 > 10.0.0.1: ICMP 10.0.0.2 udp port 53 unreachable, length 36\n"},
+        {"icmp_port_unreachable_quote", "-n -v",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 56)\n"
+         "    10.0.0.2 > 10.0.0.1: ICMP 10.0.0.2 udp port 53 unreachable, length 36\n"
+         "\tIP (tos 0x0, ttl 64, id 16962, offset 0, flags [none], proto UDP (17), length 40)\n"
+         "    10.0.0.1.1024 > 10.0.0.2.53: [|domain]\n"}}),
     {"icmp_unreachable_extension", DLT_EN10MB, "-n -v", {icmp_unreachable_extension},
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 176)\n"
      "    10.0.0.254 > 10.0.0.1: ICMP 10.0.0.2 udp port 33434 unreachable, length 156\n"
@@ -381,15 +379,6 @@ fixture_set icmp_fixtures({
      "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto ICMP (1), length 22)\n"
      "    10.0.0.1 > 10.0.0.2: ICMP router solicitation, length 2\n"},
 });
-
-decoder_fixture fixture_named(const char *name)
-{
-    for (const auto &f : all_fixtures())
-        if (f.name == name)
-            return f;
-    ADD_FAILURE() << "no fixture " << name;
-    return {};
-}
 
 // Cut by the capture: the summary, the quote and the extension each end in
 // the marker where their bytes run out.

@@ -18,17 +18,14 @@
 
 namespace {
 // 00:00:00:00:00:01 > 00:00:00:00:00:02.
-std::string frame(const std::string &datagram_hex)
-{
-    return ether(0x86dd, datagram_hex, {.dst = "00:00:00:00:00:02", .src = "00:00:00:00:00:01"});
-}
+const frame_builder frame{.type = 0x86dd, .macs = host_macs};
 
-const std::string icmpv6_echo_req = frame(ipv6(58, R"(
-8000 8075 1234 0001 6162 6364 6566 6768  # ICMPv6 echo request, id 0x1234, seq 1
+const std::string icmpv6_echo_req = frame(ipv6_icmpv6(128, 0, R"(
+1234 0001 6162 6364 6566 6768  # ICMPv6 echo request, id 0x1234, seq 1
 )", {.hop_limit = 255}));
 
-const std::string icmpv6_ra = frame(ipv6(58, R"(
-8600 9a10 40c8 0708 0000 0000 0000 0000  # router advertisement: hop limit 64, M O, pref high, lifetime 1800
+const std::string icmpv6_ra = frame(ipv6_icmpv6(134, 0, R"(
+40c8 0708 0000 0000 0000 0000  # router advertisement: hop limit 64, M O, pref high, lifetime 1800
 0101 0200 0000 0001  # option: source link-address
 0501 0000 0000 05dc  # option: mtu 1500
 0304 40c0 ffff ffff 0009 3a80 0000 0000  # option: prefix 2001:db8:1::/64, onlink auto, valid forever
@@ -40,43 +37,43 @@ const std::string icmpv6_ra = frame(ipv6(58, R"(
 0801 0000 0001 0708  # option: home agent information
 )", {.src = "fe80::1", .dst = "ff02::1", .hop_limit = 255}));
 
-const std::string icmpv6_ns = frame(ipv6(58, R"(
-8700 1c27 0000 0000 2001 0db8 0000 0000  # neighbor solicitation for 2001:db8::2; source link-address
+const std::string icmpv6_ns = frame(ipv6_icmpv6(135, 0, R"(
+0000 0000 2001 0db8 0000 0000  # neighbor solicitation for 2001:db8::2; source link-address
 0000 0000 0000 0002 0101 0200 0000 0001
 )", {.dst = "ff02::1:ff00:2", .hop_limit = 255}));
 
-const std::string icmpv6_na = frame(ipv6(58, R"(
-8800 0a71 e000 0000 2001 0db8 0000 0000  # neighbor advertisement, router solicited override; target link-address
+const std::string icmpv6_na = frame(ipv6_icmpv6(136, 0, R"(
+e000 0000 2001 0db8 0000 0000  # neighbor advertisement, router solicited override; target link-address
 0000 0000 0000 0002 0201 0200 0000 0002
 )", {.src = "2001:db8::2", .dst = "2001:db8::1", .hop_limit = 255}));
 
-const std::string icmpv6_redirect = frame(ipv6(58, R"(
-8900 7f32 0000 0000 fe80 0000 0000 0000  # redirect to fe80::9 for 2001:db8::99
+const std::string icmpv6_redirect = frame(ipv6_icmpv6(137, 0, R"(
+0000 0000 fe80 0000 0000 0000  # redirect to fe80::9 for 2001:db8::99
 0000 0000 0000 0009 2001 0db8 0000 0000
 0000 0000 0000 0099
 0402 0000 0000 0000 6000 0000 0000 3a40  # option: redirected header
 )", {.src = "fe80::1", .dst = "2001:db8::1", .hop_limit = 255}));
 
-const std::string icmpv6_rs_unknown = frame(ipv6(58, R"(
-8500 a916 0000 0000  # router solicitation
+const std::string icmpv6_rs_unknown = frame(ipv6_icmpv6(133, 0, R"(
+0000 0000  # router solicitation
 c801 0102 0304 0506  # option 200
 0101 0200 0000 0001  # option: source link-address
 )", {.src = "fe80::1", .dst = "ff02::2", .hop_limit = 255}));
 
-const std::string icmpv6_mld1q = frame(ipv6(58, R"(
-8200 5917 2710 0000 0000 0000 0000 0000  # listener query v1, max delay 10000
+const std::string icmpv6_mld1q = frame(ipv6_icmpv6(130, 0, R"(
+2710 0000 0000 0000 0000 0000  # listener query v1, max delay 10000
 0000 0000 0000 0000
 )", {.src = "fe80::1", .dst = "ff02::1", .hop_limit = 1}));
 
-const std::string icmpv6_mld2q = frame(ipv6(58, R"(
-8200 7f77 8000 0000 ff02 0000 0000 0000  # listener query v2, code 0x8000, group ff02::db8, S, robustness 2, qqic 0x90, two sources
+const std::string icmpv6_mld2q = frame(ipv6_icmpv6(130, 0, R"(
+8000 0000 ff02 0000 0000 0000  # listener query v2, code 0x8000, group ff02::db8, S, robustness 2, qqic 0x90, two sources
 0000 0000 0000 0db8 0a90 0002
 2001 0db8 0000 0000 0000 0000 0000 000a  # source 2001:db8::a
 2001 0db8 0000 0000 0000 0000 0000 000b  # source 2001:db8::b
 )", {.src = "fe80::1", .dst = "ff02::db8", .hop_limit = 1}));
 
-const std::string icmpv6_mld2r = frame(ipv6(58, R"(
-8f00 068a 0000 0003  # listener report v2, three records
+const std::string icmpv6_mld2r = frame(ipv6_icmpv6(143, 0, R"(
+0000 0003  # listener report v2, three records
 0400 0000 ff02 0000 0000 0000 0000 0000  # record to_ex ff02::fb
 0000 00fb
 0500 0002 ff05 0000 0000 0000 0000 0000  # record allow ff05::1:3, sources 2001:db8::a, 2001:db8::b
@@ -87,68 +84,68 @@ const std::string icmpv6_mld2r = frame(ipv6(58, R"(
 0000 0099
 )", {.src = "fe80::1", .dst = "ff02::16", .hop_limit = 1}));
 
-const std::string icmpv6_nq_addr = frame(ipv6(58, R"(
-8b00 db3b 0003 0022 0102 0304 0506 0708  # node information query: node addresses, flags G A, subject 2001:db8::2
+const std::string icmpv6_nq_addr = frame(ipv6_icmpv6(139, 0, R"(
+0003 0022 0102 0304 0506 0708  # node information query: node addresses, flags G A, subject 2001:db8::2
 2001 0db8 0000 0000 0000 0000 0000 0002
 )", {.hop_limit = 255}));
 
-const std::string icmpv6_nq_sup = frame(ipv6(58, R"(
-8b00 0929 0001 0001 0102 0304 0506 0708  # node information query: supported qtypes, C, one stray byte
+const std::string icmpv6_nq_sup = frame(ipv6_icmpv6(139, 0, R"(
+0001 0001 0102 0304 0506 0708  # node information query: supported qtypes, C, one stray byte
 00
 )", {.hop_limit = 255}));
 
-const std::string icmpv6_nr_name = frame(ipv6(58, R"(
-8c00 82b5 0002 0001 0102 0304 0506 0708  # node information reply: success, DNS name host.example. with TTL 300
+const std::string icmpv6_nr_name = frame(ipv6_icmpv6(140, 0, R"(
+0002 0001 0102 0304 0506 0708  # node information reply: success, DNS name host.example. with TTL 300
 0000 012c 0468 6f73 7407 6578 616d 706c
 6500
 )", {.src = "2001:db8::2", .dst = "2001:db8::1", .hop_limit = 255}));
 
-const std::string icmpv6_nr_draft = frame(ipv6(58, R"(
-8c00 2045 0002 0000 0102 0304 0506 0708  # node information reply: DNS name as one counted string
+const std::string icmpv6_nr_draft = frame(ipv6_icmpv6(140, 0, R"(
+0002 0000 0102 0304 0506 0708  # node information reply: DNS name as one counted string
 0000 0000 0468 6f73 74
 )", {.src = "2001:db8::2", .dst = "2001:db8::1", .hop_limit = 255}));
 
-const std::string icmpv6_nr_addr = frame(ipv6(58, R"(
-8c00 db5b 0003 0003 0102 0304 0506 0708  # node information reply: node addresses with TTLs, flags A T
+const std::string icmpv6_nr_addr = frame(ipv6_icmpv6(140, 0, R"(
+0003 0003 0102 0304 0506 0708  # node information reply: node addresses with TTLs, flags A T
 2001 0db8 0000 0000 0000 0000 0000 0002
 0000 0064 fe80 0000 0000 0000 0000 0000
 0000 0002 ffff ffff
 )", {.src = "2001:db8::2", .dst = "2001:db8::1", .hop_limit = 255}));
 
-const std::string icmpv6_nr_ref = frame(ipv6(58, R"(
-8c01 0824 0003 0000 0102 0304 0506 0708  # node information reply: refused, 4 stray bytes
+const std::string icmpv6_nr_ref = frame(ipv6_icmpv6(140, 1, R"(
+0003 0000 0102 0304 0506 0708  # node information reply: refused, 4 stray bytes
 0000 0000
 )", {.src = "2001:db8::2", .dst = "2001:db8::1", .hop_limit = 255}));
 
-const std::string icmpv6_rr_cmd = frame(ipv6(58, R"(
-8a00 c40d 0000 002a 02f8 0005 0000 0000  # router renumbering command, seq 42, seg 2, T R A S P, max delay 5
+const std::string icmpv6_rr_cmd = frame(ipv6_icmpv6(138, 0, R"(
+0000 002a 02f8 0005 0000 0000  # router renumbering command, seq 42, seg 2, T R A S P, max delay 5
 0207 0230 0040 0000 2001 0db8 0004 0000  # match: change, length 7, ord 2, 2001:db8:4::/48, min 0, max 64
 0000 0000 0000 0000
 4040 ff0c ffff ffff 0001 5180 c000 0000  # use: 2001:db8:5::/64/64, mask 0xff, raflags 0x0c, valid forever, preferred 86400, V P
 2001 0db8 0005 0000 0000 0000 0000 0000
 )", {.src = "fe80::1", .dst = "ff02::2", .hop_limit = 255}));
 
-const std::string icmpv6_rr_res = frame(ipv6(58, R"(
-8a01 77fb 0000 002b 0000 0000 0000 0007  # router renumbering result, seq 43, reserved 7
+const std::string icmpv6_rr_res = frame(ipv6_icmpv6(138, 1, R"(
+0000 002b 0000 0000 0000 0007  # router renumbering result, seq 43, reserved 7
 )", {.src = "fe80::1", .dst = "ff02::2", .hop_limit = 255}));
 
-const std::string icmpv6_unk = frame(ipv6(58, R"(
-c800 d339 0102 0304 0506  # type 200 (mtrace response)
+const std::string icmpv6_unk = frame(ipv6_icmpv6(200, 0, R"(
+0102 0304 0506  # type 200 (mtrace response)
 )", {.hop_limit = 255}));
 
-const std::string icmpv6_dio = frame(ipv6(58, R"(
-9b01 978f 2a0a 0001 646f 6461 672d 6964  # RPL DODAG information object: bytes 4-7 2a 0a 00 01, dag id "dodag-id" then 8 binary bytes
+const std::string icmpv6_dio = frame(ipv6_icmpv6(155, 1, R"(
+2a0a 0001 646f 6461 672d 6964  # RPL DODAG information object: bytes 4-7 2a 0a 00 01, dag id "dodag-id" then 8 binary bytes
 0001 0203 0405 0607
 )", {.src = "fe80::1", .dst = "ff02::1a", .hop_limit = 255}));
 
-const std::string icmpv6_harep = frame(ipv6(58, R"(
-9100 0aa5 abcd 0000  # home agent discovery reply, id 0xabcd
+const std::string icmpv6_harep = frame(ipv6_icmpv6(145, 0, R"(
+abcd 0000  # home agent discovery reply, id 0xabcd
 2001 0db8 0000 0000 0000 0000 0000 00a1  # home agent 2001:db8::a1
 2001 0db8 0000 0000 0000 0000 0000 00a2  # home agent 2001:db8::a2
 )", {.src = "2001:db8::2", .dst = "2001:db8::1", .hop_limit = 255}));
 
-const std::string icmpv6_mpa = frame(ipv6(58, R"(
-9300 c98a 0101 c000  # mobile prefix advertisement, id 0x101, M O
+const std::string icmpv6_mpa = frame(ipv6_icmpv6(147, 0, R"(
+0101 c000  # mobile prefix advertisement, id 0x101, M O
 0304 40c0 0000 0e10 0000 0708 0000 0000  # option: prefix info 2001:db8:6::/64
 2001 0db8 0006 0000 0000 0000 0000 0000
 )", {.src = "2001:db8::2", .dst = "2001:db8::1", .hop_limit = 255}));
@@ -157,27 +154,24 @@ static fixture_set icmpv6_fixtures({
     {"icmpv6_echo", 1, "-n",
     {
      icmpv6_echo_req,
-     frame(ipv6(58, R"(
-8100 7f75 1234 0001 6162 6364 6566 6768  # ICMPv6 echo reply, id 0x1234, seq 1
+     frame(ipv6_icmpv6(129, 0, R"(
+1234 0001 6162 6364 6566 6768  # ICMPv6 echo reply, id 0x1234, seq 1
 )", {.src = "2001:db8::2", .dst = "2001:db8::1", .hop_limit = 255}))},
      R"(IP6 2001:db8::1 > 2001:db8::2: ICMP6, echo request, seq 1, length 16
 IP6 2001:db8::2 > 2001:db8::1: ICMP6, echo reply, seq 1, length 16)" "\n"},
     {"icmpv6_echo_checksum", 1, "-n -v",
     {
      icmpv6_echo_req,
-     frame(ipv6(58, R"(
-8000 9165 1234 0002 6162 6364 6566 6768  # ICMPv6 echo request, seq 2, checksum damaged
-)", {.hop_limit = 255}))},
+     frame(ipv6_icmpv6(128, 0, R"(
+1234 0002 6162 6364 6566 6768  # ICMPv6 echo request, seq 2, checksum damaged
+)", {.hop_limit = 255}, {.checksum = 0x9165}))},
      R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 16) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, echo request, seq 1
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 16) 2001:db8::1 > 2001:db8::2: [bad icmp6 cksum 0x9165 -> 0x8074!] ICMP6, echo request, seq 2)" "\n"},
-    {"icmpv6_router_advert", 1, "-n",
-    {
-     icmpv6_ra},
-     "IP6 fe80::1 > ff02::1: ICMP6, router advertisement, length 120\n"},
-    {"icmpv6_router_advert_verbose", 1, "-n -v",
-    {
-     icmpv6_ra},
-     R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 120) fe80::1 > ff02::1: [icmp6 sum ok] ICMP6, router advertisement, length 120
+    same_packets(1, {icmpv6_ra}, {
+        {"icmpv6_router_advert", "-n",
+         "IP6 fe80::1 > ff02::1: ICMP6, router advertisement, length 120\n"},
+        {"icmpv6_router_advert_verbose", "-n -v",
+         R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 120) fe80::1 > ff02::1: [icmp6 sum ok] ICMP6, router advertisement, length 120
 	hop limit 64, Flags [managed, other stateful], pref high, router lifetime 1800s, reachable time 0s, retrans time 0s
 	  source link-address option (1), length 8 (1): 02:00:00:00:00:01
 	  mtu option (5), length 8 (1):  1500
@@ -186,10 +180,8 @@ IP6 (hlim 255, next-header ICMPv6 (58) payload length: 16) 2001:db8::1 > 2001:db
 	  rdnss option (25), length 24 (3):  lifetime 3600s, addr: 2001:db8::53
 	  advertisement interval option (7), length 8 (1):  3000ms
 	  homeagent information option (8), length 8 (1):  preference 1, lifetime 1800)" "\n"},
-    {"icmpv6_router_advert_dump", 1, "-n -vv",
-    {
-     icmpv6_ra},
-     R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 120) fe80::1 > ff02::1: [icmp6 sum ok] ICMP6, router advertisement, length 120
+        {"icmpv6_router_advert_dump", "-n -vv",
+         R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 120) fe80::1 > ff02::1: [icmp6 sum ok] ICMP6, router advertisement, length 120
 	hop limit 64, Flags [managed, other stateful], pref high, router lifetime 1800s, reachable time 0s, retrans time 0s
 	  source link-address option (1), length 8 (1): 02:00:00:00:00:01
 	    0x0000:  0200 0000 0001
@@ -206,43 +198,36 @@ IP6 (hlim 255, next-header ICMPv6 (58) payload length: 16) 2001:db8::1 > 2001:db
 	  advertisement interval option (7), length 8 (1):  3000ms
 	    0x0000:  0000 0000 0bb8
 	  homeagent information option (8), length 8 (1):  preference 1, lifetime 1800
-	    0x0000:  0000 0001 0708)" "\n"},
-    {"icmpv6_neighbor", 1, "-n",
-    {
-     icmpv6_ns,
-     icmpv6_na,
-     icmpv6_redirect},
-     R"(IP6 2001:db8::1 > ff02::1:ff00:2: ICMP6, neighbor solicitation, who has 2001:db8::2, length 32
+	    0x0000:  0000 0001 0708)" "\n"}}),
+    same_packets(1, {icmpv6_ns, icmpv6_na, icmpv6_redirect}, {
+        {"icmpv6_neighbor", "-n",
+         R"(IP6 2001:db8::1 > ff02::1:ff00:2: ICMP6, neighbor solicitation, who has 2001:db8::2, length 32
 IP6 2001:db8::2 > 2001:db8::1: ICMP6, neighbor advertisement, tgt is 2001:db8::2, length 32
 IP6 fe80::1 > 2001:db8::1: ICMP6, redirect, 2001:db8::99 to fe80::9, length 56)" "\n"},
-    {"icmpv6_neighbor_verbose", 1, "-n -v",
-    {
-     icmpv6_ns,
-     icmpv6_na,
-     icmpv6_redirect},
-     R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 32) 2001:db8::1 > ff02::1:ff00:2: [icmp6 sum ok] ICMP6, neighbor solicitation, length 32, who has 2001:db8::2
+        {"icmpv6_neighbor_verbose", "-n -v",
+         R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 32) 2001:db8::1 > ff02::1:ff00:2: [icmp6 sum ok] ICMP6, neighbor solicitation, length 32, who has 2001:db8::2
 	  source link-address option (1), length 8 (1): 02:00:00:00:00:01
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 32) 2001:db8::2 > 2001:db8::1: [icmp6 sum ok] ICMP6, neighbor advertisement, length 32, tgt is 2001:db8::2, Flags [router, solicited, override]
 	  destination link-address option (2), length 8 (1): 02:00:00:00:00:02
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 56) fe80::1 > 2001:db8::1: [icmp6 sum ok] ICMP6, redirect, length 56, 2001:db8::99 to fe80::9
 	  redirected header option (4), length 16 (2): 
-	    0x0000:  0402 0000 0000 0000 6000 0000 0000 3a40)" "\n"},
+	    0x0000:  0402 0000 0000 0000 6000 0000 0000 3a40)" "\n"}}),
     {"icmpv6_nd_options_cut", 1, "-n -v",
     {
      icmpv6_rs_unknown,
-     frame(ipv6(58, R"(
-8500 7c2e 0000 0000 0100 0000 0000 0000  # router solicitation; option of length 0
+     frame(ipv6_icmpv6(133, 0, R"(
+0000 0000 0100 0000 0000 0000  # router solicitation; option of length 0
 )", {.src = "fe80::1", .dst = "ff02::2", .hop_limit = 255})),
-     frame(ipv6(58, R"(
-8500 7a2b 0000 0000 0102 0200 0000 0001  # router solicitation; option longer than the message
+     frame(ipv6_icmpv6(133, 0, R"(
+0000 0000 0102 0200 0000 0001  # router solicitation; option longer than the message
 )", {.src = "fe80::1", .dst = "ff02::2", .hop_limit = 255})),
-     frame(ipv6(58, R"(
-8500 4412 0000 0000 0904 3000 0000 0000  # router solicitation; route info of bad length
+     frame(ipv6_icmpv6(133, 0, R"(
+0000 0000 0904 3000 0000 0000  # router solicitation; route info of bad length
 0000 0000 0000 0000 0000 0000 0000 0000
 0000 0000 0000 0000
 )", {.src = "fe80::1", .dst = "ff02::2", .hop_limit = 255})),
-     frame(ipv6(58, R"(
-8500 39a1 0000 0000 0302 4080 0000 0001  # router solicitation; prefix info too short for its prefix
+     frame(ipv6_icmpv6(133, 0, R"(
+0000 0000 0302 4080 0000 0001  # router solicitation; prefix info too short for its prefix
 0000 0002 0000 0000
 )", {.src = "fe80::1", .dst = "ff02::2", .hop_limit = 255}))},
      R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 24) fe80::1 > ff02::2: [icmp6 sum ok] ICMP6, router solicitation, length 24
@@ -264,8 +249,8 @@ IP6 (hlim 255, next-header ICMPv6 (58) payload length: 24) fe80::1 > ff02::2: [i
 	    0x0000:  0200 0000 0001)" "\n"},
     {"icmpv6_dns_search_list", 1, "-n -v",
     {
-     frame(ipv6(58, R"(
-8600 b601 4000 0000 0000 0000 0000 0000  # router advertisement
+     frame(ipv6_icmpv6(134, 0, R"(
+4000 0000 0000 0000 0000 0000  # router advertisement
 1f04 0000 0000 04b0 0765 7861 6d70 6c65  # option: DNS search list example.com, corp + pointer to offset 8 of the option area
 0363 6f6d 0004 636f 7270 c008 0000 0000
 )", {.src = "fe80::1", .dst = "ff02::1", .hop_limit = 255}))},
@@ -275,16 +260,16 @@ IP6 (hlim 255, next-header ICMPv6 (58) payload length: 24) fe80::1 > ff02::2: [i
     {"icmpv6_mld", 1, "-n",
     {
      icmpv6_mld1q,
-     frame(ipv6(58, R"(
-8300 7e2f 0000 0000 ff02 0000 0000 0000  # listener report v1 for ff02::fb
+     frame(ipv6_icmpv6(131, 0, R"(
+0000 0000 ff02 0000 0000 0000  # listener report v1 for ff02::fb
 0000 0000 0000 00fb
 )", {.src = "fe80::1", .dst = "ff02::fb", .hop_limit = 1})),
-     frame(ipv6(58, R"(
-8400 7e28 0000 0000 ff02 0000 0000 0000  # listener done for ff02::fb
+     frame(ipv6_icmpv6(132, 0, R"(
+0000 0000 ff02 0000 0000 0000  # listener done for ff02::fb
 0000 0000 0000 00fb
 )", {.src = "fe80::1", .dst = "ff02::2", .hop_limit = 1})),
-     frame(ipv6(58, R"(
-8200 5916 2710 0000 0000 0000 0000 0000  # listener query of length 25
+     frame(ipv6_icmpv6(130, 0, R"(
+2710 0000 0000 0000 0000 0000  # listener query of length 25
 0000 0000 0000 0000 00
 )", {.src = "fe80::1", .dst = "ff02::1", .hop_limit = 1})),
      icmpv6_mld2q},
@@ -303,98 +288,95 @@ IP6 (hlim 1, next-header ICMPv6 (58) payload length: 60) fe80::1 > ff02::db8: [i
     {
      icmpv6_mld2q},
      "IP6 (hlim 1, next-header ICMPv6 (58) payload length: 60) fe80::1 > ff02::db8: [icmp6 sum ok] ICMP6, multicast listener query v2 [max resp delay=32768] [gaddr ff02::db8 sflag robustness=2 qqi=256 { 2001:db8::a 2001:db8::b }]\n"},
-    {"icmpv6_mldv2_report", 1, "-n",
-    {
-     icmpv6_mld2r},
-     "IP6 fe80::1 > ff02::16: ICMP6, multicast listener report v2, 3 group record(s), length 100\n"},
+    same_packets(1, {icmpv6_mld2r}, {
+        {"icmpv6_mldv2_report", "-n",
+         "IP6 fe80::1 > ff02::16: ICMP6, multicast listener report v2, 3 group record(s), length 100\n"},
+        {"icmpv6_mldv2_report_sources", "-n -vv",
+         "IP6 (hlim 1, next-header ICMPv6 (58) payload length: 100) fe80::1 > ff02::16: [icmp6 sum ok] ICMP6, multicast listener report v2, 3 group record(s) [gaddr ff02::fb to_ex { }] [gaddr ff05::1:3 allow { 2001:db8::a 2001:db8::b }] [gaddr ff0e::99  [v2-report-#9] { }]\n"}}),
     {"icmpv6_mldv2_report_verbose", 1, "-n -v",
     {
      icmpv6_mld2r,
-     frame(ipv6(58, R"(
-8f00 7209 0000 0002 0100 0005 ff02 0000  # listener report v2, a record claiming five sources
+     frame(ipv6_icmpv6(143, 0, R"(
+0000 0002 0100 0005 ff02 0000  # listener report v2, a record claiming five sources
 0000 0000 0000 0000 0000 00fb
 )", {.src = "fe80::1", .dst = "ff02::16", .hop_limit = 1}))},
      R"(IP6 (hlim 1, next-header ICMPv6 (58) payload length: 100) fe80::1 > ff02::16: [icmp6 sum ok] ICMP6, multicast listener report v2, 3 group record(s) [gaddr ff02::fb to_ex, 0 source(s)] [gaddr ff05::1:3 allow, 2 source(s)] [gaddr ff0e::99  [v2-report-#9], 0 source(s)]
 IP6 (hlim 1, next-header ICMPv6 (58) payload length: 28) fe80::1 > ff02::16: [icmp6 sum ok] ICMP6, multicast listener report v2, 2 group record(s) [gaddr ff02::fb is_in [invalid number of sources 5])" "\n"},
-    {"icmpv6_mldv2_report_sources", 1, "-n -vv",
-    {
-     icmpv6_mld2r},
-     "IP6 (hlim 1, next-header ICMPv6 (58) payload length: 100) fe80::1 > ff02::16: [icmp6 sum ok] ICMP6, multicast listener report v2, 3 group record(s) [gaddr ff02::fb to_ex { }] [gaddr ff05::1:3 allow { 2001:db8::a 2001:db8::b }] [gaddr ff0e::99  [v2-report-#9] { }]\n"},
     {"icmpv6_errors", 1, "-n",
     {
-     frame(ipv6(58, R"(
-0104 0138 0000 0000  # unreachable port; invoking IPv6 with UDP to port 53
+     frame(ipv6_icmpv6(1, 4, R"(
+0000 0000  # unreachable port; invoking IPv6 with UDP to port 53
 6000 0000 0010 1140 2001 0db8 0000 0000  # invoking IPv6 header
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
 d431 0035 0010 0000 0000 0000 0000 0000  # invoking payload
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-0104 af3e 0000 0000  # unreachable port; invoking IPv6 with hop-by-hop then TCP to port 80
+     frame(ipv6_icmpv6(1, 4, R"(
+0000 0000  # unreachable port; invoking IPv6 with hop-by-hop then TCP to port 80
 6000 0000 001c 0040 2001 0db8 0000 0000  # invoking IPv6 header
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
 0600 0104 0000 0000 c000 0050 0000 0001  # invoking payload
 0000 0000 5002 2000 0000 0000
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-0104 a99c 0000 0000  # unreachable port; invoking packet is a later fragment
+     frame(ipv6_icmpv6(1, 4, R"(
+0000 0000  # unreachable port; invoking packet is a later fragment
 6000 0000 0010 2c40 2001 0db8 0000 0000  # invoking IPv6 header
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
 1100 0011 0000 0001 0000 0000 0000 0000  # invoking payload
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-0100 013c 0000 0000  # unreachable route
+     frame(ipv6_icmpv6(1, 0, R"(
+0000 0000  # unreachable route
 6000 0000 0010 1140 2001 0db8 0000 0000  # invoking IPv6 header
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
 d431 0035 0010 0000 0000 0000 0000 0000  # invoking payload
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-0101 013b 0000 0000  # unreachable, prohibited
+     frame(ipv6_icmpv6(1, 1, R"(
+0000 0000  # unreachable, prohibited
 6000 0000 0010 1140 2001 0db8 0000 0000  # invoking IPv6 header
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
 d431 0035 0010 0000 0000 0000 0000 0000  # invoking payload
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-0102 013a 0000 0000  # unreachable, beyond scope
+     frame(ipv6_icmpv6(1, 2, R"(
+0000 0000  # unreachable, beyond scope
 6000 0000 0010 1140 2001 0db8 0000 0000  # invoking IPv6 header
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
 d431 0035 0010 0000 0000 0000 0000 0000  # invoking payload
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-0200 fb3b 0000 0500  # packet too big, mtu 1280
+     frame(ipv6_icmpv6(2, 0, R"(
+0000 0500  # packet too big, mtu 1280
 6000 0000 0010 1140 2001 0db8 0000 0000  # invoking IPv6 header
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
 d431 0035 0010 0000 0000 0000 0000 0000  # invoking payload
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-0300 ff3b 0000 0000  # time exceeded in transit
+     frame(ipv6_icmpv6(3, 0, R"(
+0000 0000  # time exceeded in transit
 6000 0000 0010 1140 2001 0db8 0000 0000  # invoking IPv6 header
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
 d431 0035 0010 0000 0000 0000 0000 0000  # invoking payload
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-0301 ff3a 0000 0000  # time exceeded in reassembly
+     frame(ipv6_icmpv6(3, 1, R"(
+0000 0000  # time exceeded in reassembly
 6000 0000 0010 1140 2001 0db8 0000 0000  # invoking IPv6 header
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
 d431 0035 0010 0000 0000 0000 0000 0000  # invoking payload
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-0401 fe12 0000 0028  # parameter problem, next header at octet 40
+     frame(ipv6_icmpv6(4, 1, R"(
+0000 0028  # parameter problem, next header at octet 40
 6000 0000 0010 1140 2001 0db8 0000 0000  # invoking IPv6 header
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
 d431 0035 0010 0000 0000 0000 0000 0000  # invoking payload
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-0409 fe0a 0000 0028  # parameter problem, code 9
+     frame(ipv6_icmpv6(4, 9, R"(
+0000 0028  # parameter problem, code 9
 6000 0000 0010 1140 2001 0db8 0000 0000  # invoking IPv6 header
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
@@ -413,8 +395,8 @@ IP6 2001:db8::1 > 2001:db8::2: ICMP6, parameter problem, next header - octet 40,
 IP6 2001:db8::1 > 2001:db8::2: ICMP6, parameter problem, code-#9, length 64)" "\n"},
     {"icmpv6_error_unknown_code", 1, "-n",
     {
-     frame(ipv6(58, R"(
-0107 013d 0000 0000  # unreachable, code 7
+     frame(ipv6_icmpv6(1, 7, R"(
+0000 0000  # unreachable, code 7
 6000 0000 0010 1140 2001 0db8 0000 0000  # invoking IPv6 header
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
@@ -427,8 +409,8 @@ d431 0035 0010 0000  # invoking payload
 	0x0030:  d431 0035 0010 0000)" "\n"},
     {"icmpv6_error_verbose", 1, "-n -v",
     {
-     frame(ipv6(58, R"(
-0104 0138 0000 0000  # unreachable port; invoking IPv6 with UDP to port 53
+     frame(ipv6_icmpv6(1, 4, R"(
+0000 0000  # unreachable port; invoking IPv6 with UDP to port 53
 6000 0000 0010 1140 2001 0db8 0000 0000  # invoking IPv6 header
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
@@ -437,31 +419,31 @@ d431 0035 0010 0000 0000 0000 0000 0000  # invoking payload
      "IP6 (hlim 255, next-header ICMPv6 (58) payload length: 64) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, destination unreachable, unreachable port, 2001:db8::99 udp port 53\n"},
     {"icmpv6_node_information", 1, "-n",
     {
-     frame(ipv6(58, R"(
-8b00 153b 0003 0000 0102 0304  # node information query of 12 bytes
+     frame(ipv6_icmpv6(139, 0, R"(
+0003 0000 0102 0304  # node information query of 12 bytes
 )", {.hop_limit = 255})),
      icmpv6_nq_addr,
-     frame(ipv6(58, R"(
-8b01 84e5 0002 0000 0102 0304 0506 0708  # node information query: DNS name, subject host.example.
+     frame(ipv6_icmpv6(139, 1, R"(
+0002 0000 0102 0304 0506 0708  # node information query: DNS name, subject host.example.
 0468 6f73 7407 6578 616d 706c 6500
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-8b02 4721 0003 0000 0102 0304 0506 0708  # node information query: node addresses, subject 192.0.2.1
+     frame(ipv6_icmpv6(139, 2, R"(
+0003 0000 0102 0304 0506 0708  # node information query: node addresses, subject 192.0.2.1
 c000 0201
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-8b00 092c 0000 0000 0102 0304 0506 0708  # node information query: noop
+     frame(ipv6_icmpv6(139, 0, R"(
+0000 0000 0102 0304 0506 0708  # node information query: noop
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-8b00 092a 0002 0000 0102 0304 0506 0708  # node information query: DNS name without subject
+     frame(ipv6_icmpv6(139, 0, R"(
+0002 0000 0102 0304 0506 0708  # node information query: DNS name without subject
 )", {.hop_limit = 255})),
      icmpv6_nq_sup,
      icmpv6_nr_name,
      icmpv6_nr_draft,
      icmpv6_nr_addr,
      icmpv6_nr_ref,
-     frame(ipv6(58, R"(
-8c00 082a 0002 0000 0102 0304 0506 0708  # node information reply; the IPv6 payload length claims 8 more bytes
+     frame(ipv6_icmpv6(140, 0, R"(
+0002 0000 0102 0304 0506 0708  # node information reply; the IPv6 payload length claims 8 more bytes
 )", {.src = "2001:db8::2", .dst = "2001:db8::1", .hop_limit = 255, .payload_length = 24}))},
      R"(IP6 2001:db8::1 > 2001:db8::2: ICMP6, who-are-you request who-are-you request, length 12
 IP6 2001:db8::1 > 2001:db8::2: ICMP6, who-are-you request node information query (node addresses [GA], subject=2001:db8::2), length 32
@@ -477,15 +459,15 @@ IP6 2001:db8::2 > 2001:db8::1: ICMP6, who-are-you reply node information reply (
 IP6 truncated-ip6 - 8 bytes missing!2001:db8::2 > 2001:db8::1: ICMP6, who-are-you reply[|icmp6: node information reply], length 24)" "\n"},
     {"icmpv6_node_information_short", 1, "-n -v",
     {
-     frame(ipv6(58, R"(
-8c00 1848 0002  # node information reply of 6 bytes: no query type or flags
+     frame(ipv6_icmpv6(140, 0, R"(
+0002  # node information reply of 6 bytes: no query type or flags
 )", {.src = "2001:db8::2", .dst = "2001:db8::1", .hop_limit = 255})),
-     frame(ipv6(58, R"(
-8c00 0827 0002 0001 0102 0304 0506 0708  # node information reply: DNS name with TTL flag, cut inside the TTL
+     frame(ipv6_icmpv6(140, 0, R"(
+0002 0001 0102 0304 0506 0708  # node information reply: DNS name with TTL flag, cut inside the TTL
 0000
 )", {.src = "2001:db8::2", .dst = "2001:db8::1", .hop_limit = 255})),
-     frame(ipv6(58, R"(
-8c00 0826 0002 0000 0102 0304 0506 0708  # node information reply: DNS name, TTL but no name
+     frame(ipv6_icmpv6(140, 0, R"(
+0002 0000 0102 0304 0506 0708  # node information reply: DNS name, TTL but no name
 0000 0000
 )", {.src = "2001:db8::2", .dst = "2001:db8::1", .hop_limit = 255}))},
      R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 6) 2001:db8::2 > 2001:db8::1: [icmp6 sum ok] ICMP6, who-are-you reply node information reply (success[|icmp6]
@@ -509,8 +491,8 @@ IP6 (hlim 255, next-header ICMPv6 (58) payload length: 20) 2001:db8::2 > 2001:db
     {
      icmpv6_rr_cmd,
      icmpv6_rr_res,
-     frame(ipv6(58, R"(
-8a00 48b8 0000 002c 0000 0000 0000 0000  # router renumbering command
+     frame(ipv6_icmpv6(138, 0, R"(
+0000 002c 0000 0000 0000 0000  # router renumbering command
 0105 0030 0040 0000 2001 0db8 0004 0000  # match: add, length 5 (not 3 plus a multiple of 4)
 0000 0000 0000 0000
 )", {.src = "fe80::1", .dst = "ff02::2", .hop_limit = 255}))},
@@ -529,40 +511,35 @@ IP6 (hlim 255, next-header ICMPv6 (58) payload length: 16) fe80::1 > ff02::2: [i
      R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 72) fe80::1 > ff02::2: [icmp6 sum ok] ICMP6, router renumberingrouter renum: command, seq=42[TRASP,seg=2,maxdelay=5]
 	match(change,ord=2,min=0,max=64,2001:db8:4::/48)
 	use(VP,mask=0xff,raflags=0xc,vltime=infty,pltime=86400,2001:db8:5::/64/64))" "\n"},
-    {"icmpv6_unknown_type", 1, "-n",
-    {
-     icmpv6_unk},
-     R"(IP6 2001:db8::1 > 2001:db8::2: ICMP6, mtrace response, length 10
+    same_packets(1, {icmpv6_unk}, {
+        {"icmpv6_unknown_type", "-n",
+         R"(IP6 2001:db8::1 > 2001:db8::2: ICMP6, mtrace response, length 10
 	0x0000:  c800 d339 0102 0304 0506)" "\n"},
-    {"icmpv6_unknown_type_verbose", 1, "-n -v",
-    {
-     icmpv6_unk},
-     R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 10) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, mtrace response, length 10
+        {"icmpv6_unknown_type_verbose", "-n -v",
+         R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 10) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, mtrace response, length 10
 	0x0000:  c800 d339 0102 0304 0506)" "\n"},
-    {"icmpv6_unknown_type_vv", 1, "-n -vv",
-    {
-     icmpv6_unk},
-     "IP6 (hlim 255, next-header ICMPv6 (58) payload length: 10) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, mtrace response, length 10\n"},
+        {"icmpv6_unknown_type_vv", "-n -vv",
+         "IP6 (hlim 255, next-header ICMPv6 (58) payload length: 10) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, mtrace response, length 10\n"}}),
     {"icmpv6_rpl_mobile_misc", 1, "-n",
     {
      icmpv6_dio,
-     frame(ipv6(58, R"(
-9b80 668e 0000 0000 0000 0000 0000 0000  # RPL secured DODAG information solicitation
+     frame(ipv6_icmpv6(155, 128, R"(
+0000 0000 0000 0000 0000 0000  # RPL secured DODAG information solicitation
 0000 0000 0000 0000
 )", {.src = "fe80::1", .dst = "ff02::1a", .hop_limit = 255})),
-     frame(ipv6(58, R"(
-9b00 6720 0000  # RPL message shorter than 24 bytes
+     frame(ipv6_icmpv6(155, 0, R"(
+0000  # RPL message shorter than 24 bytes
 )", {.src = "fe80::1", .dst = "ff02::1a", .hop_limit = 255})),
-     frame(ipv6(58, R"(
-9000 687a abcd 0000  # home agent discovery request, id 0xabcd
+     frame(ipv6_icmpv6(144, 0, R"(
+abcd 0000  # home agent discovery request, id 0xabcd
 )", {.hop_limit = 255})),
      icmpv6_harep,
      icmpv6_mpa,
-     frame(ipv6(58, R"(
-9200 1146 0102 0000  # mobile prefix solicitation, id 0x102
+     frame(ipv6_icmpv6(146, 0, R"(
+0102 0000  # mobile prefix solicitation, id 0x102
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-8d00 1748 0000 0000  # inverse neighbor solicitation
+     frame(ipv6_icmpv6(141, 0, R"(
+0000 0000  # inverse neighbor solicitation
 )", {.hop_limit = 255}))},
      R"(IP6 fe80::1 > ff02::1a: ICMP6, RPL, (CLR)DODAG Information Object, length 24
 IP6 fe80::1 > ff02::1a: ICMP6, RPL, (SEC)DODAG Information Solicitation, length 24
@@ -583,25 +560,25 @@ IP6 (hlim 255, next-header ICMPv6 (58) payload length: 40) 2001:db8::2 > 2001:db
 	  prefix info option (3), length 32 (4): 2001:db8:6::/64, Flags [onlink, auto], valid time 3600s, pref. time 1800s)" "\n"},
     {"icmpv6_malformed_listener_and_errors", 1, "-n -v",
     {
-     frame(ipv6(58, R"(
-8200 f454 0100 0000 ff02 0000 0000 0000  # listener query v2, code 0x100, group ff02::1, qqic 5, three sources
+     frame(ipv6_icmpv6(130, 0, R"(
+0100 0000 ff02 0000 0000 0000  # listener query v2, code 0x100, group ff02::1, qqic 5, three sources
 0000 0000 0000 0001 0005 0003
 2001 0db8 0000 0000 0000 0000 0000 000a  # source 2001:db8::a, the only one present
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-8200 1b31 ffff 0000 ff02 0000 0000 0000  # listener query v2, code 0xffff, group ff02::1, robustness 7, qqic 0xff
+     frame(ipv6_icmpv6(130, 0, R"(
+ffff 0000 ff02 0000 0000 0000  # listener query v2, code 0xffff, group ff02::1, robustness 7, qqic 0xff
 0000 0000 0000 0001 07ff 0000
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-8f00 154a 0000  # listener report v2 of 6 bytes
+     frame(ipv6_icmpv6(143, 0, R"(
+0000  # listener report v2 of 6 bytes
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-8f00 1434 0000 0002  # listener report v2, two records
+     frame(ipv6_icmpv6(143, 0, R"(
+0000 0002  # listener report v2, two records
 0100 0000 ff02 0000 0000 0000 0000 0000  # record is_in ff02::fb, the only one present
 0000 00fb
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-0104 6513 0000 0000  # unreachable port
+     frame(ipv6_icmpv6(1, 4, R"(
+0000 0000  # unreachable port
 6000 0000 0020 2b40 2001 0db8 0000 0000  # invoking IPv6 header, next header 43
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
@@ -610,20 +587,20 @@ IP6 (hlim 255, next-header ICMPv6 (58) payload length: 40) 2001:db8::2 > 2001:db
 1100 0104 0000 0000  # invoking destination options, next 17
 d431 0035 0010 0000  # invoking UDP to port 53
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-0305 b9ad 0000 0000  # time exceeded, code 5
+     frame(ipv6_icmpv6(3, 5, R"(
+0000 0000  # time exceeded, code 5
 6000 0000 0020 2b40 2001 0db8 0000 0000  # invoking IPv6 header
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-0400 b8ac 0000 0006  # parameter problem, erroneous field at octet 6
+     frame(ipv6_icmpv6(4, 0, R"(
+0000 0006  # parameter problem, erroneous field at octet 6
 6000 0000 0020 2b40 2001 0db8 0000 0000  # invoking IPv6 header
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-0402 b880 0000 0030  # parameter problem, option at octet 48
+     frame(ipv6_icmpv6(4, 2, R"(
+0000 0030  # parameter problem, option at octet 48
 6000 0000 0020 2b40 2001 0db8 0000 0000  # invoking IPv6 header
 0000 0000 0000 0002 2001 0db8 0000 0000
 0000 0000 0000 0099
@@ -638,48 +615,48 @@ IP6 (hlim 255, next-header ICMPv6 (58) payload length: 48) 2001:db8::1 > 2001:db
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 48) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, parameter problem, option - octet 48)" "\n"},
     {"icmpv6_rare_codes_and_subjects", 1, "-n -v",
     {
-     frame(ipv6(58, R"(
-8aff 1440 0000 0001 0500 0000 0000 0000  # router renumbering sequence number reset, seq 1, seg 5
+     frame(ipv6_icmpv6(138, 255, R"(
+0000 0001 0500 0000 0000 0000  # router renumbering sequence number reset, seq 1, seg 5
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-8a07 1a37 0000 0002 0000 0000 0000 0000  # router renumbering code 7, seq 2
+     frame(ipv6_icmpv6(138, 7, R"(
+0000 0002 0000 0000 0000 0000  # router renumbering code 7, seq 2
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-8a00 393b 0000 0003 0000 0000 0000 0000  # router renumbering command, seq 3
+     frame(ipv6_icmpv6(138, 0, R"(
+0000 0003 0000 0000 0000 0000  # router renumbering command, seq 3
 0303 4001 0203 0000 2001 0db8 0000 0000  # match: setglobal, length 3 (no use parts), ord 64, 2001:db8::/1, min 2, max 3
 0000 0000 0000 0000
 4040 0000 0000 0010 ffff ffff 0000 0000  # bytes after the match part
 2001 0db8 0000 0000 0000 0000 0000 0000
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-8a00 e368 0000 0004 0000 0000 0000 0000  # router renumbering command, seq 4
+     frame(ipv6_icmpv6(138, 0, R"(
+0000 0004 0000 0000 0000 0000  # router renumbering command, seq 4
 0902 0000 0000 0000 2001 0db8 0000 0000  # match: operation 9, length 2 (below 3)
 0000 0000 0000 0000
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-8c05 0827 0000 0000 0102 0304 0506 0708  # node information reply, code 5
+     frame(ipv6_icmpv6(140, 5, R"(
+0000 0000 0102 0304 0506 0708  # node information reply, code 5
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-8c00 0823 0009 0000 0102 0304 0506 0708  # node information reply: success, query type 9
+     frame(ipv6_icmpv6(140, 0, R"(
+0009 0000 0102 0304 0506 0708  # node information reply: success, query type 9
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-8b05 0923 0003 0000 0102 0304 0506 0708  # node information query: node addresses, subject code 5
+     frame(ipv6_icmpv6(139, 5, R"(
+0003 0000 0102 0304 0506 0708  # node information query: node addresses, subject code 5
 00
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-8b02 4720 0003 0000 0102 0304 0506 0708  # node information query: IPv4 subject with one byte too many
+     frame(ipv6_icmpv6(139, 2, R"(
+0003 0000 0102 0304 0506 0708  # node information query: IPv4 subject with one byte too many
 c000 0201 00
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-8b01 a35d 0002 0000 0102 0304 0506 0708  # node information query: DNS name "abc", then a zero byte not at the end
+     frame(ipv6_icmpv6(139, 1, R"(
+0002 0000 0102 0304 0506 0708  # node information query: DNS name "abc", then a zero byte not at the end
 0361 6263 0001
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-8b01 9d60 0002 0000 0102 0304 0506 0708  # node information query: DNS name label longer than the data
+     frame(ipv6_icmpv6(139, 1, R"(
+0002 0000 0102 0304 0506 0708  # node information query: DNS name label longer than the data
 0961 6263
 )", {.hop_limit = 255})),
-     frame(ipv6(58, R"(
-9b05 6709 0000 0000 0000 0000 0000 0000  # RPL, code 5
+     frame(ipv6_icmpv6(155, 5, R"(
+0000 0000 0000 0000 0000 0000  # RPL, code 5
 0000 0000 0000 0000
 )", {.src = "fe80::1", .dst = "ff02::1a", .hop_limit = 255}))},
      R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 16) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, router renumberingrouter renum: sequence number reset, seq=1[seg=5,maxdelay=0]
@@ -693,6 +670,30 @@ IP6 (hlim 255, next-header ICMPv6 (58) payload length: 21) 2001:db8::1 > 2001:db
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 22) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, who-are-you request node information query (DNS name, subject=DNS name, "abc???")
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 20) 2001:db8::1 > 2001:db8::2: [icmp6 sum ok] ICMP6, who-are-you request node information query (DNS name, subject=DNS name, "???")
 IP6 (hlim 255, next-header ICMPv6 (58) payload length: 24) fe80::1 > ff02::1a: [icmp6 sum ok] ICMP6, RPL, (CLR)RPL message, unknown code 5)" "\n"},
+    // A prefix-information option of two units, followed by more options:
+    // its fixed fields would lie in them, so it is malformed.
+    {"icmpv6_nd_prefix_info_short_before_options", 1, "-n -v",
+    {
+     frame(ipv6(58, R"(
+8500 338c 0000 0000                      # router solicitation
+0302 4080 0000 0001 0000 0002 0000 0000  # prefix info of two units
+0101 0200 0000 0001                      # source link-address
+0101 0200 0000 0002                      # source link-address
+)", {.src = "fe80::1", .dst = "ff02::2", .hop_limit = 255}))},
+     R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 40) fe80::1 > ff02::2: [icmp6 sum ok] ICMP6, router solicitation, length 40
+	  prefix info option (3), length 16 (2): [ndp opt])" "\n"},
+    // A search-list name whose label runs past its option is read no further
+    // than the option's end.
+    {"icmpv6_nd_dnssl_name_past_option", 1, "-n -v",
+    {
+     frame(ipv6(58, R"(
+8500 f16d 0000 0000                      # router solicitation
+1f02 0000 0000 0e10                      # dnssl of two units, lifetime 3600 s
+09 6578616d706c65                        # a label of 9, "example" and the option ends
+0101 0200 0000 0001                      # source link-address
+)", {.src = "fe80::1", .dst = "ff02::2", .hop_limit = 255}))},
+     R"(IP6 (hlim 255, next-header ICMPv6 (58) payload length: 32) fe80::1 > ff02::2: [icmp6 sum ok] ICMP6, router solicitation, length 32
+	  dnssl option (31), length 16 (2):  lifetime 3600s, domain(s): example[ndp opt])" "\n"},
 });
 
 // Echo requests sent to ::1 through a raw socket while the program captures

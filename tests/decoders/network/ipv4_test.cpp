@@ -19,10 +19,7 @@
 
 namespace {
 // 66:77:88:99:aa:bb > 00:11:22:33:44:55.
-std::string frame(const std::string &datagram_hex)
-{
-    return ether(0x0800, datagram_hex, {.dst = "00:11:22:33:44:55", .src = "66:77:88:99:aa:bb"});
-}
+const frame_builder frame{.macs = lan_macs};
 
 constexpr uint16_t df = 0x4000;
 const std::string payload = "0102030405060708  # 8 bytes of payload\n";
@@ -53,10 +50,12 @@ std::string verbose_options(unsigned length, const std::string &options)
 }
 
 static fixture_set ipv4_fixtures({
-    {"ipv4_plain", DLT_EN10MB, "-n", {frame(base_datagram)}, "IP " + pair_line + "\n"},
-    {"ipv4_link_header_drops_prefix", DLT_EN10MB, "-n -e -v", {frame(base_datagram)},
-     "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype IPv4 (0x0800), length 42: " + summary(28) +
-         pair_line + "\n"},
+    same_packets(DLT_EN10MB, {frame(base_datagram)}, {
+        {"ipv4_plain", "-n",
+         "IP " + pair_line + "\n"},
+        {"ipv4_link_header_drops_prefix", "-n -e -v",
+         "66:77:88:99:aa:bb > 00:11:22:33:44:55, ethertype IPv4 (0x0800), length 42: " + summary(28) +
+         pair_line + "\n"}}),
     // Summary fields: ttl 0 hides the ttl group, the ECN bits, the flag names.
     {"ipv4_summary_fields", DLT_EN10MB, "-n -v",
      {frame(proto253({.ttl = 0})), frame(proto253({.tos = 0x01, .frag = df})),
@@ -72,25 +71,22 @@ static fixture_set ipv4_fixtures({
          "IP (tos 0x0, ttl 64, id 1, offset 0, flags [rsvd], proto unknown (253), length 28)\n    " +
          pair_line + "\n"},
     // Header checksum: silent when right, the suggested value when wrong, nothing with -K.
-    {"ipv4_checksum_bad", DLT_EN10MB, "-n -v",
-     {frame(proto253({.frag = df, .checksum = 0x1234}))},
-     "IP " + summary(28, "", ", bad cksum 1234 (->25e2)!") + pair_line + "\n"},
-    {"ipv4_checksum_bad_K", DLT_EN10MB, "-n -v -K",
-     {frame(proto253({.frag = df, .checksum = 0x1234}))},
-     "IP " + summary(28) + pair_line + "\n"},
+    same_packets(DLT_EN10MB, {frame(proto253({.frag = df, .checksum = 0x1234}))}, {
+        {"ipv4_checksum_bad", "-n -v",
+         "IP " + summary(28, "", ", bad cksum 1234 (->25e2)!") + pair_line + "\n"},
+        {"ipv4_checksum_bad_K", "-n -v -K",
+         "IP " + summary(28) + pair_line + "\n"}}),
     // Later fragments show only the pair and the protocol; -qq hides even that.
-    {"ipv4_later_fragment", DLT_EN10MB, "-n",
-     {frame(later_fragment)},
-     "IP 10.0.0.1 > 10.0.0.2: ip-proto-253\n"},
-    {"ipv4_later_fragment_v", DLT_EN10MB, "-n -v",
-     {frame(later_fragment)},
-     "IP (tos 0x0, ttl 64, id 7, offset 24, flags [+], proto unknown (253), length 28)\n"
-     "    10.0.0.1 > 10.0.0.2: ip-proto-253\n"},
-    {"ipv4_later_fragment_qq", DLT_EN10MB, "-n -qq",
-     {frame(later_fragment)}, "IP \n"},
-    {"ipv4_later_fragment_v_qq", DLT_EN10MB, "-n -v -qq",
-     {frame(later_fragment)},
-     "IP (tos 0x0, ttl 64, id 7, offset 24, flags [+], proto unknown (253), length 28)\n    \n"},
+    same_packets(DLT_EN10MB, {frame(later_fragment)}, {
+        {"ipv4_later_fragment", "-n",
+         "IP 10.0.0.1 > 10.0.0.2: ip-proto-253\n"},
+        {"ipv4_later_fragment_v", "-n -v",
+         "IP (tos 0x0, ttl 64, id 7, offset 24, flags [+], proto unknown (253), length 28)\n"
+         "    10.0.0.1 > 10.0.0.2: ip-proto-253\n"},
+        {"ipv4_later_fragment_qq", "-n -qq",
+         "IP \n"},
+        {"ipv4_later_fragment_v_qq", "-n -v -qq",
+         "IP (tos 0x0, ttl 64, id 7, offset 24, flags [+], proto unknown (253), length 28)\n    \n"}}),
     {"ipv4_first_fragment", DLT_EN10MB, "-n -v",
      {frame(proto253({.id = 7, .frag = 0x2000}))},
      "IP (tos 0x0, ttl 64, id 7, offset 0, flags [+], proto unknown (253), length 28)\n    " + pair_line +
@@ -109,23 +105,22 @@ static fixture_set ipv4_fixtures({
      {frame(proto253({.frag = df, .version = 6, .ihl = 0})), frame(proto253({.frag = df, .version = 5}))},  // no -v: the checksum is not read
      "IP6 , wrong link-layer encapsulationbad-hlen 0\nIP5 " + pair_line + "\n"},
     // Payload dispatch.
-    {"ipv4_rsvp", DLT_EN10MB, "-n",
-     {frame(ipv4(46, payload, {.frag = df}))},
-     "IP 10.0.0.1 > 10.0.0.2: RSVP, length 8\n"},
-    {"ipv4_rsvp_v", DLT_EN10MB, "-n -v",
-     {frame(ipv4(46, payload, {.frag = df}))},
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [DF], proto RSVP (46), length 28)\n"
-     "    10.0.0.1 > 10.0.0.2: RSVP, length 8\n"},
+    same_packets(DLT_EN10MB, {frame(ipv4(46, payload, {.frag = df}))}, {
+        {"ipv4_rsvp", "-n",
+         "IP 10.0.0.1 > 10.0.0.2: RSVP, length 8\n"},
+        {"ipv4_rsvp_v", "-n -v",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [DF], proto RSVP (46), length 28)\n"
+         "    10.0.0.1 > 10.0.0.2: RSVP, length 8\n"}}),
     {"ipv4_proto_77", DLT_EN10MB, "-n",
      {frame(ipv4(77, payload, {.frag = df}))},
      "IP 10.0.0.1 > 10.0.0.2:  nd 8\n"},
-    {"ipv4_in_ipv4", DLT_EN10MB, "-n",
-     {frame(ipv4(4, proto253({.src = "10.0.0.3", .dst = "10.0.0.4", .frag = df}), {.frag = df}))},
-     "IP 10.0.0.1 > 10.0.0.2: IP 10.0.0.3 > 10.0.0.4:  ip-proto-253 8 (ipip-proto-4)\n"},
-    {"ipv4_in_ipv4_v", DLT_EN10MB, "-n -v",
-     {frame(ipv4(4, proto253({.src = "10.0.0.3", .dst = "10.0.0.4", .frag = df}), {.frag = df}))},
-     "IP (tos 0x0, ttl 64, id 1, offset 0, flags [DF], proto IPIP (4), length 48)\n"
-     "    10.0.0.1 > 10.0.0.2: IP " + summary(28) + "10.0.0.3 > 10.0.0.4:  ip-proto-253 8\n"},
+    same_packets(DLT_EN10MB,
+                 {frame(ipv4(4, proto253({.src = "10.0.0.3", .dst = "10.0.0.4", .frag = df}), {.frag = df}))}, {
+        {"ipv4_in_ipv4", "-n",
+         "IP 10.0.0.1 > 10.0.0.2: IP 10.0.0.3 > 10.0.0.4:  ip-proto-253 8 (ipip-proto-4)\n"},
+        {"ipv4_in_ipv4_v", "-n -v",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [DF], proto IPIP (4), length 48)\n"
+         "    10.0.0.1 > 10.0.0.2: IP " + summary(28) + "10.0.0.3 > 10.0.0.4:  ip-proto-253 8\n"}}),
     // The outer datagram ends 12 bytes into the inner header; the Ethernet
     // padding that would complete it must stay invisible.
     {"ipv4_padding_hidden", DLT_EN10MB, "-n",
@@ -192,6 +187,12 @@ static fixture_set ipv4_fixtures({
                            .ihl = 6, .checksum = 0xffff}))},
      "IP " + summary(32, "NOP,NOP,[|ip]") + pair_line + "\nIP " + summary(32, "NOP,RR[|ip]") + pair_line + "\n",
      10},
+    // Options cut by the capture before a payload decoder that reads: it is
+    // handed the capture end and finds nothing captured.
+    {"ipv4_options_cut_before_udp", DLT_EN10MB, "-n",
+     {frame(ipv4(17, "", {.frag = df, .options_hex = "0101  # two of four NOPs", .total_length = 40, .ihl = 6,
+                          .checksum = 0xffff}))},
+     "IP 10.0.0.1 > 10.0.0.2: [|udp]\n", 18},
 });
 
 // Direct calls for paths a capture cannot reach (a wire length below the captured one).

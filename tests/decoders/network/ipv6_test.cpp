@@ -7,10 +7,7 @@
 
 namespace {
 // 00:00:00:00:00:01 > 00:00:00:00:00:02.
-std::string frame(const std::string &datagram_hex)
-{
-    return ether(0x86dd, datagram_hex, {.dst = "00:00:00:00:00:02", .src = "00:00:00:00:00:01"});
-}
+const frame_builder frame{.type = 0x86dd, .macs = host_macs};
 
 const std::string ipv6_hbh_rtalert = frame(ipv6(0, R"(
 3b00 0502 0000 0100  # hop-by-hop: next 59, len 0, router alert 0, PadN 0
@@ -93,8 +90,7 @@ IP6 2001:db8::1 > 2001:db8::2: srcrt (len=2, type=2, segleft=1, rsv=0xa000000, [
 )"))},
      R"(IP6 (hlim 64, next-header Routing (43) payload length: 40) 2001:db8::1 > 2001:db8::2: srcrt (len=4, type=0, segleft=1, rsv=0x0, [0]2001:db8::a, [1]2001:db8::b) no next header
 IP6 (hlim 64, next-header Routing (43) payload length: 16) 2001:db8::1 > 2001:db8::2: srcrt (len=1, type=2, segleft=1, rsv=0x0[|srcrt])" "\n"},
-    {"ipv6_fragment", 1, "-n",
-    {
+    same_packets(1, {
      frame(ipv6(44, R"(
 3a00 0001 0000 abcd  # fragment: next 58, offset 0, more fragments, id 0xabcd
 8000 01f7 1234 0001 0102 0304 0506 0708  # ICMPv6 echo request, id 0x1234, seq 1
@@ -102,21 +98,13 @@ IP6 (hlim 64, next-header Routing (43) payload length: 16) 2001:db8::1 > 2001:db
      frame(ipv6(44, R"(
 3a00 0010 0000 abcd  # fragment: next 58, offset 16, id 0xabcd
 0000 0000 0000 0000  # fragment data
-)"))},
-     R"(IP6 2001:db8::1 > 2001:db8::2: frag (0|16) ICMP6, echo request, seq 1, length 16
+)"))}, {
+        {"ipv6_fragment", "-n",
+         R"(IP6 2001:db8::1 > 2001:db8::2: frag (0|16) ICMP6, echo request, seq 1, length 16
 IP6 2001:db8::1 > 2001:db8::2: frag (16|8))" "\n"},
-    {"ipv6_fragment_verbose", 1, "-n -v",
-    {
-     frame(ipv6(44, R"(
-3a00 0001 0000 abcd  # fragment: next 58, offset 0, more fragments, id 0xabcd
-8000 01f7 1234 0001 0102 0304 0506 0708  # ICMPv6 echo request, id 0x1234, seq 1
-)")),
-     frame(ipv6(44, R"(
-3a00 0010 0000 abcd  # fragment: next 58, offset 16, id 0xabcd
-0000 0000 0000 0000  # fragment data
-)"))},
-     R"(IP6 (hlim 64, next-header Fragment (44) payload length: 24) 2001:db8::1 > 2001:db8::2: frag (0x0000abcd:0|16) ICMP6, echo request, seq 1
-IP6 (hlim 64, next-header Fragment (44) payload length: 16) 2001:db8::1 > 2001:db8::2: frag (0x0000abcd:16|8))" "\n"},
+        {"ipv6_fragment_verbose", "-n -v",
+         R"(IP6 (hlim 64, next-header Fragment (44) payload length: 24) 2001:db8::1 > 2001:db8::2: frag (0x0000abcd:0|16) ICMP6, echo request, seq 1
+IP6 (hlim 64, next-header Fragment (44) payload length: 16) 2001:db8::1 > 2001:db8::2: frag (0x0000abcd:16|8))" "\n"}}),
     {"ipv6_jumbo_payload", 1, "-n",
     {
      frame(ipv6(0, R"(
@@ -353,5 +341,19 @@ IP6 (hlim 64, next-header unknown (60) payload length: 8) 2001:db8::1 > 2001:db8
 IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: BU seq#=1 lifetime=4(pad1)(pad1)(ni: trunc)[trunc] 
 IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: BU seq#=1 lifetime=4(pad1)(pad1)(refresh: trunc)[trunc] 
 IP6 (hlim 64, next-header Mobility (135) payload length: 24) 2001:db8::1 > 2001:db8::2: mobility: BRR(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(pad1)(altcoa: trunc)[trunc] )" "\n"},
+    // Headers whose length byte leaves no room for their type's fixed part:
+    // the fields past the header's end are cut there, not read from the bytes
+    // that follow it.
+    {"ipv6_mobility_shorter_than_fixed_part", 1, "-n -v",
+    {
+     frame(ipv6(135, R"(
+3b00 0500 0000 0009 c000 0064 0202 0010  # mobility: len 0, binding update seq 9; its flags lie beyond the header
+)")),
+     frame(ipv6(135, R"(
+3b00 0300 0000 0102 1111 1111 2222 2222  # mobility: len 0, home test, nonce 0x102; 16 bytes beyond the header
+3333 3333 4444 4444
+)"))},
+     R"(IP6 (hlim 64, next-header Mobility (135) payload length: 16) 2001:db8::1 > 2001:db8::2: mobility: BU seq#=9[|MOBILITY]
+IP6 (hlim 64, next-header Mobility (135) payload length: 24) 2001:db8::1 > 2001:db8::2: mobility: HoT nonce id=0x102[|MOBILITY])" "\n"},
 });
 }  // namespace

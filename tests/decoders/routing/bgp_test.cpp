@@ -306,7 +306,7 @@ static fixture_set bgp_message_fixtures({
      {segment(msg(3, "07 02  # capability error, invalid length") +
               msg(3, "06 01 0001 01 000003e8  # cease, prefix limit for IPv4 unicast: 1000") +
               msg(3, "06 02") + msg(3, "02 02") + msg(3, "01 02 0010") + msg(3, "03 0b") + msg(3, "04 00") +
-              msg(3, "09 01") + msg(3, "02 63") + msg(3, "06  # 20 bytes: nothing more") + keepalive)},
+              msg(3, "09 01") + msg(3, "02 63") + msg(3, "06  # 20 bytes: short of its subcode") + keepalive)},
      carrier(237) +
          "\n\tNotification Message (3), length: 21, Capability Message Error (7) subcode Invalid Capability Length (2)"
          "\n\tNotification Message (3), length: 28, Cease (6), subcode Maximum Number of Prefixes Reached (1), "
@@ -318,7 +318,7 @@ static fixture_set bgp_message_fixtures({
          "\n\tNotification Message (3), length: 21, Hold Timer Expired (4)"
          "\n\tNotification Message (3), length: 21, Unknown Error (9)"
          "\n\tNotification Message (3), length: 21, OPEN Message Error (2), subcode Unknown (99)"
-         "\n\tNotification Message (3), length: 20"
+         "\n\tNotification Message (3), length: 20[|BGP]"
          "\n\tKeepalive Message (4), length: 19\n"},
     {"bgp_route_refresh_and_unknown_v1", DLT_EN10MB, "-n -v -K", {segment(msg(5, "0001 00 01") + msg(9, "aabb"))},
      carrier(44) +
@@ -334,6 +334,12 @@ static fixture_set bgp_message_fixtures({
          "\n\t  AFI IPv6 (2), SAFI labeled VPN Unicast (128)"
          "\n\t  0x0000:  ffff ffff ffff ffff ffff ffff ffff ffff"
          "\n\t  0x0010:  0017 0500 0200 80\n"},
+    // A ROUTE-REFRESH shorter than its fixed part ends at its own length, as
+    // the short NOTIFICATION above does, with the next message captured.
+    {"bgp_route_refresh_short", DLT_EN10MB, "-n -v -K", {segment(msg(5, "0001  # no SAFI") + keepalive)},
+     carrier(40) +
+         "\n\tRoute Refresh Message (5), length: 21[|BGP]"
+         "\n\tKeepalive Message (4), length: 19\n"},
 });
 // UPDATE carrying the attributes under test, with an origin first.
 std::string update_with(const std::string &attrs) { return segment(update("", attrs)); }
@@ -556,6 +562,22 @@ static fixture_set bgp_attribute_fixtures({
          "\n\t      Attribute Set (128), length: 4, Flags [OT]: "
          "\n\t    no Attribute 128 decoder"
          "\n\t    0x0000:  0000 fde8\n"},
+    // Multicast VPN routes holding only their distinguisher: the source/group
+    // pair is looked for inside the route, not in the route after it.
+    {"bgp_mp_multicast_vpn_routes_without_pair", DLT_EN10MB, "-n -v -K",
+     {update_with(mp_reach("0001 05", "0a000001", R"(
+            05 08 0000fde800000001                     # source-active, no pair
+            03 08 0000fde800000001                     # S-PMSI, no pair or originator
+            01 0c 0000fde800000001 0a000001            # intra-AS I-PMSI
+          )"))},
+     carrier(70) +
+         "\n\tUpdate Message (2), length: 70"
+         "\n\t  Multi-Protocol Reach NLRI (14), length: 43, Flags [OE]: "
+         "\n\t    AFI: IPv4 (1), SAFI: Multicast VPN (5)"
+         "\n\t    nexthop: 10.0.0.1, nh-length: 4, no SNPA"
+         "\n\t      Route-Type: Source-Active (5), length: 8, RD: 65000:1 (= 0.0.0.1)"
+         "\n\t      Route-Type: S-PMSI (3), length: 8, RD: 65000:1 (= 0.0.0.1), Originator bogus address length 0"
+         "\n\t      Route-Type: Intra-AS I-PMSI (1), length: 12, RD: 65000:1 (= 0.0.0.1), Originator 10.0.0.1\n"},
 });
 // Add-path: a 4-byte path identifier before each prefix, read so only where
 // the prefixes alone do not end at the field's end and with the identifiers do.

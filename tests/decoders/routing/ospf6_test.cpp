@@ -39,13 +39,7 @@ ospf3_fields with(Set set)
     return f;
 }
 
-std::string frame(const std::string &ospf_hex)
-{
-    ipv6_fields ip;
-    ip.src = "fe80::1";
-    ip.dst = "ff02::5";
-    return eth_ipv6(89, ospf_hex, ip);
-}
+const frame_builder frame{.type = 0x86dd, .ip_protocol = 89, .ip6 = {.src = "fe80::1", .dst = "ff02::5"}};
 
 std::string ip6_v(unsigned ospf_length)
 {

@@ -56,12 +56,7 @@ ospf2_fields with_trailer(const std::string &hex)
     return with([&](ospf2_fields &f) { f.trailer_hex = hex; });
 }
 
-std::string frame(const std::string &ospf_hex)
-{
-    ipv4_fields ip;
-    ip.dst = "224.0.0.5";
-    return eth_ipv4(89, ospf_hex, ip);
-}
+const frame_builder frame{.ip_protocol = 89, .ip4 = {.dst = "224.0.0.5"}};
 
 // What the IPv4 layer prints before the OSPF text at -v.
 std::string ip_v(unsigned ospf_length)
@@ -441,5 +436,30 @@ static fixture_set ospf_fixtures({
      ip_v(92) + "OSPFv2, LS-Update, length 92" + backbone + ", 1 LSA\n\t  LSA #1" +
          router_lsa_text.substr(0, router_lsa_text.find("\n\t      Stub")) + " [|ospf2]\n",
      126 - 104},
+    // Router and network LSAs of length 20 have no room for their flags or
+    // mask: each ends there, and nothing is taken from the LSA after it.
+    {"ospf_update_lsas_without_body", DLT_EN10MB, "-n -v",
+     {frame(ospf2(4, R"(00000003
+                        0001 02 01 03030303 03030303 80000001 0000 0014  # router LSA, length 20
+                        0001 02 02 0a000003 03030303 80000001 0000 0014  # network LSA, length 20)" +
+                         network_lsa))},
+     ip_v(100) + "OSPFv2, LS-Update, length 100" + backbone +
+         ", 3 LSAs\n\t  LSA #1\n\t  Advertising Router 3.3.3.3, seq 0x80000001, age 1s, length 0"
+         "\n\t    Router LSA (1), LSA-ID: 3.3.3.3\n\t    Options: [External]"
+         "\n\t  LSA #2\n\t  Advertising Router 3.3.3.3, seq 0x80000001, age 1s, length 0"
+         "\n\t    Network LSA (2), LSA-ID: 10.0.0.3\n\t    Options: [External]"
+         "\n\t  LSA #3" + network_lsa_text + "\n"},
+    // An LSA whose length reaches into the digest: its dump stops where the
+    // digest starts.
+    {"ospf_update_lsa_into_digest", DLT_EN10MB, "-n -vv",
+     {frame(ospf2(4, R"(00000001
+                        0001 42 0a 07000000 02020202 80000001 0000 0028  # opaque type 7, length 40
+                        deadbeef)",
+                  with_auth(2, "0000 01 10 00000007", "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf  # digest")))},
+     ip_v(68) + "OSPFv2, LS-Update, length 52\n\tRouter-ID 1.1.1.1, Backbone Area, Authentication Type: MD5 (2)"
+                "\n\tKey-ID: 1, Auth-Length: 16, Crypto Sequence Number: 0x00000007, 1 LSA"
+                "\n\t  LSA #1\n\t  Advertising Router 2.2.2.2, seq 0x80000001, age 1s, length 20"
+                "\n\t    Area Local Opaque LSA (10), Opaque-Type unknown LSA (7), Opaque-ID 0"
+                "\n\t    Options: [External, Opaque]\n\t    0x0000:  dead beef\n"},
 });
 }  // namespace

@@ -20,13 +20,16 @@ const std::string init_and_data = R"(
 )";
 
 static fixture_set sctp_fixtures({
-    {"sctp_chunks", DLT_EN10MB, "-n", {sctp(5000, 5001, init_and_data)}, "IP 10.0.0.1.5000 > 10.0.0.2.5001: sctp (1) [INIT] [init tag: 286331153] [rwnd: 65535] [OS: 10] [MIS: 5] [init TSN: 100] , (2) [DATA] (B)(E) [TSN: 100] [SID: 1] [SSEQ 2] [PPID 0x0] , (3) [COOKIE ACK] \n"},
-    {"sctp_chunks_vv", DLT_EN10MB, "-n -vv", {sctp(5000, 5001, init_and_data)}, "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto SCTP (132), length 76)\n"
-     "    10.0.0.1.5000 > 10.0.0.2.5001: sctp\n"
-     "\t1) [INIT] [init tag: 286331153] [rwnd: 65535] [OS: 10] [MIS: 5] [init TSN: 100] \n"
-     "\t2) [DATA] (B)(E) [TSN: 100] [SID: 1] [SSEQ 2] [PPID 0x0] [Payload:\n"
-     "\t0x0000:  aa                                       .\n"
-     "\t3) [COOKIE ACK] \n"},
+    same_packets(DLT_EN10MB, {sctp(5000, 5001, init_and_data)}, {
+        {"sctp_chunks", "-n",
+         "IP 10.0.0.1.5000 > 10.0.0.2.5001: sctp (1) [INIT] [init tag: 286331153] [rwnd: 65535] [OS: 10] [MIS: 5] [init TSN: 100] , (2) [DATA] (B)(E) [TSN: 100] [SID: 1] [SSEQ 2] [PPID 0x0] , (3) [COOKIE ACK] \n"},
+        {"sctp_chunks_vv", "-n -vv",
+         "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto SCTP (132), length 76)\n"
+         "    10.0.0.1.5000 > 10.0.0.2.5001: sctp\n"
+         "\t1) [INIT] [init tag: 286331153] [rwnd: 65535] [OS: 10] [MIS: 5] [init TSN: 100] \n"
+         "\t2) [DATA] (B)(E) [TSN: 100] [SID: 1] [SSEQ 2] [PPID 0x0] [Payload:\n"
+         "\t0x0000:  aa                                       .\n"
+         "\t3) [COOKIE ACK] \n"}}),
     {"sctp_sack", DLT_EN10MB, "-n -vv",
      {sctp(5000, 5001, "03 00 001c 00000100 00010000 0002 0001 0002 0004 0008 0009 00000120")}, "IP (tos 0x0, ttl 64, id 1, offset 0, flags [none], proto SCTP (132), length 60)\n"
      "    10.0.0.1.5000 > 10.0.0.2.5001: sctp\n"
