@@ -87,7 +87,8 @@ enum class opt_result { ok, bad, truncated };
 
 // Kind and length (header included); EOL and NOP are one byte.
 constexpr tlv_layout tcp_option_layout = {2, tlv_read_8_8, true, 1, 1, 0, 1};
-// Option data: the two words of a SACK block, the experiment id.
+// Inside an option: its kind and length bytes, then the data (SACK blocks of
+// two edges, two time stamps, an experiment id).
 constexpr unsigned sack_block_len = 8;
 constexpr unsigned sack_right_edge = 4;
 constexpr unsigned timestamp_echo = 4;

@@ -22,7 +22,6 @@ constexpr unsigned len = 8;
 constexpr unsigned udp_header_len = udp_hdr::len;
 // The direction word of an RPC message right after the header.
 constexpr unsigned rpc_direction_at = udp_header_len + 4;
-constexpr unsigned rpc_direction_len = 4;
 // The IPv6 payload length, which is 0 in a jumbogram.
 constexpr unsigned ipv6_payload_length_at = 4;
 constexpr uint16_t nfs_port = 2049;
