@@ -487,7 +487,8 @@ void decode_udp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fr
 {
     print_options *o = ctx();
     bool v6 = carried_by_ipv6(ip, bp);
-    packet_cursor seg = captured_from(bp);
+    // The header as far as it is captured.
+    packet_cursor seg(bp, udp_header_len);
     if (!seg.has(udp_hdr::ports_len)) {
         print_udp_address_line(ip, v6, -1, -1);
         print_truncated("udp");
