@@ -89,7 +89,8 @@ enum class opt_result { ok, bad, truncated };
 
 // Kind and length (header included); EOL and NOP are one byte.
 constexpr tlv_layout tcp_option_layout = {2, tlv_read_8_8, true, 1, 1, 0, 1};
-// Option data: the two words of a SACK block, the experiment id.
+// Inside an option: its kind and length bytes, then the data (SACK blocks of
+// two edges, two time stamps, an experiment id).
 constexpr unsigned sack_block_len = 8;
 constexpr unsigned sack_right_edge = 4;
 constexpr unsigned timestamp_echo = 4;
@@ -284,6 +285,36 @@ constexpr unsigned echo = 8;
 constexpr unsigned len = 12;
 }  // namespace nop_nop_ts
 
+// Linux opens a connection (SYN and SYN-ACK) with mss, sackOK, time stamps,
+// nop and wscale, in that order: the walk's text for it, with no walk.
+namespace linux_syn {
+constexpr unsigned mss_head = 0;  // 02 04, then the mss
+constexpr unsigned mss = 2;
+constexpr unsigned sack_ts_head = 4;  // 04 02 08 0a
+constexpr unsigned ts_value = 8;
+constexpr unsigned ts_echo = 12;
+constexpr unsigned nop_wscale_head = 16;  // 01 03 03, then the shift
+constexpr unsigned wscale = 19;
+constexpr unsigned len = 20;
+}  // namespace linux_syn
+constexpr uint16_t linux_syn_mss_head = 0x0204;
+constexpr uint32_t linux_syn_sack_ts_head = 0x0402080a;
+constexpr uint32_t linux_syn_nop_wscale_head = 0x010303;
+
+[[gnu::noinline]] bool print_linux_syn_options(line_text &out, packet_cursor &opts)
+{
+    if (opts.length != linux_syn::len || !opts.has(linux_syn::len))
+        return false;
+    packet_cursor o = held_bytes(opts.base, linux_syn::len);
+    if (o.u16_at(linux_syn::mss_head) != linux_syn_mss_head || o.u32_at(linux_syn::sack_ts_head) != linux_syn_sack_ts_head ||
+        o.u24_at(linux_syn::nop_wscale_head) != linux_syn_nop_wscale_head)
+        return false;
+    out.text(", options [mss ").number(o.u16_at(linux_syn::mss)).text(",sackOK,TS val ");
+    out.number(o.u32_at(linux_syn::ts_value)).text(" ecr ").number(o.u32_at(linux_syn::ts_echo));
+    out.text(",nop,wscale ").number(o.u8_at(linux_syn::wscale)).ch(']');
+    return true;
+}
+
 // The walk of every other list; false when a bad or truncated option ended
 // the segment's decode.
 [[gnu::noinline]] bool walk_options(line_text &out, const packet_cursor &opts, const tcp_seq_bases &b)
@@ -324,6 +355,8 @@ inline bool decode_options(line_text &out, packet_cursor opts, const tcp_seq_bas
         out.number(ts.u32_at(nop_nop_ts::echo)).ch(']');
         return true;
     }
+    if (print_linux_syn_options(out, opts))
+        return true;
     return walk_options(out, opts, b);
 }
 

@@ -25,7 +25,6 @@ constexpr unsigned len = 8;
 constexpr unsigned udp_header_len = udp_hdr::len;
 // The direction word of an RPC message right after the header.
 constexpr unsigned rpc_direction_at = udp_header_len + 4;
-constexpr unsigned rpc_direction_len = 4;
 // The IPv6 payload length, which is 0 in a jumbogram.
 constexpr unsigned ipv6_payload_length_at = 4;
 constexpr uint16_t nfs_port = 2049;
@@ -474,7 +473,8 @@ void decode_udp(const payload_view &v)
     bool in_fragment = v.in_fragment();
     print_options *o = ctx();
     bool v6 = carried_by_ipv6(ip, bp);
-    packet_cursor seg = captured_from(bp);
+    // The header as far as it is captured.
+    packet_cursor seg(bp, udp_header_len);
     if (!seg.has(udp_hdr::ports_len)) {
         print_udp_address_line(ip, v6, -1, -1);
         print_truncated("udp");
