@@ -170,7 +170,9 @@ ssize_t read_stream(void *cookie, char *buf, size_t size)
         s->handed_out += off64_t(n);
         if (n > 0)
             return ssize_t(n);
-        if (no_input)
+        // A frame may end in a step that gives nothing (its trailer, once
+        // the output before it filled the buffer): that is its end, not a cut.
+        if (no_input && s->frame_open)
             report_error("%s: truncated %s data", s->name, format_name(s->kind));
     }
 }

@@ -59,7 +59,7 @@ enum end_state : int { running, input_ended, read_failed, fatal_error };
 // The raw bytes of an in-place file need a larger ring: smaller ones come
 // back to lines the decoder still holds in its own cache, and each of the
 // reader's stores then waits for the line to move between cores.
-constexpr size_t raw_ring_size = size_t(4) << 20;
+constexpr size_t raw_ring_size = read_ahead_raw_ring_size;
 constexpr size_t raw_ring_mask = raw_ring_size - 1;
 // Packet copies use the first ring_size bytes.
 alignas(64) unsigned char ring[raw_ring_size];
@@ -387,14 +387,15 @@ void copy_out(size_t at, size_t n, unsigned char *to)
 
 // Walks the records of the ring's bytes from pos, as libpcap reads them.
 struct record_walker {
-    enum step { packet, need_more, at_end, failed };
+    // failed: a record libpcap refuses; cut_short: the input ended inside one
+    enum step { packet, need_more, at_end, failed, cut_short };
     size_t pos = 0;
     unsigned char *side;  // a record split by the ring's end is copied here
     pcap_record r{};
     const u_char *data = nullptr;
 
     // The next record, given the bytes up to head and whether the input ended
-    // there; failed leaves libpcap's message in errbuf.
+    // there; failed and cut_short leave libpcap's message in errbuf.
     step next(size_t head, bool ended, const pcap_record_format &format, char *errbuf)
     {
         size_t have = head - pos;
@@ -404,7 +405,7 @@ struct record_walker {
             if (have == 0)
                 return at_end;
             short_header_error(have, errbuf);
-            return failed;
+            return cut_short;
         }
         unsigned char raw[pcap_record_header_size];
         copy_out(pos, sizeof raw, raw);
@@ -415,7 +416,7 @@ struct record_walker {
             if (!ended)
                 return need_more;
             short_record_error(format, r, got, errbuf);
-            return failed;
+            return cut_short;
         }
         size_t at = pos + pcap_record_header_size;
         size_t offset = at & raw_ring_mask;
@@ -542,14 +543,19 @@ void give_back_raw(size_t pos)
         notify();
 }
 
-// What the walker's failure means: libpcap's text for the file, the read
+void leave_raw_error(const char *text)
+{
+    snprintf(pcap_geterr(args.src.raw.handle), PCAP_ERRBUF_SIZE, "%s", text);
+}
+
+// Why the input ended where it did: libpcap's text for a cut file, the read
 // error the reader met, or damage that ends the program.
-void leave_raw_error(const char *walker_text)
+void leave_end_error(const char *cut_text)
 {
     int how = state.end.load();
     if (how == fatal_error)
         report_deferred_error(fatal_text);
-    snprintf(pcap_geterr(args.src.raw.handle), PCAP_ERRBUF_SIZE, "%s", how == read_failed ? raw_error : walker_text);
+    leave_raw_error(how == read_failed ? raw_error : cut_text);
 }
 
 int raw_loop(int count, pcap_handler callback, u_char *user)
@@ -561,6 +567,7 @@ int raw_loop(int count, pcap_handler callback, u_char *user)
     for (int n = 0;;) {
         if (stop_pending())
             return PCAP_ERROR_BREAK;
+        size_t start = w.pos;
         // The end first: the head it was set after is then the last.
         bool ended = state.end.load(std::memory_order_acquire) != running;
         size_t head = state.head.load(std::memory_order_acquire);
@@ -573,7 +580,10 @@ int raw_loop(int count, pcap_handler callback, u_char *user)
         case record_walker::at_end:
             if (state.end.load() == input_ended)
                 return 0;
-            leave_raw_error("");
+            leave_end_error("");
+            return PCAP_ERROR;
+        case record_walker::cut_short:
+            leave_end_error(errbuf);
             return PCAP_ERROR;
         case record_walker::failed:
             leave_raw_error(errbuf);
@@ -581,9 +591,10 @@ int raw_loop(int count, pcap_handler callback, u_char *user)
         case record_walker::packet:
             break;
         }
-        if (w.pos - given_back >= raw_release_step) {
-            give_back_raw(w.pos);
-            given_back = w.pos;
+        // Everything before this packet, whose bytes are still in use.
+        if (start - given_back >= raw_release_step) {
+            give_back_raw(start);
+            given_back = start;
         }
         if (raw.filter != nullptr && pcap_offline_filter(raw.filter, &w.r.header, w.data) == 0)
             continue;
@@ -602,7 +613,7 @@ void stop_reader(bool stopped)
     state.abandoned.store(1);
     notify();
     // A raw reader reads ahead of the count, into a pipe too.
-    bool may_hang = stopped || (args.src.in_place && args.src.may_block);
+    bool may_hang = stopped || (args.src.in_place && args.src.may_block) || state.end.load() == fatal_error;
     if (!may_hang || state.reader_done.load())
         pthread_join(reader, nullptr);
     else

@@ -44,6 +44,9 @@ struct packet_source {
 // it no differently.
 packet_source pcap_file_source(pcap_t *handle, const bpf_program *filter, bool in_place);
 
+// The ring an in-place file's bytes pass through.
+constexpr size_t read_ahead_raw_ring_size = size_t(4) << 20;
+
 // For tests: the most bytes one read of an in-place source asks for (0: no
 // limit), so that records split across reads and the ring's end.
 extern size_t read_ahead_read_limit;
