@@ -1,6 +1,7 @@
 #include "front_end/compressed_input.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -307,6 +308,12 @@ bool capture_stream_head(const input_stream *s, unsigned char *head, size_t size
         return false;
     memcpy(head, s->head, size);
     return true;
+}
+
+bool capture_stream_never_waits(const input_stream *s)
+{
+    struct stat st;
+    return fstat(s->fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 ssize_t capture_stream_read(input_stream *s, unsigned char *buf, size_t size)

@@ -37,6 +37,9 @@ input_stream *capture_stream_of(FILE *f);
 // The first size bytes it handed out (the capture's file header); false when
 // fewer were.
 bool capture_stream_head(const input_stream *s, unsigned char *head, size_t size);
+// Whether its bytes come from a regular file, so that a read never waits
+// for data to arrive (compressed input) as a pipe's may.
+bool capture_stream_never_waits(const input_stream *s);
 // Up to size further bytes, what the FILE holds first: 0 at the end, -1 when a
 // stop signal interrupted the read. Damaged data ends the program as above.
 ssize_t capture_stream_read(input_stream *s, unsigned char *buf, size_t size);

@@ -223,8 +223,14 @@ void finish_reading(int how)
 
 // report_error on the reader thread: the decoder reports it once it has
 // handled every packet read before; the reader waits for the end.
+// The packet reader's producer while it reads: packets it holds back for a
+// batch are handed over before a fatal error.
+producer *reading_producer;
+
 [[noreturn]] void defer_to_decoder(const char *text)
 {
+    if (reading_producer != nullptr)
+        reading_producer->publish(true);
     snprintf(fatal_text, sizeof fatal_text, "%s", text);
     state.reader_done.store(0);
     finish_reading(fatal_error);
@@ -250,8 +256,10 @@ void *read_packets(void *)
     deferred_error_handler = defer_to_decoder;
     reader_run run;
     run.p.may_block = args.src.may_block;
+    reading_producer = &run.p;
     int status = args.src.read(args.src.state, args.count, deliver, reinterpret_cast<u_char *>(&run));
     run.p.publish(true);
+    reading_producer = nullptr;
     state.reader_done.store(1);
     finish_reading(status == PCAP_ERROR ? read_failed : input_ended);
     return nullptr;
@@ -682,16 +690,18 @@ size_t read_ahead_read_limit;
 
 packet_source pcap_file_source(pcap_t *handle, const bpf_program *filter, bool in_place)
 {
-    // Only a plain file is sure never to keep a read waiting; compressed
-    // input has no descriptor of its own here.
+    // A plain file never keeps a read waiting, nor does compressed input
+    // inflated from one: their packets are handed over in batches.
     struct stat st;
     FILE *f = pcap_file(handle);
     int fd = f != nullptr ? fileno(f) : -1;
     bool plain = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    input_stream *stream = f != nullptr && !plain ? capture_stream_of(f) : nullptr;
+    bool never_waits = plain || (stream != nullptr && capture_stream_never_waits(stream));
     // Only the reader thread reads it: no lock around every read.
     if (f != nullptr)
         __fsetlocking(f, FSETLOCKING_BYCALLER);
-    packet_source src{read_from_pcap, stop_pcap, handle, !plain, false, {}};
+    packet_source src{read_from_pcap, stop_pcap, handle, !never_waits, false, {}};
     src.in_place = in_place && f != nullptr && raw_source_of(handle, f, plain, &src);
     src.raw.filter = filter;
     return src;
