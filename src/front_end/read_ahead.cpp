@@ -287,6 +287,26 @@ void start_reader(packet_source src, int count, packet_peek_fn peek)
 
 // --- the decoder's side -----------------------------------------------------
 
+// Sleeps until ready() holds, the input ends or a stop arrives. The reader
+// wakes it; it also looks again every poll_ns.
+template <typename F>
+void decoder_sleep(F ready)
+{
+    for (;;) {
+        state.decoder_waiting.store(1);
+        pthread_mutex_lock(&lock);
+        bool go = ready() || state.end.load() != running || stop_pending();
+        if (!go) {
+            timespec t = deadline_after(poll_ns);
+            pthread_cond_timedwait(&wake, &lock, &t);
+        }
+        pthread_mutex_unlock(&lock);
+        if (go)
+            break;
+    }
+    state.decoder_waiting.store(0);
+}
+
 struct consumer {
     size_t tail = 0;
     size_t given_back = 0;
@@ -326,19 +346,7 @@ struct consumer {
                 return has_data();
             cpu_relax();
         }
-        for (;;) {
-            state.decoder_waiting.store(1);
-            pthread_mutex_lock(&lock);
-            bool go = filled() || state.end.load() != running || stop_pending();
-            if (!go) {
-                timespec t = deadline_after(poll_ns);
-                pthread_cond_timedwait(&wake, &lock, &t);
-            }
-            pthread_mutex_unlock(&lock);
-            if (go)
-                break;
-        }
-        state.decoder_waiting.store(0);
+        decoder_sleep([this] { return filled(); });
         return has_data();
     }
     // The next packet, or nullptr at the end of the input or on a stop.
@@ -529,19 +537,7 @@ void *read_raw(void *)
 // Waits for bytes past head, the end of the input or a stop.
 void wait_raw_data(size_t head)
 {
-    for (;;) {
-        state.decoder_waiting.store(1);
-        pthread_mutex_lock(&lock);
-        bool go = state.head.load() != head || state.end.load() != running || stop_pending();
-        if (!go) {
-            timespec t = deadline_after(poll_ns);
-            pthread_cond_timedwait(&wake, &lock, &t);
-        }
-        pthread_mutex_unlock(&lock);
-        if (go)
-            break;
-    }
-    state.decoder_waiting.store(0);
+    decoder_sleep([head] { return state.head.load() != head; });
 }
 
 void give_back_raw(size_t pos)
