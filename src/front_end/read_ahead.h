@@ -1,5 +1,7 @@
-// Read-ahead for capture files: a reader thread copies packets into a
-// bounded ring while the main thread decodes them from it, in order.
+// Read-ahead for capture files: a reader thread fills a bounded ring while
+// the main thread decodes from it, in order. A classic pcap file's bytes go
+// into the ring as they are read and the decoder walks its records there;
+// other files (pcapng, the files of a list) have their packets copied in.
 #pragma once
 
 #include <pcap/pcap.h>

@@ -4,6 +4,7 @@
 // The one-thread loop is the same program held to one CPU.
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -261,6 +262,41 @@ TEST_F(ReadAhead, CountEndsTheRunOnAnOpenPipe)
         run_result r = finish_program(pp.p, 5000, [](const run_result &) {});
         EXPECT_EQ(r.status, 0) << kind << ": " << r.err;
         EXPECT_EQ(lines_of(r.out).size(), 3u) << kind << ": " << r.out;
+    }
+}
+
+// Standard input that is a file, open at a capture inside it, is read in
+// place from where libpcap left it.
+TEST_F(ReadAhead, StandardInputThatIsAFile)
+{
+    std::string capture = dir.file("numbered.pcap");
+    write_capture(capture, DLT_EN10MB, numbered_udp(300));
+    const std::string before(100, 'x');
+    std::string file = dir.file("inside.bin");
+    write_text_file(file, before + read_file(capture));
+    auto from_stdin = [&](std::vector<std::string> argv) {
+        int in = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(lseek(in, off_t(before.size()), SEEK_SET), off_t(before.size()));
+        int out[2], err[2];
+        EXPECT_EQ(pipe(out), 0);
+        EXPECT_EQ(pipe(err), 0);
+        running_program p;
+        p.pid = spawn_program(argv, in, out[1], err[1], {in, out[0], out[1], err[0], err[1]});
+        close(in);
+        close(out[1]);
+        close(err[1]);
+        p.out_fd = out[0];
+        p.err_fd = err[0];
+        return finish_program(p, 10000, [](const run_result &) {});
+    };
+    for (const char *flags : {"-n -tt", "-n -c 5"}) {
+        std::vector<std::string> args = reading(words(flags), "-");
+        run_result ahead = from_stdin(pktgaze_argv(args));
+        run_result one = from_stdin(single_cpu_argv(args));
+        EXPECT_EQ(ahead.status, 0) << flags << ": " << ahead.err;
+        EXPECT_EQ(ahead.err, one.err) << flags;
+        EXPECT_TRUE(ahead.out == one.out) << flags;
+        EXPECT_EQ(lines_of(ahead.out).size(), std::string(flags).find("-c") != std::string::npos ? 5u : 300u) << flags;
     }
 }
 
