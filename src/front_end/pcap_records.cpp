@@ -15,13 +15,25 @@ struct link_row {
 };
 // The link types printed here; the others are left to libpcap.
 constexpr link_row in_place_links[] = {
-    {DLT_EN10MB, true},        {DLT_IPNET, true},        {DLT_NETANALYZER, true},
-    {DLT_NETANALYZER_TRANSPARENT, true},                 {DLT_PPP, true},
-    {DLT_NULL, true},          {DLT_LOOP, true},         {DLT_RAW, true},
-    {DLT_IPV4, true},          {DLT_IPV6, true},         {DLT_PPP_ETHER, true},
-    {DLT_LINUX_SLL, false},    {DLT_LINUX_SLL2, false},  {DLT_C_HDLC, true},
-    {DLT_NFLOG, false},        {DLT_IEEE802_11, true},   {DLT_PRISM_HEADER, true},
-    {DLT_IEEE802_11_RADIO, true},                        {DLT_IEEE802_11_RADIO_AVS, true},
+    {DLT_EN10MB, true},
+    {DLT_IPNET, true},
+    {DLT_NETANALYZER, true},
+    {DLT_NETANALYZER_TRANSPARENT, true},
+    {DLT_PPP, true},
+    {DLT_NULL, true},
+    {DLT_LOOP, true},
+    {DLT_RAW, true},
+    {DLT_IPV4, true},
+    {DLT_IPV6, true},
+    {DLT_PPP_ETHER, true},
+    {DLT_LINUX_SLL, false},
+    {DLT_LINUX_SLL2, false},
+    {DLT_C_HDLC, true},
+    {DLT_NFLOG, false},
+    {DLT_IEEE802_11, true},
+    {DLT_PRISM_HEADER, true},
+    {DLT_IEEE802_11_RADIO, true},
+    {DLT_IEEE802_11_RADIO_AVS, true},
     {DLT_PPI, true},
 };
 
@@ -41,10 +53,12 @@ bool link_in_place(int link_type, bool swapped)
 }
 }  // namespace
 
-bool in_place_format(const unsigned char head[pcap_file_header_size], pcap_t *handle, pcap_record_format *format)
+bool in_place_format(const unsigned char head[pcap_file_header_size], pcap_t *handle,
+                     pcap_record_format *format)
 {
     uint32_t magic = load32(head, false);
-    bool swapped = magic == __builtin_bswap32(magic_microseconds) || magic == __builtin_bswap32(magic_nanoseconds);
+    bool swapped =
+        magic == __builtin_bswap32(magic_microseconds) || magic == __builtin_bswap32(magic_nanoseconds);
     if (swapped)
         magic = __builtin_bswap32(magic);
     if (magic != magic_microseconds && magic != magic_nanoseconds)
@@ -80,11 +94,11 @@ bool read_record_header(const pcap_record_format &format, const unsigned char ra
     r->header.len = load32(raw + 12, format.swapped);
     if (caplen > largest_caplen) {
         if (caplen > format.snapshot)
-            snprintf(errbuf, PCAP_ERRBUF_SIZE, "invalid packet capture length %u, bigger than snaplen of %u", caplen,
-                     format.snapshot);
+            snprintf(errbuf, PCAP_ERRBUF_SIZE, "invalid packet capture length %u, bigger than snaplen of %u",
+                     caplen, format.snapshot);
         else
-            snprintf(errbuf, PCAP_ERRBUF_SIZE, "invalid packet capture length %u, bigger than maximum of %u", caplen,
-                     largest_caplen);
+            snprintf(errbuf, PCAP_ERRBUF_SIZE, "invalid packet capture length %u, bigger than maximum of %u",
+                     caplen, largest_caplen);
         return false;
     }
     r->stored = caplen;
@@ -103,6 +117,6 @@ void short_record_error(const pcap_record_format &format, const pcap_record &r, 
 {
     // libpcap reads up to the snapshot first, then skips the rest.
     uint32_t tried = r.stored > format.snapshot && got >= format.snapshot ? r.stored : r.header.caplen;
-    snprintf(errbuf, PCAP_ERRBUF_SIZE, "truncated dump file; tried to read %u captured bytes, only got %zu", tried,
-             got);
+    snprintf(errbuf, PCAP_ERRBUF_SIZE, "truncated dump file; tried to read %u captured bytes, only got %zu",
+             tried, got);
 }

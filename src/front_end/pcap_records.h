@@ -12,16 +12,17 @@ constexpr size_t pcap_file_header_size = 24;
 constexpr size_t pcap_record_header_size = 16;
 
 struct pcap_record_format {
-    bool swapped;      // written in the other byte order
-    bool nanoseconds;  // time stamps in nanoseconds, handed over in microseconds
-    uint32_t snapshot; // the handle's snapshot length
+    bool swapped;       // written in the other byte order
+    bool nanoseconds;   // time stamps in nanoseconds, handed over in microseconds
+    uint32_t snapshot;  // the handle's snapshot length
 };
 
 // Whether the records after this file header can be read here exactly as
 // libpcap reads them for handle; fills *format when they can. Versions other
 // than 2.4, other header layouts and link types whose headers libpcap edits
 // are left to libpcap.
-bool in_place_format(const unsigned char head[pcap_file_header_size], pcap_t *handle, pcap_record_format *format);
+bool in_place_format(const unsigned char head[pcap_file_header_size], pcap_t *handle,
+                     pcap_record_format *format);
 
 // One record header, decoded.
 struct pcap_record {

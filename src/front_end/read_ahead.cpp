@@ -380,7 +380,6 @@ struct consumer {
     }
 };
 
-
 // --- raw bytes walked in place ----------------------------------------------
 
 // The reader reads this much at a time into the ring, as one system call.
@@ -666,7 +665,8 @@ bool raw_source_of(pcap_t *handle, FILE *f, bool is_plain, packet_source *src)
     if (is_plain) {
         plain.fd = fileno(f);
         plain.at = ftello(f);
-        if (plain.at < off_t(sizeof head) || pread(plain.fd, head, sizeof head, plain.at - off_t(sizeof head)) != ssize_t(sizeof head))
+        off_t start = plain.at - off_t(sizeof head);
+        if (start < 0 || pread(plain.fd, head, sizeof head, start) != ssize_t(sizeof head))
             return false;
         raw.read = read_plain;
         raw.state = &plain;

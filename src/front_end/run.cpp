@@ -186,8 +186,8 @@ int read_packets(pcap_t *handle, packet_sink sink, bool ahead, bool listed, bool
     // The reader thread owns the handle meanwhile: a stop signal only marks
     // the stop, which the loop sees between packets.
     capture_handle = nullptr;
-    int status = read_ahead_loop(pcap_file_source(handle, &program, !listed), cl.settings.packet_count, sink.callback, sink.user,
-                                 name_look_ahead(handle));
+    packet_source src = pcap_file_source(handle, &program, !listed);
+    int status = read_ahead_loop(src, cl.settings.packet_count, sink.callback, sink.user, name_look_ahead(handle));
     capture_handle = handle;
     *closable = read_ahead_reader_done();
     return status;

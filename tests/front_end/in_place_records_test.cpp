@@ -46,7 +46,8 @@ struct opened {
             return;
         }
         if (filter != nullptr) {
-            EXPECT_EQ(pcap_compile(handle, &program, filter, 1, PCAP_NETMASK_UNKNOWN), 0) << pcap_geterr(handle);
+            EXPECT_EQ(pcap_compile(handle, &program, filter, 1, PCAP_NETMASK_UNKNOWN), 0)
+                << pcap_geterr(handle);
             EXPECT_EQ(pcap_setfilter(handle, &program), 0);
             filtered = true;
         }
@@ -108,8 +109,8 @@ raw_pcap file_header(bool big_endian, bool nanoseconds, uint32_t snaplen = 65535
 std::string odd_times(bool big_endian, bool nanoseconds)
 {
     raw_pcap f = file_header(big_endian, nanoseconds);
-    for (uint32_t v : {0u, 999u, 1000u, 999999u, 1000000u, 123456789u, 0x7fffffffu, 0x80000000u, 0xfffffffbu,
-                       0xffffffffu})
+    for (uint32_t v :
+         {0u, 999u, 1000u, 999999u, 1000000u, 123456789u, 0x7fffffffu, 0x80000000u, 0xfffffffbu, 0xffffffffu})
         f.record(v, v, 60, 60 + (v & 0xff), 60);
     return f.bytes;
 }
@@ -127,9 +128,10 @@ std::vector<file_case> cases()
         return f.bytes;
     };
     // Captured lengths beyond the snapshot: cut to it, the rest skipped.
-    v.push_back({"caplen over the snapshot", with(file_header(false, false, 100), [](raw_pcap &f) {
-                     f.record(1, 1, 150, 150, 150).record(2, 2, 100).record(3, 3, 101, 2000, 101).record(4, 4, 0);
-                 })});
+    v.push_back(
+        {"caplen over the snapshot", with(file_header(false, false, 100), [](raw_pcap &f) {
+             f.record(1, 1, 150, 150, 150).record(2, 2, 100).record(3, 3, 101, 2000, 101).record(4, 4, 0);
+         })});
     v.push_back({"caplen beyond any snapshot", with(file_header(true, false, 100), [](raw_pcap &f) {
                      f.record(1, 1, 60).record(2, 2, 300000, 300000, 40).record(3, 3, 60);
                  })});
@@ -181,8 +183,9 @@ struct InPlaceRecords : ::testing::Test {
         write_text_file(path, bytes);
         return path;
     }
-    void expect_same(const std::string &path, const std::string &what, bool in_place, const char *filter = nullptr,
-                     int count = -1, std::initializer_list<size_t> limits = {0, 1, 13, 4096})
+    void expect_same(const std::string &path, const std::string &what, bool in_place,
+                     const char *filter = nullptr, int count = -1,
+                     std::initializer_list<size_t> limits = {0, 1, 13, 4096})
     {
         seen want = by_libpcap(path, filter, count);
         for (size_t limit : limits) {
@@ -190,8 +193,8 @@ struct InPlaceRecords : ::testing::Test {
             EXPECT_EQ(got.status, want.status) << what << ", reads of " << limit;
             EXPECT_EQ(got.error, want.error) << what << ", reads of " << limit;
             EXPECT_TRUE(got.packets == want.packets)
-                << what << ", reads of " << limit << ": " << got.packets.size() << " and " << want.packets.size()
-                << " bytes";
+                << what << ", reads of " << limit << ": " << got.packets.size() << " and "
+                << want.packets.size() << " bytes";
         }
     }
 };

@@ -87,7 +87,8 @@ struct piped_program {
             ADD_FAILURE() << "pipe";
             return;
         }
-        p.pid = spawn_program(pktgaze_argv(args), in[0], out[1], err[1], {in[0], in[1], out[0], out[1], err[0], err[1]});
+        p.pid = spawn_program(pktgaze_argv(args), in[0], out[1], err[1],
+                              {in[0], in[1], out[0], out[1], err[0], err[1]});
         close(in[0]);
         close(out[1]);
         close(err[1]);
