@@ -5,6 +5,7 @@
 // positions are offsets from the element's start.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -261,4 +262,22 @@ inline bool print_hex_bytes(packet_cursor &c, unsigned n, const char *sep = "", 
     if (!whole)
         c.cut = true;
     return whole;
+}
+
+// --- added for the UDP migration ---------------------------------------------
+
+// A 16-bit value in the order of the machine running the program at offset
+// off (vat and RTP read theirs so); 0, and cut, when the bytes are not
+// captured.
+inline uint16_t host16_at(packet_cursor &c, unsigned off)
+{
+    if (!c.has_at(off, 2)) {
+        c.cut = true;
+        return 0;
+    }
+    const uint8_t *p = c.base + off;
+    if constexpr (std::endian::native == std::endian::little)
+        return get_le16(p);
+    else
+        return get_u16(p);
 }

@@ -1,3 +1,4 @@
+#include <array>
 #include <iterator>
 #include <string_view>
 
@@ -5,6 +6,7 @@
 #include "decoders/network/ip_carrier.h"
 #include "decoders/transport/tcp_conversations.h"
 #include "framework/checksum.h"
+#include "framework/cursor.h"
 #include "framework/emit.h"
 #include "framework/ipproto.h"
 #include "framework/port_index.h"
@@ -45,22 +47,59 @@ constexpr uint8_t tcp_rst = 0x04;
 constexpr uint8_t tcp_ack = 0x10;
 constexpr uint8_t tcp_urg = 0x20;
 
-constexpr unsigned tcp_header_len = 20;
-constexpr unsigned ipv4_header_len = 20;
-constexpr unsigned ipv6_header_len = 40;
+// The fixed header; the data offset is the high nibble of its byte.
+namespace tcp_hdr {
+constexpr unsigned sport = 0;
+constexpr unsigned dport = 2;
+constexpr unsigned ports_len = 4;
+constexpr unsigned seq = 4;
+constexpr unsigned ack = 8;
+constexpr unsigned offset = 12;
+constexpr unsigned flags = 13;
+constexpr unsigned window = 14;
+constexpr unsigned checksum = 16;
+constexpr unsigned urgent = 18;
+constexpr unsigned len = 20;
+}  // namespace tcp_hdr
+constexpr unsigned tcp_header_len = tcp_hdr::len;
+// The IPv6 payload length, which is 0 in a jumbogram.
+constexpr unsigned ipv6_payload_length_at = 4;
 constexpr uint16_t tfo_experiment_id = 0xf989;
 constexpr unsigned reset_data_shown = 30;
+
+// The fixed header's fields, read once from a header found captured.
+struct tcp_header {
+    uint16_t sport, dport;
+    uint32_t seq, ack;
+    uint8_t flags;
+    uint16_t window, checksum, urgent;
+};
+
+tcp_header read_tcp_header(const uint8_t *bp)
+{
+    packet_cursor h = held_bytes(bp, tcp_hdr::len);
+    return {h.u16_at(tcp_hdr::sport), h.u16_at(tcp_hdr::dport),   h.u32_at(tcp_hdr::seq),
+            h.u32_at(tcp_hdr::ack),   h.u8_at(tcp_hdr::flags),     h.u16_at(tcp_hdr::window),
+            h.u16_at(tcp_hdr::checksum), h.u16_at(tcp_hdr::urgent)};
+}
 
 enum class opt_result { ok, bad, truncated };
 
 // Kind and length (header included); EOL and NOP are one byte.
 constexpr tlv_layout tcp_option_layout = {2, tlv_read_8_8, true, 1, 1, 0, 1};
+// Inside an option: its kind and length bytes, then the data (SACK blocks of
+// two edges, two time stamps, an experiment id).
+constexpr unsigned sack_block_len = 8;
+constexpr unsigned sack_right_edge = 4;
+constexpr unsigned timestamp_echo = 4;
+constexpr unsigned experiment_id_len = 2;
+constexpr unsigned option_head_len = 2;
 
-// The option list being walked: off is the option pointer, left the option
-// bytes still to walk, captured how many option bytes were captured.
+// The option list being walked: c covers the option bytes (its position stays
+// at 0), off is the option pointer, left the option bytes still to walk. off
+// may pass what is captured: an option's length can skip data it never reads.
 struct option_walk {
-    const uint8_t *base;
-    size_t captured;
+    packet_cursor c;
     unsigned off;
     unsigned left;
 };
@@ -71,84 +110,81 @@ opt_result check_data(const option_walk &w, unsigned start, unsigned n)
 {
     if (start + n > w.left)
         return opt_result::bad;
-    if (w.off + size_t(start) + n > w.captured)
+    if (!w.c.has_at(size_t(w.off) + start, n))
         return opt_result::truncated;
     return opt_result::ok;
 }
 
-void print_bytes_hex(line_text &out, const uint8_t *p, unsigned n)
+// n bytes at offset off of c, checked captured by the caller, as "%02x" each.
+void print_bytes_hex(line_text &out, packet_cursor c, unsigned off, unsigned n)
 {
     for (unsigned i = 0; i < n; ++i)
-        out.hex_byte(get_u8(p + i));
+        out.hex_byte(c.u8_at(off + i));
 }
 
-opt_result decode_sack(line_text &out, const option_walk &w, unsigned len, const tcp_seq_bases &b,
-                       unsigned *dl)
+opt_result decode_sack(line_text &out, option_walk &w, unsigned len, const tcp_seq_bases &b, unsigned *dl)
 {
-    *dl = len - 2;
-    if (*dl % 8 != 0) {
+    *dl = len - option_head_len;
+    if (*dl % sack_block_len != 0) {
         out.text("malformed sack");
         return opt_result::ok;
     }
     uint32_t base = b.reversed ? b.base_seq : b.base_ack;
-    out.ch(' ').number(*dl / 8).ch(' ');
-    for (unsigned i = 0; i < *dl; i += 8) {
-        opt_result r = check_data(w, i, 8);
+    out.ch(' ').number(*dl / sack_block_len).ch(' ');
+    for (unsigned i = 0; i < *dl; i += sack_block_len) {
+        opt_result r = check_data(w, i, sack_block_len);
         if (r != opt_result::ok)
             return r;
-        const uint8_t *p = w.base + w.off + i;
-        out.ch('{').number(get_u32(p) - base).ch(':').number(get_u32(p + 4) - base).ch('}');
+        unsigned at = w.off + i;
+        out.ch('{').number(w.c.u32_at(at) - base).ch(':').number(w.c.u32_at(at + sack_right_edge) - base).ch('}');
     }
     return opt_result::ok;
 }
 
-opt_result decode_experiment(line_text &out, const option_walk &w, unsigned len, unsigned *dl)
+opt_result decode_experiment(line_text &out, option_walk &w, unsigned len, unsigned *dl)
 {
-    *dl = len - 2;
-    if (*dl < 2)
+    *dl = len - option_head_len;
+    if (*dl < experiment_id_len)
         return opt_result::bad;
     // Everything read is checked before the "-", so a cut cookie prints nothing of it.
-    opt_result r = check_data(w, 0, 2);
+    opt_result r = check_data(w, 0, experiment_id_len);
     if (r != opt_result::ok)
         return r;
-    const uint8_t *p = w.base + w.off;
-    uint16_t id = get_u16(p);
-    bool cookie = id == tfo_experiment_id && *dl > 2 && *dl % 2 == 0 && len >= 8 && len <= 20;
+    uint16_t id = w.c.u16_at(w.off);
+    bool cookie = id == tfo_experiment_id && *dl > experiment_id_len && *dl % 2 == 0 && len >= 8 && len <= 20;
     if (cookie && (r = check_data(w, 0, *dl)) != opt_result::ok)
         return r;
     out.ch('-');
     if (id != tfo_experiment_id) {
         out.hex_byte(uint8_t(id >> 8)).hex_byte(uint8_t(id));
-    } else if (*dl == 2) {
+    } else if (*dl == experiment_id_len) {
         out.text("tfo cookiereq");
     } else if (!cookie) {
         out.text("tfo malformed");
     } else {
         out.text("tfo cookie ");
-        print_bytes_hex(out, p + 2, *dl - 2);
+        print_bytes_hex(out, w.c, w.off + experiment_id_len, *dl - experiment_id_len);
     }
     return opt_result::ok;
 }
 
-opt_result decode_enhanced_auth(line_text &out, const option_walk &w, unsigned len, unsigned *dl)
+opt_result decode_enhanced_auth(line_text &out, option_walk &w, unsigned len, unsigned *dl)
 {
-    *dl = len - 2;
+    *dl = len - option_head_len;
     // The key id is read even when the length leaves no room for it.
     opt_result r = check_data(w, 0, *dl > 0 ? *dl : 1);
     if (r != opt_result::ok)
         return r;
-    const uint8_t *p = w.base + w.off;
-    out.text("keyid ").number(get_u8(p));
+    out.text("keyid ").number(w.c.u8_at(w.off));
     if (*dl > 1)
-        print_bytes_hex(out, p + 1, *dl - 1);
+        print_bytes_hex(out, w.c, w.off + 1, *dl - 1);
     return opt_result::ok;
 }
 
 // Prints the option's data after its name; *dl gets the data bytes consumed.
-opt_result decode_option_data(line_text &out, const option_walk &w, unsigned code, unsigned len,
+opt_result decode_option_data(line_text &out, option_walk &w, unsigned code, unsigned len,
                               const tcp_seq_bases &b, unsigned *dl)
 {
-    const uint8_t *p = w.base + w.off;
     unsigned fixed;
     switch (code) {
     case 0: case 1: case 4: fixed = 0; break;
@@ -160,7 +196,7 @@ opt_result decode_option_data(line_text &out, const option_walk &w, unsigned cod
     case 19: fixed = 16; break;
     case 20: return decode_enhanced_auth(out, w, len, dl);
     case 254: return decode_experiment(out, w, len, dl);
-    default: fixed = len - 2; break;
+    default: fixed = len - option_head_len; break;
     }
     *dl = fixed;
     if (fixed == 0)
@@ -168,34 +204,45 @@ opt_result decode_option_data(line_text &out, const option_walk &w, unsigned cod
     opt_result r = check_data(w, 0, fixed);
     if (r != opt_result::ok)
         return r;
+    packet_cursor &c = w.c;
+    unsigned at = w.off;
     switch (code) {
-    case 2: out.ch(' ').number(get_u16(p)); break;
-    case 3: out.ch(' ').number(get_u8(p)); break;
-    case 6: case 7: case 11: case 12: case 13: out.ch(' ').number(get_u32(p)); break;
-    case 8: out.text(" val ").number(get_u32(p)).text(" ecr ").number(get_u32(p + 4)); break;
-    case 19: print_bytes_hex(out, p, fixed); break;
+    case 2: out.ch(' ').number(c.u16_at(at)); break;
+    case 3: out.ch(' ').number(c.u8_at(at)); break;
+    case 6: case 7: case 11: case 12: case 13: out.ch(' ').number(c.u32_at(at)); break;
+    case 8: out.text(" val ").number(c.u32_at(at)).text(" ecr ").number(c.u32_at(at + timestamp_echo)); break;
+    case 19: print_bytes_hex(out, c, at, fixed); break;
     case 28: {
-        unsigned v = get_u16(p);
+        unsigned v = c.u16_at(at);
         out.text("0x").hex(v).ch(' ').number((v >> 1) * ((v & 1) != 0 ? 60 : 1));
         break;
     }
     default:
         out.text(" 0x");
-        print_bytes_hex(out, p, fixed);
+        print_bytes_hex(out, c, at, fixed);
         break;
     }
     return opt_result::ok;
 }
 
+// The names by code, made when compiling; a code without a name has a null
+// view (13's name is empty but not null).
+constexpr std::array<std::string_view, 256> make_option_names_by_code()
+{
+    std::array<std::string_view, 256> t{};
+    for (const tcp_option_name &row : tcp_option_names)
+        t[row.code] = row.name;
+    return t;
+}
+constexpr std::array<std::string_view, 256> tcp_option_names_by_code = make_option_names_by_code();
+
 void print_option_name(line_text &out, unsigned code)
 {
-    for (const tcp_option_name &row : tcp_option_names) {
-        if (row.code == code) {
-            out.text(row.name.data(), row.name.size());
-            return;
-        }
-    }
-    out.text("unknown-").number(code);
+    std::string_view name = tcp_option_names_by_code[code & 0xff];
+    if (name.data() != nullptr)
+        out.text(name.data(), name.size());
+    else
+        out.text("unknown-").number(code);
 }
 
 // One option: code, length, name, data and the length complaint.
@@ -203,7 +250,8 @@ opt_result decode_option(line_text &out, option_walk &w, const tcp_seq_bases &b,
 {
     // The walker frames the option; its data is checked per option below, as
     // far as each option reads it, so a cut body is not an error by itself.
-    tlv_walker one{w.base + w.off, w.left, tcp_option_layout};
+    // An option pointer past the capture gives an empty view: the option is cut.
+    tlv_walker one{w.c.at(w.off), tcp_option_layout};
     tlv_element e;
     tlv_status status = one.next(e);
     if (status == tlv_status::bad_length)
@@ -212,7 +260,7 @@ opt_result decode_option(line_text &out, option_walk &w, const tcp_seq_bases &b,
         return opt_result::truncated;
     *code = e.type;
     unsigned len = e.header_read && e.total > 1 ? e.declared : 1;
-    unsigned head = *code > 1 ? 2 : 1;
+    unsigned head = *code > 1 ? option_head_len : 1;
     w.off += head;
     w.left -= head;
     print_option_name(out, *code);
@@ -226,31 +274,62 @@ opt_result decode_option(line_text &out, option_walk &w, const tcp_seq_bases &b,
         out.text("[len ").number(len).ch(']');
     return opt_result::ok;
 }
-
 // Nearly every segment after the handshake carries nop, nop and time stamps;
 // whole and captured, they print as the walk below would print them.
 constexpr uint32_t nop_nop_timestamp = 0x0101080a;
-constexpr unsigned nop_nop_timestamp_len = 12;
+namespace nop_nop_ts {
+constexpr unsigned value = 4;
+constexpr unsigned echo = 8;
+constexpr unsigned len = 12;
+}  // namespace nop_nop_ts
 
-// Returns false when a bad or truncated option ended the segment's decode.
-bool decode_options(line_text &out, const uint8_t *opts, unsigned n, const tcp_seq_bases &b)
+// Linux opens a connection (SYN and SYN-ACK) with mss, sackOK, time stamps,
+// nop and wscale, in that order: the walk's text for it, with no walk.
+namespace linux_syn {
+constexpr unsigned mss_head = 0;  // 02 04, then the mss
+constexpr unsigned mss = 2;
+constexpr unsigned sack_ts_head = 4;  // 04 02 08 0a
+constexpr unsigned ts_value = 8;
+constexpr unsigned ts_echo = 12;
+constexpr unsigned nop_wscale_head = 16;  // 01 03 03, then the shift
+constexpr unsigned wscale = 19;
+constexpr unsigned len = 20;
+}  // namespace linux_syn
+constexpr uint16_t linux_syn_mss_head = 0x0204;
+constexpr uint32_t linux_syn_sack_ts_head = 0x0402080a;
+constexpr uint32_t linux_syn_nop_wscale_head = 0x010303;
+
+[[gnu::noinline]] bool print_linux_syn_options(line_text &out, packet_cursor &opts)
 {
-    if (n == nop_nop_timestamp_len && bytes_available(opts, n) && get_u32(opts) == nop_nop_timestamp) {
-        out.text(", options [nop,nop,TS val ").number(get_u32(opts + 4)).text(" ecr ").number(get_u32(opts + 8));
-        out.ch(']');
-        return true;
-    }
-    option_walk w{opts, bytes_left(opts), 0, n};
+    if (opts.length != linux_syn::len || !opts.has(linux_syn::len))
+        return false;
+    packet_cursor o = held_bytes(opts.base, linux_syn::len);
+    if (o.u16_at(linux_syn::mss_head) != linux_syn_mss_head || o.u32_at(linux_syn::sack_ts_head) != linux_syn_sack_ts_head ||
+        o.u24_at(linux_syn::nop_wscale_head) != linux_syn_nop_wscale_head)
+        return false;
+    out.text(", options [mss ").number(o.u16_at(linux_syn::mss)).text(",sackOK,TS val ");
+    out.number(o.u32_at(linux_syn::ts_value)).text(" ecr ").number(o.u32_at(linux_syn::ts_echo));
+    out.text(",nop,wscale ").number(o.u8_at(linux_syn::wscale)).ch(']');
+    return true;
+}
+
+// The walk of every other list; false when a bad or truncated option ended
+// the segment's decode.
+[[gnu::noinline]] bool walk_options(line_text &out, const packet_cursor &opts, const tcp_seq_bases &b)
+{
+    option_walk w{opts, 0, opts.length};
     bool after_comma = false;
     out.text(", options [");
     for (;;) {
         unsigned code = 0;
         opt_result r = decode_option(out, w, b, &code);
         if (r != opt_result::ok) {
-            if (r == opt_result::bad)
+            if (r == opt_result::bad) {
                 out.text("[bad opt]");
-            else
-                out.text("[|tcp]");
+            } else {
+                out.emit();
+                print_truncated("tcp");
+            }
             if (after_comma)
                 out.ch('>');
             return false;
@@ -264,9 +343,25 @@ bool decode_options(line_text &out, const uint8_t *opts, unsigned n, const tcp_s
     return true;
 }
 
-void print_reset_data(const uint8_t *p, unsigned length)
+// The option bytes as their own element; false when a bad or truncated option
+// ended the segment's decode.
+inline bool decode_options(line_text &out, packet_cursor opts, const tcp_seq_bases &b)
 {
-    size_t captured = bytes_left(p);
+    if (opts.length == nop_nop_ts::len && opts.has(nop_nop_ts::len) && opts.u32_at(0) == nop_nop_timestamp) {
+        packet_cursor ts = held_bytes(opts.base, nop_nop_ts::len);
+        out.text(", options [nop,nop,TS val ").number(ts.u32_at(nop_nop_ts::value)).text(" ecr ");
+        out.number(ts.u32_at(nop_nop_ts::echo)).ch(']');
+        return true;
+    }
+    if (print_linux_syn_options(out, opts))
+        return true;
+    return walk_options(out, opts, b);
+}
+
+// The payload of a reset, as text; d is the payload from its first byte.
+void print_reset_data(packet_cursor d, unsigned length)
+{
+    unsigned captured = d.captured();
     pg_printf(captured >= length ? " [RST" : " [!RST");
     if (length > reset_data_shown) {
         pg_printf("+");
@@ -274,7 +369,7 @@ void print_reset_data(const uint8_t *p, unsigned length)
     }
     pg_printf(" ");
     for (unsigned i = 0; i < length && i < captured; ++i)
-        print_safe_char(get_u8(p + i));
+        print_safe_char(d.u8());
     pg_printf("]");
 }
 
@@ -306,25 +401,34 @@ void tcp_telnet(const tcp_payload &t)
 // TCP puts a 2-byte length before each DNS message, and it is never multicast
 // DNS. The space keeps the message's id from running into the length printed
 // before it.
+constexpr unsigned dns_length_prefix = 2;
 void tcp_dns(const tcp_payload &t)
 {
     pg_printf(" ");
-    decode_dns(t.data + 2, t.length - 2, 0);
+    decode_dns(captured_from(t.data).at(dns_length_prefix).here(), t.length - dns_length_prefix, 0);
 }
 // RPC record marking: a 4-byte mark (last-fragment bit and length) before the
 // message, whose transaction id and direction must be captured.
+namespace rpc_record {
+constexpr unsigned mark = 0;
+constexpr unsigned message = 4;
+constexpr unsigned xid = 4;
+constexpr unsigned direction = 8;
+constexpr unsigned len = 12;
+}  // namespace rpc_record
 template <auto call_body, auto reply_body>
 void tcp_nfs_record(const tcp_payload &t)
 {
     constexpr uint16_t nfs_port = 2049;
-    if (t.length < 4 || !bytes_available(t.data, 12))
+    packet_cursor c = captured_from(t.data);
+    if (t.length < rpc_record::message || !c.has(rpc_record::len))
         return;
-    unsigned fragment = get_u32(t.data) & 0x7fffffff;
-    if (fragment > t.length - 4)
-        fragment = t.length - 4;
-    const uint8_t *rpc = t.data + 4;
-    uint32_t xid = get_u32(rpc);
-    uint32_t direction = get_u32(rpc + 4);
+    unsigned fragment = c.u32_at(rpc_record::mark) & 0x7fffffff;
+    if (fragment > t.length - rpc_record::message)
+        fragment = t.length - rpc_record::message;
+    const uint8_t *rpc = c.at(rpc_record::message).here();
+    uint32_t xid = c.u32_at(rpc_record::xid);
+    uint32_t direction = c.u32_at(rpc_record::direction);
     if (t.dport == nfs_port && direction == 0) {
         pg_printf(": NFS request xid %u ", xid);
         call_body(rpc, fragment, t.ip);
@@ -368,24 +472,26 @@ bool checksum_wanted(const print_options *o, int in_fragment)
     return o->verbose >= 1 && o->no_checksum_check == 0 && in_fragment == 0;
 }
 
-void print_checksum(line_text &out, const uint8_t *bp, unsigned length, const uint8_t *ip, bool ipv6)
+void print_checksum(line_text &out, const packet_cursor &seg, unsigned length, uint16_t field, const uint8_t *ip,
+                    bool ipv6)
 {
-    if (!bytes_available(bp, length))
+    if (!seg.has(length))
         return;
     // Over IPv6 a payload length of 0 (a jumbogram) gets no verdict.
-    if (ipv6 && get_u16(ip + 4) == 0)
+    if (ipv6 && carrier_header(ip, ipv6).u16_at(ipv6_payload_length_at) == 0)
         return;
-    uint16_t sum = carrier_pseudo_checksum(ip, ipv6, bp, length, ipproto_tcp);
-    uint16_t field = get_u16(bp + 16);
-    out.text(", cksum 0x").hex(field, 4);
+    uint16_t sum = carrier_pseudo_checksum(ip, ipv6, seg.base, length, ipproto_tcp);
+    // Four hex digits, as two bytes: cheaper than the general writer.
+    out.text(", cksum 0x").hex_byte(uint8_t(field >> 8)).hex_byte(uint8_t(field));
     if (sum == 0)
         out.text(" (correct)");
     else
         out.text(" (incorrect -> 0x").hex(checksum_should_be(field, sum), 4).ch(')');
 }
 
-// The ports are left out when sport is nullptr.
-void print_addresses(line_text &out, const uint8_t *ip, bool ipv6, const sized_text *sport,
+// The ports are left out when sport is nullptr. Inlined: it runs for every
+// segment.
+[[gnu::always_inline]] inline void print_addresses(line_text &out, const uint8_t *ip, bool ipv6, const sized_text *sport,
                      const sized_text *dport)
 {
     out.text(carrier_source_sized(ip, ipv6));
@@ -397,30 +503,52 @@ void print_addresses(line_text &out, const uint8_t *ip, bool ipv6, const sized_t
     out.text(": ");
 }
 
+// "Flags [...]" for every flags byte, made when compiling: the letters of the
+// set bits, lowest first, or "none".
+struct flags_text {
+    char text[16];
+    uint8_t length;
+};
+constexpr std::array<flags_text, 256> make_flags_texts()
+{
+    std::array<flags_text, 256> t{};
+    for (unsigned f = 0; f < 256; ++f) {
+        flags_text &e = t[f];
+        unsigned n = 0;
+        for (char c : std::string_view("Flags ["))
+            e.text[n++] = c;
+        if (f == 0)
+            for (char c : std::string_view("none"))
+                e.text[n++] = c;
+        for (unsigned i = 0; i < 8; ++i)
+            if ((f & (1u << i)) != 0)
+                e.text[n++] = tcp_flag_letters[i];
+        e.text[n++] = ']';
+        e.length = uint8_t(n);
+    }
+    return t;
+}
+constexpr std::array<flags_text, 256> tcp_flags_texts = make_flags_texts();
+
 void print_flags(line_text &out, uint8_t flags)
 {
-    out.text("Flags [");
-    if (flags == 0)
-        out.text("none");
-    for (unsigned i = 0; i < 8; ++i)
-        if ((flags & (1u << i)) != 0)
-            out.ch(tcp_flag_letters[i]);
-    out.ch(']');
+    const flags_text &t = tcp_flags_texts[flags];
+    out.text(t.text, t.length);
 }
 
 // Everything after the flags: numbers, window, options, length, payload.
 // The line so far is in out; it is printed before anything else prints.
-// probe is the segment's conversation when its numbers are to be made
-// relative, else nullptr.
-void decode_segment_body(line_text &out, const uint8_t *bp, unsigned length, unsigned hl, const uint8_t *ip,
-                         bool ipv6, int in_fragment, const tcp_conversation_probe *probe)
+// seg is the segment from its first byte, th its fixed header. probe is the
+// segment's conversation when its numbers are to be made relative, else
+// nullptr.
+void decode_segment_body(line_text &out, const packet_cursor &seg, const tcp_header &th, unsigned length,
+                         unsigned hl, const uint8_t *ip, bool ipv6, int in_fragment,
+                         const tcp_conversation_probe *probe)
 {
     print_options *o = ctx();
-    uint16_t sport = get_u16(bp);
-    uint16_t dport = get_u16(bp + 2);
-    uint32_t seq = get_u32(bp + 4);
-    uint32_t ack = get_u32(bp + 8);
-    uint8_t flags = get_u8(bp + 13);
+    uint32_t seq = th.seq;
+    uint32_t ack = th.ack;
+    uint8_t flags = th.flags;
     tcp_seq_bases bases{false, 0, 0};
     if (probe != nullptr)
         bases = tcp_track_sequence(*probe, (flags & tcp_syn) != 0, &seq, &ack);
@@ -430,7 +558,7 @@ void decode_segment_body(line_text &out, const uint8_t *bp, unsigned length, uns
         return;
     }
     if (checksum_wanted(o, in_fragment))
-        print_checksum(out, bp, length, ip, ipv6);
+        print_checksum(out, seg, length, th.checksum, ip, ipv6);
     unsigned data_len = length - hl;
     if (o->verbose >= 2 || data_len > 0 || (flags & (tcp_fin | tcp_syn | tcp_rst)) != 0) {
         out.text(", seq ").number(seq);
@@ -439,24 +567,29 @@ void decode_segment_body(line_text &out, const uint8_t *bp, unsigned length, uns
     }
     if ((flags & tcp_ack) != 0)
         out.text(", ack ").number(ack);
-    out.text(", win ").number(get_u16(bp + 14));
+    out.text(", win ").number(th.window);
     if ((flags & tcp_urg) != 0)
-        out.text(", urg ").number(get_u16(bp + 18));
-    if (hl > tcp_header_len && !decode_options(out, bp + tcp_header_len, hl - tcp_header_len, bases))
-        return;
+        out.text(", urg ").number(th.urgent);
+    if (hl > tcp_header_len) {
+        packet_cursor rest = seg;
+        rest.skip(tcp_header_len);
+        if (!decode_options(out, rest.sub(hl - tcp_header_len), bases))
+            return;
+    }
     out.text(", length ").number(data_len);
     out.emit();
     if (data_len == 0)
         return;
+    packet_cursor payload = seg.at(hl);
     if ((flags & tcp_rst) != 0 && o->verbose >= 1)
-        print_reset_data(bp + hl, data_len);
+        print_reset_data(payload, data_len);
     else
-        hand_off_payload(bp + hl, data_len, ip, sport, dport);
+        hand_off_payload(payload.here(), data_len, ip, th.sport, th.dport);
 }
 // What follows the addresses when the header is cut or too short, or under -q.
-void print_header_trouble_or_quiet(const uint8_t *bp, unsigned length, unsigned hl)
+void print_header_trouble_or_quiet(const packet_cursor &seg, unsigned length, unsigned hl)
 {
-    if (!bytes_available(bp, 13)) {
+    if (!seg.has_at(tcp_hdr::offset, 1)) {
         print_truncated("tcp");
         return;
     }
@@ -465,7 +598,7 @@ void print_header_trouble_or_quiet(const uint8_t *bp, unsigned length, unsigned 
                   static_cast<unsigned long>(tcp_header_len));
         return;
     }
-    if (!bytes_available(bp, tcp_header_len)) {
+    if (!seg.has(tcp_header_len)) {
         print_truncated("tcp");
         return;
     }
@@ -478,42 +611,47 @@ void print_header_trouble_or_quiet(const uint8_t *bp, unsigned length, unsigned 
 void decode_tcp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fragment)
 {
     // The carrying header's addresses are read below.
-    if (!bytes_available(ip, 1)) {
+    packet_cursor carrier(ip, carrier_field::ipv6_len);
+    if (!carrier.has(1)) {
         print_truncated("tcp");
         return;
     }
     bool ipv6 = carried_by_ipv6(ip, bp);
-    if (!bytes_available(ip, ipv6 ? ipv6_header_len : ipv4_header_len)) {
+    if (!carrier.has(ipv6 ? carrier_field::ipv6_len : carrier_field::ipv4_len)) {
         print_truncated("tcp");
         return;
     }
     line_text out;
-    if (!bytes_available(bp, 4)) {
+    packet_cursor seg = captured_from(bp);
+    if (!seg.has(tcp_hdr::ports_len)) {
         print_addresses(out, ip, ipv6, nullptr, nullptr);
         out.emit();
         print_truncated("tcp");
         return;
     }
-    // The data offset sits in byte 12.
-    unsigned hl = bytes_available(bp, 13) ? unsigned(get_u8(bp + 12) >> 4) * 4 : 0;
-    bool whole_header = hl >= tcp_header_len && bytes_available(bp, tcp_header_len) && ctx()->quiet == 0;
+    // 0 when the data offset's byte is not captured.
+    unsigned hl = unsigned(seg.u8_at(tcp_hdr::offset) >> 4) * 4;
+    bool whole_header = hl >= tcp_header_len && seg.has(tcp_header_len) && ctx()->quiet == 0;
+    uint16_t sport = seg.u16_at(tcp_hdr::sport);
+    uint16_t dport = seg.u16_at(tcp_hdr::dport);
     // The conversation is probed first: its memory loads while the address
     // line prints.
     tcp_conversation_probe probe;
-    bool tracked = whole_header && ctx()->absolute_tcp_seq == 0 && (get_u8(bp + 13) & tcp_ack) != 0;
+    bool tracked = whole_header && ctx()->absolute_tcp_seq == 0 && (seg.u8_at(tcp_hdr::flags) & tcp_ack) != 0;
     if (tracked)
-        probe = tcp_probe_conversation(ip, ipv6, get_u16(bp), get_u16(bp + 2));
-    sized_text sport = tcp_port_to_name_sized(get_u16(bp));
-    sized_text dport = tcp_port_to_name_sized(get_u16(bp + 2));
+        probe = tcp_probe_conversation(ip, ipv6, sport, dport);
+    sized_text sport_name = tcp_port_to_name_sized(sport);
+    sized_text dport_name = tcp_port_to_name_sized(dport);
     if (carrier_protocol(ip, ipv6) == ipproto_tcp)
-        print_addresses(out, ip, ipv6, &sport, &dport);
+        print_addresses(out, ip, ipv6, &sport_name, &dport_name);
     else
-        out.text(sport).text(" > ").text(dport).text(": ");
+        out.text(sport_name).text(" > ").text(dport_name).text(": ");
     if (!whole_header) {
         out.emit();
-        print_header_trouble_or_quiet(bp, length, hl);
+        print_header_trouble_or_quiet(seg, length, hl);
         return;
     }
-    print_flags(out, get_u8(bp + 13));
-    decode_segment_body(out, bp, length, hl, ip, ipv6, in_fragment, tracked ? &probe : nullptr);
+    tcp_header th = read_tcp_header(bp);
+    print_flags(out, th.flags);
+    decode_segment_body(out, seg, th, length, hl, ip, ipv6, in_fragment, tracked ? &probe : nullptr);
 }

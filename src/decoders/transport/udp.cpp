@@ -1,10 +1,9 @@
 // UDP: the address line, checksum verdicts, the port hand-off and the forced
 // interpretations of -T, with the small vat, RTP and RTCP decoders.
-#include <cstring>
-
 #include "decoders/decoders.h"
 #include "decoders/network/ip_carrier.h"
 #include "framework/checksum.h"
+#include "framework/cursor.h"
 #include "framework/emit.h"
 #include "framework/forced_type.h"
 #include "framework/ipproto.h"
@@ -12,16 +11,21 @@
 #include "names/names.h"
 
 namespace {
-constexpr unsigned udp_header_len = 8;
+namespace udp_hdr {
+constexpr unsigned sport = 0;
+constexpr unsigned dport = 2;
+constexpr unsigned ports_len = 4;
+constexpr unsigned length = 4;
+constexpr unsigned checksum = 6;
+constexpr unsigned len = 8;
+}  // namespace udp_hdr
+constexpr unsigned udp_header_len = udp_hdr::len;
+// The direction word of an RPC message right after the header.
+constexpr unsigned rpc_direction_at = udp_header_len + 4;
+// The IPv6 payload length, which is 0 in a jumbogram.
+constexpr unsigned ipv6_payload_length_at = 4;
 constexpr uint16_t nfs_port = 2049;
 constexpr uint16_t vat_port = 3456;
-
-uint16_t get_host16(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // sport -1: the ports are not known.
 void print_udp_address_line(const uint8_t *ip, bool v6, int sport, int dport)
@@ -56,12 +60,22 @@ struct udp_datagram {
     void print_length() const { line_text().text("UDP, length ").number(unsigned(ulen - udp_header_len)); }
 };
 
+// The RPC direction word of a message after the header; false when it is not
+// captured.
+bool read_rpc_direction(const udp_datagram &u, uint32_t *direction)
+{
+    packet_cursor c = captured_from(u.bp);
+    *direction = c.u32_at(rpc_direction_at);
+    return !c.cut;
+}
+
 void print_udp_checksum(const udp_datagram &u)
 {
     bool v6 = u.v6;
-    uint16_t field = get_u16(u.bp + 6);
+    packet_cursor seg = captured_from(u.bp);
+    uint16_t field = seg.u16_at(udp_hdr::checksum);
     if (v6) {
-        if (get_u16(u.ip + 4) == 0 || !bytes_available(u.bp, u.length))
+        if (carrier_header(u.ip, v6).u16_at(ipv6_payload_length_at) == 0 || !seg.has(u.length))
             return;
     } else {
         if (ctx()->verbose < 2)
@@ -70,7 +84,7 @@ void print_udp_checksum(const udp_datagram &u)
             pg_printf("[no cksum] ");
             return;
         }
-        if (!bytes_available(u.bp, u.length))
+        if (!seg.has(u.length))
             return;
     }
     uint16_t sum = carrier_pseudo_checksum(u.ip, v6, u.bp, u.length, ipproto_udp);
@@ -82,59 +96,79 @@ void print_udp_checksum(const udp_datagram &u)
 
 // --- vat, RTP, RTCP ----------------------------------------------------------
 
+// vat: a 16-bit word in the running machine's order tells vt from vat; a vat
+// header is two big-endian words.
+namespace vat_hdr {
+constexpr unsigned type = 0;
+constexpr unsigned word0 = 0;
+constexpr unsigned word1 = 4;
+constexpr unsigned len = 8;
+}  // namespace vat_hdr
 
 void decode_vat(const udp_datagram &u)
 {
-    const uint8_t *p = u.payload();
-    if (!bytes_available(p, 2)) {
+    packet_cursor p = captured_from(u.payload());
+    unsigned t = host16_at(p, vat_hdr::type);
+    if (p.cut) {
         print_truncated("vat");
         return;
     }
-    unsigned t = get_host16(p);
     if (t & 0xf060) {
         pg_printf("udp/vt %u %d / %d", unsigned(u.ulen - udp_header_len), t & 0x3ff, t >> 10);
         return;
     }
-    if (!bytes_available(p, 8) || u.ulen < 16) {
+    if (!p.has(vat_hdr::len) || u.ulen < udp_header_len + vat_hdr::len) {
         print_truncated("vat");
         return;
     }
-    uint32_t w0 = get_u32(p);
-    uint32_t w1 = get_u32(p + 4);
-    pg_printf("udp/vat %u c%d %u%s", unsigned(u.ulen - 16), int(w0 & 0xffff), w1, (w0 & 0x800000) ? "*" : "");
+    uint32_t w0 = p.u32_at(vat_hdr::word0);
+    uint32_t w1 = p.u32_at(vat_hdr::word1);
+    pg_printf("udp/vat %u c%d %u%s", unsigned(u.ulen - udp_header_len - vat_hdr::len), int(w0 & 0xffff), w1,
+              (w0 & 0x800000) ? "*" : "");
     if (w0 & 0x1f0000)
         pg_printf(" f%d", int((w0 >> 16) & 0x1f));
     if (w0 & 0x3f000000)
         pg_printf(" s%d", int((w0 >> 24) & 0x3f));
 }
 
-// p + off when n bytes there are captured; else prints " [|rtp]" and gives nullptr.
-const uint8_t *rtp_field(const uint8_t *p, size_t off, size_t n)
+// RTP: words from the payload's start; version 1 has no source word, so its
+// options start a word earlier.
+namespace rtp_hdr {
+constexpr unsigned word0 = 0;
+constexpr unsigned timestamp = 4;
+constexpr unsigned source = 8;
+constexpr unsigned v1_len = 8;
+constexpr unsigned v2_len = 12;
+}  // namespace rtp_hdr
+constexpr unsigned rtp_word = 4;
+constexpr unsigned rtp_type_h261 = 31;
+// The H.261 field sits after the first two bytes of its header word.
+constexpr unsigned h261_field_at = 2;
+
+// True when n bytes at off are captured; else prints " [|rtp]".
+bool rtp_field(const packet_cursor &p, size_t off, unsigned n)
 {
-    const uint8_t *q = advance_within(p, off);
-    if (q != nullptr && !bytes_available(q, n))
-        q = nullptr;
-    if (q == nullptr)
-        pg_printf(" [|rtp]");
-    return q;
+    if (p.has_at(off, n))
+        return true;
+    print_truncated_spaced("rtp");
+    return false;
 }
 
 // Walks the option words of an RTP v1 header; false once it printed and stopped.
 // The words are read in host order, as the format has always been read.
-bool walk_rtp_options(const uint8_t *p, size_t *off, int *words)
+bool walk_rtp_options(packet_cursor &p, size_t *off, int *words)
 {
     uint32_t w;
     do {
-        const uint8_t *q = rtp_field(p, *off, 4);
-        if (q == nullptr)
+        if (!rtp_field(p, *off, rtp_word))
             return false;
-        w = get_host32(q);
+        w = host32_at(p, unsigned(*off));
         int len = int((w >> 16) & 0xff);
         if (len == 0 || len > *words) {
             pg_printf(" !opt");
             return false;
         }
-        *off += size_t(len) * 4;
+        *off += size_t(len) * rtp_word;
         *words -= len;
     } while (!(w & 0x80000000));
     return true;
@@ -148,105 +182,131 @@ struct rtp_header {
 };
 
 // The -v part: the word after the time stamp, options, extension, H.261 field.
-void print_rtp_verbose(const uint8_t *p, rtp_header r)
+void print_rtp_verbose(packet_cursor &p, rtp_header r)
 {
-    const uint8_t *q = rtp_field(p, 8, 4);
-    if (q == nullptr)
+    if (!rtp_field(p, rtp_hdr::source, rtp_word))
         return;
-    pg_printf(" %u", get_u32(q));
+    pg_printf(" %u", p.u32_at(rtp_hdr::source));
     if (r.option && !walk_rtp_options(p, &r.off, &r.words))
         return;
     if (r.extension) {
-        if ((q = rtp_field(p, r.off, 2)) == nullptr)
+        if (!rtp_field(p, r.off, 2))
             return;
-        int len = get_host16(q) + 1;
+        int len = host16_at(p, unsigned(r.off)) + 1;
         if (len > r.words) {
             pg_printf(" !ext");
             return;
         }
-        r.off += size_t(len) * 4;
+        r.off += size_t(len) * rtp_word;
     }
-    if (r.payload_type == 31 && (q = rtp_field(p, r.off + 2, 2)) != nullptr)
-        pg_printf(" 0x%04x", get_host16(q));
+    if (r.payload_type == rtp_type_h261 && rtp_field(p, r.off + h261_field_at, 2))
+        pg_printf(" 0x%04x", host16_at(p, unsigned(r.off + h261_field_at)));
 }
 
 void decode_rtp(const udp_datagram &u)
 {
-    const uint8_t *p = u.payload();
-    if (!bytes_available(p, 8)) {
+    packet_cursor p = captured_from(u.payload());
+    if (!p.has(rtp_hdr::v1_len)) {
         print_truncated("rtp");
         return;
     }
-    uint32_t w0 = get_u32(p);
-    uint32_t w1 = get_u32(p + 4);
+    uint32_t w0 = p.u32_at(rtp_hdr::word0);
+    uint32_t w1 = p.u32_at(rtp_hdr::timestamp);
     bool v1 = (w0 >> 30) == 1;
     rtp_header r;
     r.option = v1 && (w0 & 0x800000);
     r.extension = !v1 && (w0 & 0x10000000);
     r.payload_type = v1 ? (w0 >> 16) & 0x3f : (w0 >> 16) & 0x7f;
-    r.off = v1 ? 8 : 12;
-    r.words = int(u.payload_length() / 4) - (v1 ? 2 : 3);
+    unsigned header = v1 ? rtp_hdr::v1_len : rtp_hdr::v2_len;
+    r.off = header;
+    r.words = int(u.payload_length() / rtp_word) - int(header / rtp_word);
     bool marker = w0 & (v1 ? 0x400000 : 0x800000);
-    pg_printf("udp/%s %d c%d %s%s %d %u", v1 ? "rtpv1" : "rtp", int(u.ulen) - (v1 ? 16 : 20),
+    pg_printf("udp/%s %d c%d %s%s %d %u", v1 ? "rtpv1" : "rtp", int(u.ulen) - int(udp_header_len + header),
               int(r.payload_type), r.option || r.extension ? "+" : "", marker ? "*" : "", int(w0 & 0xffff), w1);
     if (ctx()->verbose >= 1)
         print_rtp_verbose(p, r);
 }
 
 constexpr unsigned rtcp_sr = 200, rtcp_rr = 201, rtcp_sdes = 202, rtcp_bye = 203;
-constexpr size_t rtcp_block_len = 24;
+// The common header; a sender report adds its sender information.
+namespace rtcp_hdr {
+constexpr unsigned flags = 0;
+constexpr unsigned length = 2;
+constexpr unsigned source = 4;
+constexpr unsigned len = 8;
+}  // namespace rtcp_hdr
+namespace rtcp_sender {
+constexpr unsigned ntp_seconds = 8;
+constexpr unsigned ntp_fraction = 12;
+constexpr unsigned rtp_time = 16;
+constexpr unsigned packets = 20;
+constexpr unsigned octets = 24;
+constexpr unsigned len = 28;
+}  // namespace rtcp_sender
+namespace rtcp_block {
+constexpr unsigned source = 0;
+constexpr unsigned lost = 4;
+constexpr unsigned highest = 8;
+constexpr unsigned jitter = 12;
+constexpr unsigned last_sr = 16;
+constexpr unsigned delay = 20;
+constexpr unsigned len = 24;
+}  // namespace rtcp_block
 
-// Report blocks at h + first; false once truncated.
-bool print_rtcp_blocks(const uint8_t *h, size_t left, size_t first, unsigned count)
+// Report blocks at offset first of h; false once truncated.
+bool print_rtcp_blocks(packet_cursor &h, unsigned first, unsigned count)
 {
     if (count > 1)
         pg_printf(" c%d", count);
     for (unsigned i = 0; i < count; ++i) {
-        size_t off = first + i * rtcp_block_len;
-        if (off > left || left - off < rtcp_block_len) {
-            pg_printf(" [|rtcp]");
+        size_t off = first + size_t(i) * rtcp_block::len;
+        if (!h.has_at(off, rtcp_block::len)) {
+            print_truncated_spaced("rtcp");
             return false;
         }
-        const uint8_t *b = h + off;
+        packet_cursor b = held_bytes(h.base + off, rtcp_block::len);
         if (ctx()->verbose >= 1)
-            pg_printf(" %u", get_u32(b));
-        pg_printf(" %ul %us %uj @%.2f+%.2f", get_u32(b + 4) & 0xffffff, get_u32(b + 8), get_u32(b + 12),
-                  get_u32(b + 16) / 65536.0, get_u32(b + 20) / 65536.0);
+            pg_printf(" %u", b.u32_at(rtcp_block::source));
+        pg_printf(" %ul %us %uj @%.2f+%.2f", b.u32_at(rtcp_block::lost) & 0xffffff, b.u32_at(rtcp_block::highest),
+                  b.u32_at(rtcp_block::jitter), b.u32_at(rtcp_block::last_sr) / 65536.0,
+                  b.u32_at(rtcp_block::delay) / 65536.0);
     }
     return true;
 }
 
-// One RTCP packet at h with left bytes before the end; false once truncated.
-bool print_rtcp_packet(const uint8_t *h, size_t left, unsigned len)
+// One RTCP packet, h holding what is left before the end; false once
+// truncated.
+bool print_rtcp_packet(packet_cursor &h, unsigned len)
 {
-    unsigned flags = get_u16(h);
+    unsigned flags = h.u16_at(rtcp_hdr::flags);
     unsigned count = (flags >> 8) & 0x1f;
     unsigned type = flags & 0xff;
-    uint32_t source = get_u32(h + 4);
+    uint32_t source = h.u32_at(rtcp_hdr::source);
     bool verbose = ctx()->verbose >= 1;
-    size_t first;
+    unsigned first;
     switch (type) {
     case rtcp_sr:
         pg_printf(" sr");
-        if (len != count * 24 + 28)
+        if (len != count * rtcp_block::len + rtcp_sender::len)
             pg_printf(" [%d]", len);
         if (verbose)
             pg_printf(" %u", source);
-        if (left < 28) {
-            pg_printf(" [|rtcp]");
+        if (!h.has(rtcp_sender::len)) {
+            print_truncated_spaced("rtcp");
             return false;
         }
-        pg_printf(" @%.2f %u %up %ub", get_u32(h + 8) + get_u32(h + 12) / 4294967296.0, get_u32(h + 16),
-                  get_u32(h + 20), get_u32(h + 24));
-        first = 28;
+        pg_printf(" @%.2f %u %up %ub",
+                  h.u32_at(rtcp_sender::ntp_seconds) + h.u32_at(rtcp_sender::ntp_fraction) / 4294967296.0,
+                  h.u32_at(rtcp_sender::rtp_time), h.u32_at(rtcp_sender::packets), h.u32_at(rtcp_sender::octets));
+        first = rtcp_sender::len;
         break;
     case rtcp_rr:
         pg_printf(" rr");
-        if (len != count * 24 + 8)
+        if (len != count * rtcp_block::len + rtcp_hdr::len)
             pg_printf(" [%d]", len);
         if (verbose)
             pg_printf(" %u", source);
-        first = 8;
+        first = rtcp_hdr::len;
         break;
     case rtcp_sdes:
     case rtcp_bye:
@@ -258,26 +318,24 @@ bool print_rtcp_packet(const uint8_t *h, size_t left, unsigned len)
         pg_printf(" type-0x%x %d", type, len);
         return true;
     }
-    return print_rtcp_blocks(h, left, first, count);
+    return print_rtcp_blocks(h, first, count);
 }
 
 void decode_rtcp(const udp_datagram &u)
 {
     u.print_address_line();
-    const uint8_t *h = u.payload();
-    size_t left = bytes_left(h);
-    if (u.payload_length() < left)
-        left = u.payload_length();
-    while (left > 0) {
-        if (left < 8) {
-            pg_printf(" [|rtcp]");
+    // The datagram's payload as far as it is captured.
+    packet_cursor c(u.payload(), u.payload_length());
+    while (c.captured() > 0) {
+        if (!c.has(rtcp_hdr::len)) {
+            print_truncated_spaced("rtcp");
             return;
         }
-        unsigned len = (get_u16(h + 2) + 1u) * 4;
-        if (!print_rtcp_packet(h, left, len) || len >= left)
+        packet_cursor h = c.rest();
+        unsigned len = (h.u16_at(rtcp_hdr::length) + 1u) * 4;
+        if (!print_rtcp_packet(h, len) || len >= h.limit)
             return;
-        h += len;
-        left -= len;
+        c.skip(len);
     }
 }
 
@@ -365,7 +423,8 @@ void dispatch_by_port(const udp_datagram &u)
 template <auto call, auto reply>
 void udp_rpc(const udp_datagram &u)
 {
-    uint32_t direction = get_u32(u.bp + 12);
+    uint32_t direction;
+    read_rpc_direction(u, &direction);
     (direction == 0 ? call : reply)(u.payload(), u.payload_length(), u.ip);
 }
 
@@ -387,7 +446,8 @@ void decode_forced(const udp_datagram &u, int32_t type)
     for (const auto &row : forced_handoffs) {
         if (row.keys[0] != type)
             continue;
-        if ((row.flags & handoff_rpc_word) && !bytes_available(u.bp + 12, 4)) {
+        uint32_t direction;
+        if ((row.flags & handoff_rpc_word) && !read_rpc_direction(u, &direction)) {
             u.print_address_line();
             print_truncated("rpc");
             return;
@@ -408,9 +468,9 @@ using udp_nfs_detector = bool (*)(const udp_datagram &);
 template <auto request, auto reply>
 bool udp_nfs(const udp_datagram &u)
 {
-    if (!bytes_available(u.bp + 12, 4))
+    uint32_t direction;
+    if (!read_rpc_direction(u, &direction))
         return false;
-    uint32_t direction = get_u32(u.bp + 12);
     if (u.dport == nfs_port && direction == 0)
         request(u.payload(), u.payload_length(), u.ip);
     else if (u.sport == nfs_port && direction == 1)
@@ -427,23 +487,25 @@ void decode_udp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fr
 {
     print_options *o = ctx();
     bool v6 = carried_by_ipv6(ip, bp);
-    if (!bytes_available(bp, 4)) {
+    // The header as far as it is captured.
+    packet_cursor seg(bp, udp_header_len);
+    if (!seg.has(udp_hdr::ports_len)) {
         print_udp_address_line(ip, v6, -1, -1);
         print_truncated("udp");
         return;
     }
-    udp_datagram u{bp, length, ip, v6, get_u16(bp), get_u16(bp + 2), 0};
+    udp_datagram u{bp, length, ip, v6, seg.u16_at(udp_hdr::sport), seg.u16_at(udp_hdr::dport), 0};
     if (length < udp_header_len) {
         u.print_address_line();
         pg_printf("truncated-udp %d", length);
         return;
     }
-    if (!bytes_available(bp, udp_header_len)) {
+    if (!seg.has(udp_header_len)) {
         u.print_address_line();
         print_truncated("udp");
         return;
     }
-    u.ulen = get_u16(bp + 4);
+    u.ulen = seg.u16_at(udp_hdr::length);
     if (u.ulen < udp_header_len) {
         u.print_address_line();
         pg_printf("truncated-udplength %d", u.ulen);

@@ -163,6 +163,14 @@ static fixture_set tcp_fixtures({
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [mss 1460[len 3]], length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [sackmalformed sack,nop], length 0\n"
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [nop,enhanced authkeyid 0,eol], length 0\n"},
+    // The handshake's usual list prints as the walk prints it; one byte off
+    // (a wscale length that passes the list) and the walk finds the fault.
+    {"tcp_handshake_option_list", DLT_EN10MB, "-n",
+     {
+      syn_with_options("02 04 05 b4 04 02 08 0a 00 00 00 64 00 00 00 00 01 03 03 07"),
+      syn_with_options("02 04 05 b4 04 02 08 0a 00 00 00 64 00 00 00 00 01 03 04 07")},
+     "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [mss 1460,sackOK,TS val 100 ecr 0,nop,wscale 7], length 0\n"
+     "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [mss 1460,sackOK,TS val 100 ecr 0,nop,[bad opt]>\n"},
     // A bad option ends the segment; after a comma the list gets a closing ">".
     {"tcp_bad_options", DLT_EN10MB, "-n",
      {
@@ -202,6 +210,16 @@ static fixture_set tcp_fixtures({
       )", {.total_length = 52})},
      "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [nop,nop,exp[|tcp]>\n",
      4},
+    // An option whose length passes data it does not read may end the list
+    // past the capture: the list still closes, as the walk keeps its own place.
+    {"tcp_option_length_passes_the_capture", DLT_EN10MB, "-n",
+     {
+      eth_ipv4(6, R"(
+        9c40 0050 00000001 00000000 8002 0200 0000 0000  # tcp 40000 > 80 [S] seq 1 ack 0 off 8
+        01 05 0b 0000  # nop; sack of length 11, its data cut by the capture
+      )", {.total_length = 52})},
+     "IP 10.0.0.1.40000 > 10.0.0.2.80: Flags [S], seq 1, win 512, options [nop,sackmalformed sack], length 0\n",
+     7},
     // Captures that end inside the fixed header.
     {"tcp_ports_not_captured", DLT_EN10MB, "-n",
      {

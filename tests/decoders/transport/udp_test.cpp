@@ -194,6 +194,14 @@ static fixture_set udp_fixtures({
           )")},
      "IP 10.0.0.1.5004 > 10.0.0.2.5005:  sr @16.50 100 5p 800b 3l 1000s 7j @2.00+0.50 rr c2 0l 2s 3j @1.00+0.00 5l 6s 7j @0.00+3.00 sdes 12 bye 8 type-0xcc 12\n"
      "IP 10.0.0.1.5004 > 10.0.0.2.5005:  sr [|rtcp]\n"},
+    // a report block that the capture cuts is marked
+    {"udp_forced_rtcp_block_cut", DLT_EN10MB, "-n -T rtcp",
+     {eth_ipv4_udp(5004, 5005, R"(
+            81c9 0007 05060708                             # rtcp rr: 1 block, 8 words, ssrc 84281096
+            00000001 00000000 0000                         # block (capture ends)
+          )", {.total_length = 60}, {.length = 40, .zero_checksum = true})},
+     "IP 10.0.0.1.5004 > 10.0.0.2.5005:  rr [|rtcp]\n",
+     14},
     {"udp_forced_rtcp_v", DLT_EN10MB, "-n -v -T rtcp",
      {eth_ipv4_udp(5004, 5005, R"(
             81c8 000c 01020304                                     # rtcp sr: 1 block, 13 words, ssrc 16909060
