@@ -217,6 +217,54 @@ void apply_cache_limits()
     for (text_cache *c : bounded_caches)
         c->set_limit(limit);
 }
+
+// The decimal text of each byte value in four bytes: up to three digits,
+// then their count, so one 4-byte move writes a byte's text.
+struct octet_texts {
+    char text[256][4];
+};
+constexpr octet_texts make_octet_texts()
+{
+    octet_texts t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned n = 0;
+        if (b >= 100)
+            t.text[b][n++] = char('0' + b / 100);
+        if (b >= 10)
+            t.text[b][n++] = char('0' + b / 10 % 10);
+        t.text[b][n++] = char('0' + b % 10);
+        t.text[b][3] = char(n);
+    }
+    return t;
+}
+constexpr octet_texts octets = make_octet_texts();
+
+// The dotted quad of addr and its NUL at out (16 bytes, every one of which
+// may be written); returns its length.
+size_t put_dotted_quad(char *out, const uint8_t *addr)
+{
+    char *p = out;
+    for (unsigned i = 0; i < 4; ++i) {
+        const char *t = octets.text[addr[i]];
+        memcpy(p, t, 4);
+        p += t[3];
+        *p++ = '.';
+    }
+    *--p = '\0';
+    return size_t(p - out);
+}
+
+// With -n an IPv4 address's text is only its dotted quad: written afresh
+// into the next of these slots, which costs less than a cache lookup (no
+// hash, no chain of dependent loads, no entry to give up when every address
+// is new) and keeps each text for the next 4095 IPv4 texts asked for. 64 KiB:
+// small beside the cache it stands in for.
+constexpr size_t numeric_ipv4_slots = 4096;
+struct numeric_ipv4_ring {
+    char slot[numeric_ipv4_slots][16];
+    size_t next;
+};
+numeric_ipv4_ring numeric_ipv4_texts;
 }  // namespace
 
 const char *system_name_resolver(int family, const uint8_t *addr, unsigned len)
@@ -279,24 +327,14 @@ void reset_name_caches()
     }
     local_net = 0;
     net_mask = 0;
+    numeric_ipv4_texts.next = 0;
 }
+
 
 sized_text ipv4_dotted_sized(const uint8_t *addr)
 {
     static char buf[16];
-    char *end = buf + sizeof buf - 1;
-    char *cp = end;
-    *cp = '\0';
-    for (int n = 3; n >= 0; --n) {
-        unsigned b = addr[n];
-        do {
-            *--cp = char('0' + b % 10);
-            b /= 10;
-        } while (b != 0);
-        if (n > 0)
-            *--cp = '.';
-    }
-    return {cp, size_t(end - cp)};
+    return {buf, put_dotted_quad(buf, addr)};
 }
 
 const char *ipv4_dotted(const uint8_t *addr) { return ipv4_dotted_sized(addr).text; }
@@ -356,6 +394,12 @@ bool ipv4_name_is_asked(const uint8_t *addr)
 
 sized_text ipv4_to_name_sized(const uint8_t *addr)
 {
+    if (ctx()->numeric > 0) {
+        numeric_ipv4_ring &r = numeric_ipv4_texts;
+        char *text = r.slot[r.next];
+        r.next = (r.next + 1) % numeric_ipv4_slots;
+        return {text, put_dotted_quad(text, addr)};
+    }
     uint64_t h = keyed_hash(addr, 4);
     sized_text known = host_cache.find(addr, 4, h);
     if (known.text != nullptr)

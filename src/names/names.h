@@ -1,7 +1,9 @@
 // Address, port and ethertype name caches. A returned text stays valid while
 // its entry is cached: ports, ethertypes and /etc/ethers names for the whole
 // run; an address's text for at least the next 65535 new addresses of its
-// kind, since the address caches give up their oldest entries when full.
+// kind, since the address caches give up their oldest entries when full,
+// except that with -n (no cache: the text is made each time) an IPv4
+// address's text lasts for the next 4095 IPv4 texts asked for.
 // ipv4_dotted's text lives only until its next call.
 #pragma once
 
