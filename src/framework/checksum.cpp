@@ -13,10 +13,6 @@ inline uint32_t load32(const uint8_t *p)
     return v;
 }
 
-// The ones' complement sum of n bytes taken as big-endian words (an odd last
-// byte is a word's high half), folded to 16 bits: 0 only when every byte is.
-// Words are added four bytes at a time in host order: the sum commutes with
-// swapping the bytes of every word, so the order is put right once at the end.
 // One plain widening sum: the compiler adds several words at a time in
 // vector registers. GCC is asked for four vector adds a turn (a fifth fewer
 // instructions on full-size segments); clang unrolls it by itself.
@@ -31,6 +27,10 @@ inline uint64_t word_sum(const uint8_t *p, uint32_t words)
     return sum;
 }
 
+// The ones' complement sum of n bytes taken as big-endian words (an odd last
+// byte is a word's high half), folded to 16 bits: 0 only when every byte is.
+// Words are added four bytes at a time in host order: the sum commutes with
+// swapping the bytes of every word, so the order is put right once at the end.
 uint32_t range_sum(const uint8_t *p, uint32_t n)
 {
     uint32_t words = n / 4;
