@@ -258,18 +258,46 @@ sized_text offset_to_length_text(unsigned frag, unsigned proto)
     return {s.text, s.length};
 }
 
+// "(tos 0xT[,ECN][, ttl N]" for a tos byte and a ttl, made once and kept per
+// ttl for the tos it was last made for: most datagrams of a ttl share it.
+struct tos_ttl_stretch {
+    bool made;
+    uint8_t tos;
+    uint8_t length;
+    char text[32];
+};
+
+sized_text tos_ttl_text(unsigned tos, unsigned ttl)
+{
+    static tos_ttl_stretch stretches[256];
+    tos_ttl_stretch &s = stretches[ttl & 0xff];
+    if (s.made && s.tos == tos)
+        return {s.text, s.length};
+    static constexpr sized_text ecn_texts[] = {{"", 0}, {",ECT(1)", 7}, {",ECT(0)", 7}, {",CE", 3}};
+    char *p = s.text;
+    auto put = [&p](sized_text t) {
+        copy_text(p, t.text, t.length);
+        p += t.length;
+    };
+    put({"(tos 0x", 7});
+    p = put_hex(p, tos, 1);
+    put(ecn_texts[tos & 3]);
+    if (ttl != 0) {
+        put({", ttl ", 6});
+        p = put_unsigned(p, ttl);
+    }
+    s.made = true;
+    s.tos = uint8_t(tos);
+    s.length = uint8_t(p - s.text);
+    return {s.text, s.length};
+}
+
 // The datagram's captured bytes are in c, its fixed header among them.
 void print_ipv4_summary(print_options *o, const packet_cursor &c, unsigned hlen, unsigned total)
 {
     packet_cursor h = fixed_header(c.base);
     line_text out;
-    unsigned tos = h.u8_at(ipv4_hdr::tos);
-    out.text("(tos 0x").hex(tos);
-    static constexpr sized_text ecn_texts[] = {{"", 0}, {",ECT(1)", 7}, {",ECT(0)", 7}, {",CE", 3}};
-    out.text(ecn_texts[tos & 3]);
-    unsigned ttl = h.u8_at(ipv4_hdr::ttl);
-    if (ttl != 0)
-        out.text(", ttl ").number(ttl);
+    out.text(tos_ttl_text(h.u8_at(ipv4_hdr::tos), h.u8_at(ipv4_hdr::ttl)));
     unsigned frag = h.u16_at(ipv4_hdr::frag);
     unsigned proto = h.u8_at(ipv4_hdr::proto);
     out.text(", id ").number(h.u16_at(ipv4_hdr::id));
@@ -287,8 +315,7 @@ void print_ipv4_summary(print_options *o, const packet_cursor &c, unsigned hlen,
         out.ch(')');
     }
     if (o->no_checksum_check == 0 && c.has(hlen)) {
-        checksum_range r = {c.base, int32_t(hlen)};
-        uint16_t sum = internet_checksum(&r, 1);
+        uint16_t sum = internet_checksum_of(c.base, hlen);
         if (sum != 0) {
             uint16_t field = h.u16_at(ipv4_hdr::checksum);
             out.text(", bad cksum ").hex(field).text(" (->").hex(checksum_should_be(field, sum)).text(")!");
