@@ -21,7 +21,11 @@ void init_name_caches(uint32_t local_net, uint32_t net_mask);
 const char *ipv4_to_name(const uint8_t *addr);
 // The name of the IPv4 address at offset off of an element, as ipv4_to_name
 // gives it for the bytes there (null when they are not captured).
-inline const char *ipv4_name_at(packet_cursor &c, unsigned off) { return ipv4_to_name(c.bytes_at(off, 4)); }
+inline const char *ipv4_name_at(packet_cursor &c, unsigned off)
+{
+    const uint8_t *addr = c.bytes_at(off, 4);
+    return addr != nullptr ? ipv4_to_name(addr) : nullptr;
+}
 const char *ipv6_to_name(const uint8_t *addr);
 const char *mac_to_name(const uint8_t *addr);
 // kind linkaddr_ether with 6 bytes goes through the MAC cache.

@@ -129,6 +129,19 @@ TEST_F(NameCaches, NumericIpv4TextsMatchTheirBytesAndOutliveTheNext4095)
     EXPECT_TRUE(resolver_calls.empty());
 }
 
+// An address inside an element: its name when its four bytes are captured,
+// null (and the cursor cut) when they are not, never a read past them.
+TEST_F(NameCaches, Ipv4NameAtIsNullPastTheCapture)
+{
+    start("-n");
+    const uint8_t element[7] = {9, 10, 0, 0, 1, 2, 3};
+    packet_cursor c = held_bytes(element, sizeof element);
+    EXPECT_STREQ(ipv4_name_at(c, 1), "10.0.0.1");
+    EXPECT_FALSE(c.cut);
+    EXPECT_EQ(ipv4_name_at(c, 4), nullptr);
+    EXPECT_TRUE(c.cut);
+}
+
 TEST_F(NameCaches, ResolverAskedOncePerAddressHitOrMiss)
 {
     start("");
