@@ -9,4 +9,6 @@ struct checksum_range {
 };
 
 uint16_t internet_checksum(const checksum_range *ranges, int count);
+// The same over one range of len bytes at p.
+uint16_t internet_checksum_of(const uint8_t *p, uint32_t len);
 uint16_t checksum_should_be(uint16_t field, uint16_t computed);

@@ -1,6 +1,7 @@
 #include "front_end/compressed_input.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 
 #include "framework/context.h"
 #include "front_end/capture.h"
+#include "front_end/pcap_records.h"
 
 namespace {
 constexpr unsigned char gzip_magic[] = {0x1f, 0x8b};
@@ -30,6 +32,8 @@ const char *format_name(input_compression kind)
     return kind == input_compression::gzip ? "gzip" : "zstd";
 }
 
+}  // namespace
+
 // The cookie behind the FILE that libpcap reads. Holds the bytes read from the
 // file but not yet inflated; the magic bytes read to recognise the format are
 // the first of them.
@@ -41,6 +45,9 @@ struct input_stream {
     bool frame_open;           // inside a gzip member or zstd frame not yet ended
     size_t in_pos, in_len;
     off64_t handed_out;        // bytes given to the reader: the stream's position
+    FILE *file;                // the FILE over this stream
+    // The first bytes handed out: a capture file's header, for in-place reading.
+    unsigned char head[pcap_file_header_size];
     const char *name;          // for messages; owned
     // Damage found by the decompressor, reported once the bytes it produced
     // before it have been handed out.
@@ -54,6 +61,8 @@ struct input_stream {
 #endif
     unsigned char in[chunk_size];
 };
+
+namespace {
 
 // Reads the next compressed bytes. False when a stop signal interrupted the
 // read: the caller hands libpcap an error, which ends the loop as a stop.
@@ -128,6 +137,19 @@ size_t inflate_step(input_stream *s, char *out, size_t size)
     }
 }
 
+// Streams open now, for in-place reading past their FILE.
+constexpr size_t most_streams = 16;
+input_stream *open_streams[most_streams];
+
+void keep_head(input_stream *s, const char *out, size_t n)
+{
+    if (s->handed_out >= off64_t(sizeof s->head))
+        return;
+    size_t at = size_t(s->handed_out);
+    size_t take = sizeof s->head - at < n ? sizeof s->head - at : n;
+    memcpy(s->head + at, out, take);
+}
+
 ssize_t read_stream(void *cookie, char *buf, size_t size)
 {
     auto *s = static_cast<input_stream *>(cookie);
@@ -145,10 +167,13 @@ ssize_t read_stream(void *cookie, char *buf, size_t size)
             return 0;
         // With no input left the decompressor may still hold output.
         size_t n = inflate_step(s, buf, size);
+        keep_head(s, buf, n);
         s->handed_out += off64_t(n);
         if (n > 0)
             return ssize_t(n);
-        if (no_input)
+        // A frame may end in a step that gives nothing (its trailer, once
+        // the output before it filled the buffer): that is its end, not a cut.
+        if (no_input && s->frame_open)
             report_error("%s: truncated %s data", s->name, format_name(s->kind));
     }
 }
@@ -181,6 +206,9 @@ int tell_stream(void *cookie, off64_t *offset, int whence)
 
 int close_stream(void *cookie)
 {
+    for (input_stream *&open : open_streams)
+        if (open == cookie)
+            open = nullptr;
     free_stream(static_cast<input_stream *>(cookie));
     return 0;
 }
@@ -230,6 +258,12 @@ FILE *stream_file(const char *name, int fd, bool close_fd, input_compression kin
     if (f == nullptr)
         report_error("open_capture_input: fopencookie: %s", strerror(errno));
     setvbuf(f, nullptr, _IOFBF, chunk_size);
+    s->file = f;
+    for (input_stream *&open : open_streams)
+        if (open == nullptr) {
+            open = s;
+            break;
+        }
     return f;
 }
 
@@ -259,6 +293,39 @@ pcap_t *open_through(FILE *f, char *errbuf)
     return handle;
 }
 }  // namespace
+
+input_stream *capture_stream_of(FILE *f)
+{
+    for (input_stream *open : open_streams)
+        if (open != nullptr && open->file == f)
+            return open;
+    return nullptr;
+}
+
+bool capture_stream_head(const input_stream *s, unsigned char *head, size_t size)
+{
+    if (size > sizeof s->head || s->handed_out < off64_t(size))
+        return false;
+    memcpy(head, s->head, size);
+    return true;
+}
+
+bool capture_stream_never_waits(const input_stream *s)
+{
+    struct stat st;
+    return fstat(s->fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+ssize_t capture_stream_read(input_stream *s, unsigned char *buf, size_t size)
+{
+    // What the FILE holds comes first, taken without another read.
+    off64_t at = ftello(s->file);
+    if (at >= 0 && at < s->handed_out) {
+        size_t held = size_t(s->handed_out - at);
+        return ssize_t(fread(buf, 1, held < size ? held : size, s->file));
+    }
+    return read_stream(s, reinterpret_cast<char *>(buf), size);
+}
 
 FILE *reopen_capture_stream(const char *name)
 {

@@ -10,11 +10,13 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include "framework/context.h"
 #include "front_end/capture.h"
+#include "front_end/compressed_input.h"
 
 namespace {
 // Packets are copied in whole; 1 MiB keeps the reader well ahead (larger
@@ -54,7 +56,13 @@ constexpr size_t record_align = alignof(record);
 
 enum end_state : int { running, input_ended, read_failed, fatal_error };
 
-alignas(64) unsigned char ring[ring_size];
+// The raw bytes of an in-place file need a larger ring: smaller ones come
+// back to lines the decoder still holds in its own cache, and each of the
+// reader's stores then waits for the line to move between cores.
+constexpr size_t raw_ring_size = read_ahead_raw_ring_size;
+constexpr size_t raw_ring_mask = raw_ring_size - 1;
+// Packet copies use the first ring_size bytes.
+alignas(64) unsigned char ring[raw_ring_size];
 
 struct ring_state {
     alignas(64) std::atomic<size_t> head;  // bytes published by the reader
@@ -215,8 +223,14 @@ void finish_reading(int how)
 
 // report_error on the reader thread: the decoder reports it once it has
 // handled every packet read before; the reader waits for the end.
+// The packet reader's producer while it reads: packets it holds back for a
+// batch are handed over before a fatal error.
+producer *reading_producer;
+
 [[noreturn]] void defer_to_decoder(const char *text)
 {
+    if (reading_producer != nullptr)
+        reading_producer->publish(true);
     snprintf(fatal_text, sizeof fatal_text, "%s", text);
     state.reader_done.store(0);
     finish_reading(fatal_error);
@@ -242,12 +256,16 @@ void *read_packets(void *)
     deferred_error_handler = defer_to_decoder;
     reader_run run;
     run.p.may_block = args.src.may_block;
+    reading_producer = &run.p;
     int status = args.src.read(args.src.state, args.count, deliver, reinterpret_cast<u_char *>(&run));
     run.p.publish(true);
+    reading_producer = nullptr;
     state.reader_done.store(1);
     finish_reading(status == PCAP_ERROR ? read_failed : input_ended);
     return nullptr;
 }
+
+void *read_raw(void *);
 
 void start_reader(packet_source src, int count, packet_peek_fn peek)
 {
@@ -261,13 +279,33 @@ void start_reader(packet_source src, int count, packet_peek_fn peek)
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    int err = pthread_create(&reader, nullptr, read_packets, nullptr);
+    int err = pthread_create(&reader, nullptr, src.in_place ? read_raw : read_packets, nullptr);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (err != 0)
         report_error("read ahead: pthread_create: %s", strerror(err));
 }
 
 // --- the decoder's side -----------------------------------------------------
+
+// Sleeps until ready() holds, the input ends or a stop arrives. The reader
+// wakes it; it also looks again every poll_ns.
+template <typename F>
+void decoder_sleep(F ready)
+{
+    for (;;) {
+        state.decoder_waiting.store(1);
+        pthread_mutex_lock(&lock);
+        bool go = ready() || state.end.load() != running || stop_pending();
+        if (!go) {
+            timespec t = deadline_after(poll_ns);
+            pthread_cond_timedwait(&wake, &lock, &t);
+        }
+        pthread_mutex_unlock(&lock);
+        if (go)
+            break;
+    }
+    state.decoder_waiting.store(0);
+}
 
 struct consumer {
     size_t tail = 0;
@@ -308,19 +346,7 @@ struct consumer {
                 return has_data();
             cpu_relax();
         }
-        for (;;) {
-            state.decoder_waiting.store(1);
-            pthread_mutex_lock(&lock);
-            bool go = filled() || state.end.load() != running || stop_pending();
-            if (!go) {
-                timespec t = deadline_after(poll_ns);
-                pthread_cond_timedwait(&wake, &lock, &t);
-            }
-            pthread_mutex_unlock(&lock);
-            if (go)
-                break;
-        }
-        state.decoder_waiting.store(0);
+        decoder_sleep([this] { return filled(); });
         return has_data();
     }
     // The next packet, or nullptr at the end of the input or on a stop.
@@ -354,6 +380,234 @@ struct consumer {
     }
 };
 
+// --- raw bytes walked in place ----------------------------------------------
+
+// The reader reads this much at a time into the ring, as one system call.
+constexpr size_t raw_read_step = raw_ring_size / 8;
+// The decoder hands space back in steps of this.
+constexpr size_t raw_release_step = raw_ring_size / 16;
+// The longest record: its header and the most captured bytes libpcap takes.
+constexpr size_t longest_record = pcap_record_header_size + 262144;
+
+char raw_error[PCAP_ERRBUF_SIZE];
+
+// Copies n ring bytes from position at, across the ring's end if need be.
+void copy_out(size_t at, size_t n, unsigned char *to)
+{
+    size_t offset = at & raw_ring_mask;
+    size_t first = n < raw_ring_size - offset ? n : raw_ring_size - offset;
+    memcpy(to, ring + offset, first);
+    memcpy(to + first, ring, n - first);
+}
+
+// Walks the records of the ring's bytes from pos, as libpcap reads them.
+struct record_walker {
+    // failed: a record libpcap refuses; cut_short: the input ended inside one
+    enum step { packet, need_more, at_end, failed, cut_short };
+    size_t pos = 0;
+    unsigned char *side;  // a record split by the ring's end is copied here
+    pcap_record r{};
+    const u_char *data = nullptr;
+
+    // The next record, given the bytes up to head and whether the input ended
+    // there; failed and cut_short leave libpcap's message in errbuf.
+    step next(size_t head, bool ended, const pcap_record_format &format, char *errbuf)
+    {
+        size_t have = head - pos;
+        if (have < pcap_record_header_size) {
+            if (!ended)
+                return need_more;
+            if (have == 0)
+                return at_end;
+            short_header_error(have, errbuf);
+            return cut_short;
+        }
+        unsigned char raw[pcap_record_header_size];
+        copy_out(pos, sizeof raw, raw);
+        if (!read_record_header(format, raw, &r, errbuf))
+            return failed;
+        size_t got = have - pcap_record_header_size;
+        if (got < r.stored) {
+            if (!ended)
+                return need_more;
+            short_record_error(format, r, got, errbuf);
+            return cut_short;
+        }
+        size_t at = pos + pcap_record_header_size;
+        size_t offset = at & raw_ring_mask;
+        if (offset + r.header.caplen <= raw_ring_size) {
+            data = ring + offset;
+        } else {
+            copy_out(at, r.header.caplen, side);
+            data = side;
+        }
+        pos = at + r.stored;
+        return packet;
+    }
+};
+
+unsigned char decoder_side[longest_record];
+unsigned char peek_side[longest_record];
+
+// The look-ahead sees each new record that passes the filter, up to the
+// count, before the decoder can.
+struct raw_peeker {
+    record_walker w{0, peek_side};
+    int seen = 0;
+    bool done = false;
+
+    void peek_upto(size_t head)
+    {
+        const raw_source &raw = args.src.raw;
+        char errbuf[PCAP_ERRBUF_SIZE];
+        while (!done) {
+            record_walker::step step = w.next(head, false, raw.format, errbuf);
+            if (step != record_walker::packet) {
+                done = step == record_walker::failed;
+                return;
+            }
+            if (raw.filter != nullptr && pcap_offline_filter(raw.filter, &w.r.header, w.data) == 0)
+                continue;
+            args.peek(&w.r.header, w.data);
+            done = args.count > 0 && ++seen == args.count;
+        }
+    }
+};
+
+// Waits until a read's worth of the ring is free; false when the decoder
+// stopped.
+bool wait_raw_room(size_t head)
+{
+    auto room = [head] { return raw_ring_size - (head - state.tail.load()) >= raw_read_step; };
+    while (!room()) {
+        if (state.abandoned.load())
+            return false;
+        state.reader_waiting.store(1);
+        pthread_mutex_lock(&lock);
+        while (!room() && !state.abandoned.load())
+            pthread_cond_wait(&wake, &lock);
+        pthread_mutex_unlock(&lock);
+        state.reader_waiting.store(0);
+    }
+    return !state.abandoned.load();
+}
+
+void publish_raw(size_t head)
+{
+    state.head.store(head, std::memory_order_release);
+    if (state.decoder_waiting.load() && state.decoder_waiting.exchange(0))
+        notify();
+}
+
+void *read_raw(void *)
+{
+    deferred_error_handler = defer_to_decoder;
+    const raw_source &raw = args.src.raw;
+    raw_peeker peeker;
+    size_t head = 0;
+    int how = input_ended;
+    while (wait_raw_room(head)) {
+        size_t offset = head & raw_ring_mask;
+        size_t free = raw_ring_size - (head - state.tail.load());
+        size_t n = raw_ring_size - offset < free ? raw_ring_size - offset : free;
+        if (n > raw_read_step)
+            n = raw_read_step;
+        if (read_ahead_read_limit != 0 && n > read_ahead_read_limit)
+            n = read_ahead_read_limit;
+        ssize_t got = raw.read(raw.state, ring + offset, n);
+        if (got < 0) {
+            snprintf(raw_error, sizeof raw_error, "error reading dump file: %s", strerror(errno));
+            how = read_failed;
+            break;
+        }
+        if (got == 0)
+            break;
+        head += size_t(got);
+        if (args.peek != nullptr)
+            peeker.peek_upto(head);
+        publish_raw(head);
+    }
+    publish_raw(head);
+    state.reader_done.store(1);
+    finish_reading(how);
+    return nullptr;
+}
+
+// Waits for bytes past head, the end of the input or a stop.
+void wait_raw_data(size_t head)
+{
+    decoder_sleep([head] { return state.head.load() != head; });
+}
+
+void give_back_raw(size_t pos)
+{
+    state.tail.store(pos);
+    if (state.reader_waiting.load())
+        notify();
+}
+
+void leave_raw_error(const char *text)
+{
+    snprintf(pcap_geterr(args.src.raw.handle), PCAP_ERRBUF_SIZE, "%s", text);
+}
+
+// Why the input ended where it did: libpcap's text for a cut file, the read
+// error the reader met, or damage that ends the program.
+void leave_end_error(const char *cut_text)
+{
+    int how = state.end.load();
+    if (how == fatal_error)
+        report_deferred_error(fatal_text);
+    leave_raw_error(how == read_failed ? raw_error : cut_text);
+}
+
+int raw_loop(int count, pcap_handler callback, u_char *user)
+{
+    const raw_source &raw = args.src.raw;
+    record_walker w{0, decoder_side};
+    size_t given_back = 0;
+    char errbuf[PCAP_ERRBUF_SIZE];
+    for (int n = 0;;) {
+        if (stop_pending())
+            return PCAP_ERROR_BREAK;
+        size_t start = w.pos;
+        // The end first: the head it was set after is then the last.
+        bool ended = state.end.load(std::memory_order_acquire) != running;
+        size_t head = state.head.load(std::memory_order_acquire);
+        switch (w.next(head, ended, raw.format, errbuf)) {
+        case record_walker::need_more:
+            give_back_raw(w.pos);
+            given_back = w.pos;
+            wait_raw_data(head);
+            continue;
+        case record_walker::at_end:
+            if (state.end.load() == input_ended)
+                return 0;
+            leave_end_error("");
+            return PCAP_ERROR;
+        case record_walker::cut_short:
+            leave_end_error(errbuf);
+            return PCAP_ERROR;
+        case record_walker::failed:
+            leave_raw_error(errbuf);
+            return PCAP_ERROR;
+        case record_walker::packet:
+            break;
+        }
+        // Everything before this packet, whose bytes are still in use.
+        if (start - given_back >= raw_release_step) {
+            give_back_raw(start);
+            given_back = start;
+        }
+        if (raw.filter != nullptr && pcap_offline_filter(raw.filter, &w.r.header, w.data) == 0)
+            continue;
+        callback(user, &w.r.header, w.data);
+        // As pcap_loop: the count ends the loop before a stop is looked at.
+        if (count > 0 && ++n == count)
+            return 0;
+    }
+}
+
 // Ends the reader. After the end of the input or the count it has finished
 // or is finishing, and is joined; after a stop it may be blocked in a read
 // that never returns (a pipe), and is left to the exit unless already done.
@@ -361,7 +615,9 @@ void stop_reader(bool stopped)
 {
     state.abandoned.store(1);
     notify();
-    if (!stopped || state.reader_done.load())
+    // A raw reader reads ahead of the count, into a pipe too.
+    bool may_hang = stopped || (args.src.in_place && args.src.may_block) || state.end.load() == fatal_error;
+    if (!may_hang || state.reader_done.load())
         pthread_join(reader, nullptr);
     else
         pthread_detach(reader);
@@ -373,20 +629,78 @@ int read_from_pcap(void *handle, int count, pcap_handler callback, u_char *user)
 }
 
 void stop_pcap(void *handle) { pcap_breakloop(static_cast<pcap_t *>(handle)); }
+
+// A plain file read in place: from just after the bytes libpcap took.
+struct plain_file {
+    int fd;
+    off_t at;
+};
+plain_file plain;
+
+ssize_t read_plain(void *file, unsigned char *buf, size_t size)
+{
+    auto *p = static_cast<plain_file *>(file);
+    for (;;) {
+        ssize_t n = pread(p->fd, buf, size, p->at);
+        if (n >= 0) {
+            p->at += n;
+            return n;
+        }
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+ssize_t read_input_stream(void *stream, unsigned char *buf, size_t size)
+{
+    return capture_stream_read(static_cast<input_stream *>(stream), buf, size);
+}
+
+// Fills src->raw when the file is classic pcap that libpcap would read no
+// differently, and libpcap has taken its file header and nothing more.
+bool raw_source_of(pcap_t *handle, FILE *f, bool is_plain, packet_source *src)
+{
+    unsigned char head[pcap_file_header_size];
+    raw_source &raw = src->raw;
+    if (is_plain) {
+        plain.fd = fileno(f);
+        plain.at = ftello(f);
+        off_t start = plain.at - off_t(sizeof head);
+        if (start < 0 || pread(plain.fd, head, sizeof head, start) != ssize_t(sizeof head))
+            return false;
+        raw.read = read_plain;
+        raw.state = &plain;
+    } else {
+        input_stream *stream = capture_stream_of(f);
+        if (stream == nullptr || ftello(f) != off_t(sizeof head) || !capture_stream_head(stream, head, sizeof head))
+            return false;
+        raw.read = read_input_stream;
+        raw.state = stream;
+    }
+    raw.handle = handle;
+    return in_place_format(head, handle, &raw.format);
+}
 }  // namespace
 
-packet_source pcap_file_source(pcap_t *handle)
+size_t read_ahead_read_limit;
+
+packet_source pcap_file_source(pcap_t *handle, const bpf_program *filter, bool in_place)
 {
-    // Only a plain file is sure never to keep a read waiting; compressed
-    // input has no descriptor of its own here.
+    // A plain file never keeps a read waiting, nor does compressed input
+    // inflated from one: their packets are handed over in batches.
     struct stat st;
     FILE *f = pcap_file(handle);
     int fd = f != nullptr ? fileno(f) : -1;
     bool plain = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    input_stream *stream = f != nullptr && !plain ? capture_stream_of(f) : nullptr;
+    bool never_waits = plain || (stream != nullptr && capture_stream_never_waits(stream));
     // Only the reader thread reads it: no lock around every read.
     if (f != nullptr)
         __fsetlocking(f, FSETLOCKING_BYCALLER);
-    return {read_from_pcap, stop_pcap, handle, !plain};
+    packet_source src{read_from_pcap, stop_pcap, handle, !never_waits, false, {}};
+    src.in_place = in_place && f != nullptr && raw_source_of(handle, f, plain, &src);
+    src.raw.filter = filter;
+    return src;
 }
 
 bool read_ahead_pays()
@@ -400,6 +714,11 @@ bool read_ahead_pays()
 int read_ahead_loop(packet_source src, int count, pcap_handler callback, u_char *user, packet_peek_fn peek)
 {
     start_reader(src, count, peek);
+    if (src.in_place) {
+        int status = raw_loop(count, callback, user);
+        stop_reader(status == PCAP_ERROR_BREAK);
+        return status;
+    }
     consumer c;
     int status = 0;
     for (int n = 0;;) {

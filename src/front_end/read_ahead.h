@@ -1,8 +1,26 @@
-// Read-ahead for capture files: a reader thread copies packets into a
-// bounded ring while the main thread decodes them from it, in order.
+// Read-ahead for capture files: a reader thread fills a bounded ring while
+// the main thread decodes from it, in order. A classic pcap file's bytes go
+// into the ring as they are read and the decoder walks its records there;
+// other files (pcapng, the files of a list) have their packets copied in.
 #pragma once
 
 #include <pcap/pcap.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+#include "front_end/pcap_records.h"
+
+// The bytes of a classic pcap file after its header, which the reader thread
+// hands over as they come and the decoder walks in place.
+struct raw_source {
+    // Up to size further bytes: 0 at the end, -1 on an error (errno).
+    ssize_t (*read)(void *state, unsigned char *buf, size_t size);
+    void *state;
+    pcap_record_format format;
+    const bpf_program *filter;  // the handle's; nullptr: none
+    pcap_t *handle;             // where a read error's text is left
+};
 
 // Where the reader thread gets its packets.
 struct packet_source {
@@ -16,11 +34,24 @@ struct packet_source {
     // A read may wait for its data (a pipe): each packet is then handed on
     // at once rather than in batches.
     bool may_block;
+    // Set when the file's records can be walked in place: the reader then
+    // hands over raw bytes instead of packets.
+    bool in_place;
+    raw_source raw;
 };
 
-// A capture file opened with libpcap; its filter applies. Errors are left in
-// the handle (pcap_geterr).
-packet_source pcap_file_source(pcap_t *handle);
+// A capture file opened with libpcap; its filter (filter, also installed in
+// the handle) applies. Errors are left in the handle (pcap_geterr). A classic
+// pcap file is walked in place when in_place allows it and libpcap would read
+// it no differently.
+packet_source pcap_file_source(pcap_t *handle, const bpf_program *filter, bool in_place);
+
+// The ring an in-place file's bytes pass through.
+constexpr size_t read_ahead_raw_ring_size = size_t(4) << 20;
+
+// For tests: the most bytes one read of an in-place source asks for (0: no
+// limit), so that records split across reads and the ring's end.
+extern size_t read_ahead_read_limit;
 
 // Sees each packet on the reader thread, before it is queued: the look-ahead.
 using packet_peek_fn = void (*)(const pcap_pkthdr *h, const u_char *bytes);

@@ -175,8 +175,9 @@ packet_peek_fn name_look_ahead(pcap_t *handle)
 }
 
 // One file or the live capture, through pcap_loop or the read-ahead ring.
-// *closable says whether the handle may be closed.
-int read_packets(pcap_t *handle, packet_sink sink, bool ahead, bool *closable)
+// *closable says whether the handle may be closed. The files of a list are
+// read ahead through libpcap.
+int read_packets(pcap_t *handle, packet_sink sink, bool ahead, bool listed, bool *closable)
 {
     *closable = true;
     if (stop_pending())
@@ -186,8 +187,8 @@ int read_packets(pcap_t *handle, packet_sink sink, bool ahead, bool *closable)
     // The reader thread owns the handle meanwhile: a stop signal only marks
     // the stop, which the loop sees between packets.
     capture_handle = nullptr;
-    int status = read_ahead_loop(pcap_file_source(handle), cl.settings.packet_count, sink.callback, sink.user,
-                                 name_look_ahead(handle));
+    packet_source src = pcap_file_source(handle, &program, !listed);
+    int status = read_ahead_loop(src, cl.settings.packet_count, sink.callback, sink.user, name_look_ahead(handle));
     capture_handle = handle;
     *closable = read_ahead_reader_done();
     return status;
@@ -203,7 +204,7 @@ int run_loop(pcap_t *handle, FILE *list, char *name, size_t name_size, packet_si
         capture_handle = handle;
         unsigned seen_before = packets_seen;
         bool closable;
-        status = read_packets(handle, sink, ahead, &closable);
+        status = read_packets(handle, sink, ahead, list != nullptr, &closable);
         if (status == PCAP_ERROR && !live && closable && interfaces_refused(handle))
             status = read_rest_of_refused(handle, list != nullptr ? name : s.read_file, seen_before, sink);
         // A stop signal that interrupts a blocking read (a pipe on -r -) makes

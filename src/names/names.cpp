@@ -6,6 +6,7 @@
 #include <pcap/namedb.h>
 #include <sys/socket.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -217,6 +218,54 @@ void apply_cache_limits()
     for (text_cache *c : bounded_caches)
         c->set_limit(limit);
 }
+
+// The decimal text of each byte value in four bytes: up to three digits,
+// then their count, so one 4-byte move writes a byte's text.
+struct octet_texts {
+    char text[256][4];
+};
+constexpr octet_texts make_octet_texts()
+{
+    octet_texts t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned n = 0;
+        if (b >= 100)
+            t.text[b][n++] = char('0' + b / 100);
+        if (b >= 10)
+            t.text[b][n++] = char('0' + b / 10 % 10);
+        t.text[b][n++] = char('0' + b % 10);
+        t.text[b][3] = char(n);
+    }
+    return t;
+}
+constexpr octet_texts octets = make_octet_texts();
+
+// The dotted quad of addr and its NUL at out (16 bytes, every one of which
+// may be written); returns its length.
+size_t put_dotted_quad(char *out, const uint8_t *addr)
+{
+    char *p = out;
+    for (unsigned i = 0; i < 4; ++i) {
+        const char *t = octets.text[addr[i]];
+        memcpy(p, t, 4);
+        p += t[3];
+        *p++ = '.';
+    }
+    *--p = '\0';
+    return size_t(p - out);
+}
+
+// With -n an IPv4 address's text is only its dotted quad: written afresh
+// into the next of these slots, which costs less than a cache lookup (no
+// hash, no chain of dependent loads, no entry to give up when every address
+// is new) and keeps each text for the next 4095 IPv4 texts asked for. 64 KiB:
+// small beside the cache it stands in for.
+constexpr size_t numeric_ipv4_slots = 4096;
+struct numeric_ipv4_ring {
+    char slot[numeric_ipv4_slots][16];
+    size_t next;
+};
+numeric_ipv4_ring numeric_ipv4_texts;
 }  // namespace
 
 const char *system_name_resolver(int family, const uint8_t *addr, unsigned len)
@@ -279,70 +328,96 @@ void reset_name_caches()
     }
     local_net = 0;
     net_mask = 0;
+    numeric_ipv4_texts.next = 0;
 }
+
 
 sized_text ipv4_dotted_sized(const uint8_t *addr)
 {
     static char buf[16];
-    char *end = buf + sizeof buf - 1;
-    char *cp = end;
-    *cp = '\0';
-    for (int n = 3; n >= 0; --n) {
-        unsigned b = addr[n];
-        do {
-            *--cp = char('0' + b % 10);
-            b /= 10;
-        } while (b != 0);
-        if (n > 0)
-            *--cp = '.';
-    }
-    return {cp, size_t(end - cp)};
+    return {buf, put_dotted_quad(buf, addr)};
 }
 
 const char *ipv4_dotted(const uint8_t *addr) { return ipv4_dotted_sized(addr).text; }
 
+namespace {
+// Two lower-case hex digits of each byte value.
+struct hex_pair_texts {
+    char text[256][2];
+};
+constexpr hex_pair_texts make_hex_pairs()
+{
+    hex_pair_texts t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        t.text[b][0] = hex_digits[b >> 4];
+        t.text[b][1] = hex_digits[b & 15];
+    }
+    return t;
+}
+constexpr hex_pair_texts hex_pairs = make_hex_pairs();
+
+// A 16-bit word as "%x": its four digits made at once, the leading zeros
+// shifted out, written with one 4-byte move (at has room for four).
+char *put_hex_word(char *at, unsigned w)
+{
+    unsigned n = w == 0 ? 1 : unsigned(std::bit_width(w) + 3) / 4;
+    uint16_t high, low;
+    memcpy(&high, hex_pairs.text[w >> 8], 2);
+    memcpy(&low, hex_pairs.text[w & 0xff], 2);
+    uint32_t digits;
+    if constexpr (std::endian::native == std::endian::little)
+        digits = (uint32_t(high) | uint32_t(low) << 16) >> 8 * (4 - n);
+    else
+        digits = (uint32_t(high) << 16 | low) << 8 * (4 - n);
+    memcpy(at, &digits, 4);
+    return at + n;
+}
+}  // namespace
+
 size_t ipv6_text(const uint8_t *addr, char *buf)
 {
     unsigned words[8];
-    for (unsigned i = 0; i < 8; ++i)
+    unsigned zero_words = 0;  // bit i set when word i is 0
+    for (unsigned i = 0; i < 8; ++i) {
         words[i] = unsigned(addr[2 * i]) << 8 | addr[2 * i + 1];
-    // The first longest run of two or more zero words becomes "::".
-    int best = -1, best_len = 0;
-    for (int i = 0; i < 8;) {
-        if (words[i] != 0) {
-            ++i;
-            continue;
-        }
-        int start = i;
-        while (i < 8 && words[i] == 0)
-            ++i;
-        if (i - start > best_len) {
-            best = start;
-            best_len = i - start;
-        }
+        zero_words |= unsigned(words[i] == 0) << i;
     }
-    if (best_len < 2)
-        best = -1;
-    char *at = buf;
-    for (int i = 0; i < 8; ++i) {
-        if (best != -1 && i >= best && i < best + best_len) {
-            if (i == best)
-                *at++ = ':';
-            continue;
+    // The first longest run of two or more zero words becomes "::"; the runs
+    // are taken from the mask one at a time.
+    int best = -1, best_len = 1;
+    for (unsigned z = zero_words; z != 0;) {
+        int start = std::countr_zero(z);
+        int len = std::countr_zero(~(z >> start));
+        if (len > best_len) {
+            best = start;
+            best_len = len;
         }
+        z &= ~(((1u << len) - 1) << start);
+    }
+    // The words before the run, the run as "::", the words after it.
+    char *at = buf;
+    int head = best == -1 ? 8 : best;
+    for (int i = 0; i < head; ++i) {
         if (i != 0)
             *at++ = ':';
-        // An IPv4-compatible or -mapped address ends in a dotted quad.
-        if (i == 6 && best == 0 && (best_len == 6 || (best_len == 5 && words[5] == 0xffff))) {
-            sized_text quad = ipv4_dotted_sized(addr + 12);
-            memcpy(at, quad.text, quad.length);
-            at += quad.length;
-            break;
-        }
-        at = put_hex(at, words[i], 1);
+        at = put_hex_word(at, words[i]);
     }
-    if (best != -1 && best + best_len == 8)
+    if (best != -1) {
         *at++ = ':';
+        int i = best + best_len;
+        if (i == 8)
+            *at++ = ':';
+        // An IPv4-compatible or -mapped address ends in a dotted quad.
+        bool quad = best == 0 && (best_len == 6 || (best_len == 5 && words[5] == 0xffff));
+        for (; i < (quad ? 6 : 8); ++i) {
+            *at++ = ':';
+            at = put_hex_word(at, words[i]);
+        }
+        if (quad) {
+            *at++ = ':';
+            at += put_dotted_quad(at, addr + 12);
+        }
+    }
     *at = '\0';
     return size_t(at - buf);
 }
@@ -356,6 +431,12 @@ bool ipv4_name_is_asked(const uint8_t *addr)
 
 sized_text ipv4_to_name_sized(const uint8_t *addr)
 {
+    if (ctx()->numeric > 0) {
+        numeric_ipv4_ring &r = numeric_ipv4_texts;
+        char *text = r.slot[r.next];
+        r.next = (r.next + 1) % numeric_ipv4_slots;
+        return {text, put_dotted_quad(text, addr)};
+    }
     uint64_t h = keyed_hash(addr, 4);
     sized_text known = host_cache.find(addr, 4, h);
     if (known.text != nullptr)

@@ -1,7 +1,9 @@
 // Address, port and ethertype name caches. A returned text stays valid while
 // its entry is cached: ports, ethertypes and /etc/ethers names for the whole
 // run; an address's text for at least the next 65535 new addresses of its
-// kind, since the address caches give up their oldest entries when full.
+// kind, since the address caches give up their oldest entries when full,
+// except that with -n (no cache: the text is made each time) an IPv4
+// address's text lasts for the next 4095 IPv4 texts asked for.
 // ipv4_dotted's text lives only until its next call.
 #pragma once
 
@@ -19,7 +21,11 @@ void init_name_caches(uint32_t local_net, uint32_t net_mask);
 const char *ipv4_to_name(const uint8_t *addr);
 // The name of the IPv4 address at offset off of an element, as ipv4_to_name
 // gives it for the bytes there (null when they are not captured).
-inline const char *ipv4_name_at(packet_cursor &c, unsigned off) { return ipv4_to_name(c.bytes_at(off, 4)); }
+inline const char *ipv4_name_at(packet_cursor &c, unsigned off)
+{
+    const uint8_t *addr = c.bytes_at(off, 4);
+    return addr != nullptr ? ipv4_to_name(addr) : nullptr;
+}
 const char *ipv6_to_name(const uint8_t *addr);
 const char *mac_to_name(const uint8_t *addr);
 // kind linkaddr_ether with 6 bytes goes through the MAC cache.

@@ -4,6 +4,7 @@
 // The one-thread loop is the same program held to one CPU.
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "fixtures/pcap_tools.h"
 #include "front_end/compressed_input.h"
 #include "fixtures/registry.h"
+#include "front_end/raw_pcap.h"
 #include "front_end/single_cpu.h"
 
 namespace {
@@ -60,6 +62,47 @@ std::vector<test_packet> numbered_udp(int count)
                                                                       std::vector<uint8_t>(size_t(i % 300), 0x41))))});
     return v;
 }
+
+std::vector<std::string> reading(std::vector<std::string> args, const std::string &file)
+{
+    args.insert(args.end(), {"-r", file});
+    return args;
+}
+
+std::string gzipped(const std::string &bytes)
+{
+    return run_command({"gzip", "-c", "-n"}, bytes).out;
+}
+
+// The program reading from a pipe it is given, the pipe's writing end left
+// to the caller.
+struct piped_program {
+    running_program p;
+    int to = -1;
+
+    explicit piped_program(const std::vector<std::string> &args)
+    {
+        int in[2], out[2], err[2];
+        if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
+            ADD_FAILURE() << "pipe";
+            return;
+        }
+        p.pid = spawn_program(pktgaze_argv(args), in[0], out[1], err[1],
+                              {in[0], in[1], out[0], out[1], err[0], err[1]});
+        close(in[0]);
+        close(out[1]);
+        close(err[1]);
+        p.out_fd = out[0];
+        p.err_fd = err[0];
+        to = in[1];
+    }
+    ~piped_program()
+    {
+        if (to >= 0)
+            close(to);
+    }
+    bool send(const std::string &bytes) { return write(to, bytes.data(), bytes.size()) == ssize_t(bytes.size()); }
+};
 
 struct ReadAhead : ::testing::Test {
     void SetUp() override
@@ -170,43 +213,143 @@ TEST_F(ReadAhead, ReadErrorsComeAfterThePacketsBeforeThem)
 
 // A stop signal while the reader is blocked on an idle pipe ends the run at
 // once, after the packets that came, as it does without read-ahead; -l shows
-// each packet as it arrives.
+// each packet as it arrives, plain or compressed.
 TEST_F(ReadAhead, StopWhileTheReaderWaitsOnAPipe)
 {
     std::string file = dir.file("three.pcap");
     write_capture(file, DLT_EN10MB, numbered_udp(3));
-    std::string bytes = read_file(file);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        int in[2], out[2], err[2];
-        ASSERT_EQ(pipe(in), 0);
-        ASSERT_EQ(pipe(out), 0);
-        ASSERT_EQ(pipe(err), 0);
+    std::string plain = read_file(file);
+    std::vector<std::pair<const char *, std::string>> inputs = {{"plain", plain}};
+    if (compression_supported(input_compression::gzip))
+        inputs.push_back({"gzip", gzipped(plain)});
+    for (const auto &[kind, bytes] : inputs)
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            std::string what = std::string(kind) + ", signal " + std::to_string(sig);
+            piped_program pp({"-n", "-l", "-r", "-"});
+            // The pipe stays open: the reader is left waiting for more.
+            ASSERT_TRUE(pp.send(bytes)) << what;
+            bool signalled = false;
+            auto sent = std::chrono::steady_clock::now();
+            run_result r = finish_program(pp.p, 10000, [&](const run_result &so_far) {
+                if (!signalled && lines_of(so_far.out).size() == 3) {
+                    kill(pp.p.pid, sig);
+                    signalled = true;
+                    sent = std::chrono::steady_clock::now();
+                }
+            });
+            auto took = std::chrono::steady_clock::now() - sent;
+            EXPECT_TRUE(signalled) << what << ": the three lines never came with -l: " << r.out;
+            EXPECT_EQ(r.status, 0) << what << ": " << r.err;
+            EXPECT_LT(took, std::chrono::seconds(2)) << what;
+            std::vector<std::string> lines = lines_of(r.out);
+            ASSERT_EQ(lines.size(), 4u) << what << ": " << r.out;
+            EXPECT_EQ(lines[3], "") << "a stop ends the output with an empty line";
+        }
+}
+
+// The count ends the run although the reader, ahead of it, waits on a pipe
+// that stays open.
+TEST_F(ReadAhead, CountEndsTheRunOnAnOpenPipe)
+{
+    std::string file = dir.file("five.pcap");
+    write_capture(file, DLT_EN10MB, numbered_udp(5));
+    std::string plain = read_file(file);
+    std::vector<std::pair<const char *, std::string>> inputs = {{"plain", plain}};
+    if (compression_supported(input_compression::gzip))
+        inputs.push_back({"gzip", gzipped(plain)});
+    for (const auto &[kind, bytes] : inputs) {
+        piped_program pp({"-n", "-c", "3", "-r", "-"});
+        ASSERT_TRUE(pp.send(bytes)) << kind;
+        run_result r = finish_program(pp.p, 5000, [](const run_result &) {});
+        EXPECT_EQ(r.status, 0) << kind << ": " << r.err;
+        EXPECT_EQ(lines_of(r.out).size(), 3u) << kind << ": " << r.out;
+    }
+}
+
+// Standard input that is a file, open at a capture inside it, is read in
+// place from where libpcap left it.
+TEST_F(ReadAhead, StandardInputThatIsAFile)
+{
+    std::string capture = dir.file("numbered.pcap");
+    write_capture(capture, DLT_EN10MB, numbered_udp(300));
+    const std::string before(100, 'x');
+    std::string file = dir.file("inside.bin");
+    write_text_file(file, before + read_file(capture));
+    auto from_stdin = [&](std::vector<std::string> argv) {
+        int in = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(lseek(in, off_t(before.size()), SEEK_SET), off_t(before.size()));
+        int out[2], err[2];
+        EXPECT_EQ(pipe(out), 0);
+        EXPECT_EQ(pipe(err), 0);
         running_program p;
-        p.pid = spawn_program(pktgaze_argv({"-n", "-l", "-r", "-"}), in[0], out[1], err[1],
-                              {in[0], in[1], out[0], out[1], err[0], err[1]});
-        close(in[0]);
+        p.pid = spawn_program(argv, in, out[1], err[1], {in, out[0], out[1], err[0], err[1]});
+        close(in);
         close(out[1]);
         close(err[1]);
         p.out_fd = out[0];
         p.err_fd = err[0];
-        // The pipe stays open: the reader is left waiting for more.
-        ASSERT_EQ(write(in[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
-        bool signalled = false;
-        auto sent = std::chrono::steady_clock::now();
-        run_result r = finish_program(p, 10000, [&](const run_result &so_far) {
-            if (!signalled && lines_of(so_far.out).size() == 3) {
-                kill(p.pid, sig);
-                signalled = true;
-                sent = std::chrono::steady_clock::now();
+        return finish_program(p, 10000, [](const run_result &) {});
+    };
+    for (const char *flags : {"-n -tt", "-n -c 5"}) {
+        std::vector<std::string> args = reading(words(flags), "-");
+        run_result ahead = from_stdin(pktgaze_argv(args));
+        run_result one = from_stdin(single_cpu_argv(args));
+        EXPECT_EQ(ahead.status, 0) << flags << ": " << ahead.err;
+        EXPECT_EQ(ahead.err, one.err) << flags;
+        EXPECT_TRUE(ahead.out == one.out) << flags;
+        EXPECT_EQ(lines_of(ahead.out).size(), std::string(flags).find("-c") != std::string::npos ? 5u : 300u) << flags;
+    }
+}
+
+// Records libpcap's dumper never writes: the other byte order, nanoseconds,
+// lengths past the snapshot or past any, files cut inside a record. The text,
+// the errors and the status are the same from a file, a pipe and gzip.
+TEST_F(ReadAhead, OddRecordsSameBothWays)
+{
+    auto ethernet_udp = [](raw_pcap &f, uint32_t n, uint32_t caplen) {
+        std::vector<uint8_t> frame =
+            ether_frame(0x0800, ipv4_packet(17, udp_datagram(uint16_t(1000 + n), 53, std::vector<uint8_t>(200, 0x41))));
+        f.put32(1700000000 + n);
+        f.put32(n * 1234567u);
+        f.put32(caplen);
+        f.put32(uint32_t(frame.size()));
+        f.bytes.append(reinterpret_cast<const char *>(frame.data()), caplen < frame.size() ? caplen : frame.size());
+    };
+    struct odd {
+        const char *name;
+        bool big_endian, nanoseconds;
+        uint32_t snaplen;
+        uint32_t bad_caplen;  // of the fourth record; 0: none
+        size_t cut;           // bytes cut from the end
+    };
+    const odd cases[] = {
+        {"big-endian nanoseconds", true, true, 65535, 0, 0},
+        {"snapshot shorter than the packets", false, false, 60, 0, 0},
+        {"a captured length past any snapshot", true, false, 65535, 400000, 0},
+        {"cut inside the last header", false, true, 65535, 0, 200 + 42 + 6},
+        {"cut inside the last packet", true, false, 65535, 0, 17},
+    };
+    for (const odd &c : cases) {
+        raw_pcap f;
+        f.big_endian = c.big_endian;
+        f.nanoseconds = c.nanoseconds;
+        f.snaplen = c.snaplen;
+        f.header();
+        for (uint32_t n = 0; n < 6; ++n)
+            ethernet_udp(f, n, n == 3 && c.bad_caplen != 0 ? c.bad_caplen : 242);
+        std::string bytes = f.bytes.substr(0, f.bytes.size() - c.cut);
+        std::string file = dir.file("odd.pcap");
+        write_text_file(file, bytes);
+        for (const char *flags : {"-n -tt", "-n -c 2 -tttt"}) {
+            std::vector<std::string> args = words(flags);
+            expect_same_both_ways(reading(args, file), std::string(c.name) + " " + flags);
+            expect_same_both_ways(reading(args, "-"), std::string(c.name) + " piped " + flags,
+                                  bytes);
+            if (compression_supported(input_compression::gzip)) {
+                write_text_file(file, gzipped(bytes));
+                expect_same_both_ways(reading(args, file), std::string(c.name) + " gzip " + flags);
+                write_text_file(file, bytes);
             }
-        });
-        auto took = std::chrono::steady_clock::now() - sent;
-        close(in[1]);
-        EXPECT_TRUE(signalled) << "signal " << sig << ": the three lines never came with -l: " << r.out;
-        EXPECT_EQ(r.status, 0) << "signal " << sig << ": " << r.err;
-        EXPECT_LT(took, std::chrono::seconds(2)) << "signal " << sig;
-        std::vector<std::string> lines = lines_of(r.out);
-        ASSERT_EQ(lines.size(), 4u) << r.out;
-        EXPECT_EQ(lines[3], "") << "a stop ends the output with an empty line";
+        }
     }
 }

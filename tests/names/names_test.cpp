@@ -108,6 +108,40 @@ TEST_F(NameCaches, Ipv4DottedAllWidths)
     EXPECT_STREQ(ipv4_dotted(c), "1.100.0.7");
 }
 
+// With -n the IPv4 texts are made fresh into a ring: each must match its
+// bytes (every octet width, the longest text against its slot's end) and
+// stay put while 4095 more are made.
+TEST_F(NameCaches, NumericIpv4TextsMatchTheirBytesAndOutliveTheNext4095)
+{
+    start("-n");
+    const uint8_t widest[4] = {255, 255, 255, 255};
+    sized_text kept = ipv4_to_name_sized(widest);
+    for (unsigned i = 0; i < 4095; ++i) {
+        const uint8_t a[4] = {uint8_t(i), uint8_t(i * 7), uint8_t(i >> 4), uint8_t(255 - i)};
+        std::string want = std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
+                           std::to_string(a[3]);
+        sized_text t = ipv4_to_name_sized(a);
+        ASSERT_EQ(std::string(t.text, t.length), want) << i;
+        ASSERT_EQ(t.text[t.length], '\0') << i;
+    }
+    EXPECT_EQ(std::string(kept.text, kept.length), "255.255.255.255");
+    EXPECT_EQ(kept.text[15], '\0');
+    EXPECT_TRUE(resolver_calls.empty());
+}
+
+// An address inside an element: its name when its four bytes are captured,
+// null (and the cursor cut) when they are not, never a read past them.
+TEST_F(NameCaches, Ipv4NameAtIsNullPastTheCapture)
+{
+    start("-n");
+    const uint8_t element[7] = {9, 10, 0, 0, 1, 2, 3};
+    packet_cursor c = held_bytes(element, sizeof element);
+    EXPECT_STREQ(ipv4_name_at(c, 1), "10.0.0.1");
+    EXPECT_FALSE(c.cut);
+    EXPECT_EQ(ipv4_name_at(c, 4), nullptr);
+    EXPECT_TRUE(c.cut);
+}
+
 TEST_F(NameCaches, ResolverAskedOncePerAddressHitOrMiss)
 {
     start("");

@@ -219,44 +219,69 @@ sized_text fragment_flags_text(unsigned frag)
     return t.made[i];
 }
 
+// A stretch of the summary line made once per value of one header field and
+// kept for the value of another that it was last made for.
+template <size_t N>
+struct ipv4_stretch {
+    bool made;
+    uint16_t key;  // the other field's value
+    uint8_t length;
+    char text[N];
+
+    bool holds(unsigned k) const { return made && key == k; }
+    sized_text keep(const char *end, unsigned k)
+    {
+        made = true;
+        key = uint16_t(k);
+        length = uint8_t(end - text);
+        return {text, length};
+    }
+};
+
+char *put_piece(char *p, sized_text t)
+{
+    copy_text(p, t.text, t.length);
+    return p + t.length;
+}
+
 // ", offset N, flags [F], proto NAME (N), length " for a fragment word and a
 // protocol, made once and kept per protocol for the word it was last made
 // for: nearly every datagram of a protocol has the same word.
-struct ipv4_stretch {
-    bool made;
-    uint16_t frag;
-    uint8_t length;
-    char text[96];
-};
-
 sized_text offset_to_length_text(unsigned frag, unsigned proto)
 {
-    static ipv4_stretch stretches[256];
-    ipv4_stretch &s = stretches[proto & 0xff];
-    if (s.made && s.frag == frag)
+    static ipv4_stretch<96> stretches[256];
+    ipv4_stretch<96> &s = stretches[proto & 0xff];
+    if (s.holds(frag))
         return {s.text, s.length};
     sized_text name = ipproto_name_text(proto);
     // The protocol names are short; a long one is printed piece by piece.
     if (name.length > 32)
         return {nullptr, 0};
-    char *p = s.text;
-    auto put = [&p](sized_text t) {
-        copy_text(p, t.text, t.length);
-        p += t.length;
-    };
-    put({", offset ", 9});
+    char *p = put_piece(s.text, {", offset ", 9});
     p = put_unsigned(p, (frag & frag_offset_mask) * frag_offset_unit);
-    put({", flags [", 9});
-    put(fragment_flags_text(frag));
-    put({"], proto ", 9});
-    put(name);
-    put({" (", 2});
+    p = put_piece(p, {", flags [", 9});
+    p = put_piece(p, fragment_flags_text(frag));
+    p = put_piece(p, {"], proto ", 9});
+    p = put_piece(p, name);
+    p = put_piece(p, {" (", 2});
     p = put_unsigned(p, proto);
-    put({"), length ", 10});
-    s.made = true;
-    s.frag = uint16_t(frag);
-    s.length = uint8_t(p - s.text);
-    return {s.text, s.length};
+    return s.keep(put_piece(p, {"), length ", 10}), frag);
+}
+
+// "(tos 0xT[,ECN][, ttl N]" for a tos byte and a ttl, made once and kept per
+// ttl for the tos it was last made for: most datagrams of a ttl share it.
+sized_text tos_ttl_text(unsigned tos, unsigned ttl)
+{
+    static ipv4_stretch<32> stretches[256];
+    ipv4_stretch<32> &s = stretches[ttl & 0xff];
+    if (s.holds(tos))
+        return {s.text, s.length};
+    static constexpr sized_text ecn_texts[] = {{"", 0}, {",ECT(1)", 7}, {",ECT(0)", 7}, {",CE", 3}};
+    char *p = put_hex(put_piece(s.text, {"(tos 0x", 7}), tos, 1);
+    p = put_piece(p, ecn_texts[tos & 3]);
+    if (ttl != 0)
+        p = put_unsigned(put_piece(p, {", ttl ", 6}), ttl);
+    return s.keep(p, tos);
 }
 
 // The datagram's captured bytes are in c, its fixed header among them.
@@ -264,13 +289,7 @@ void print_ipv4_summary(print_options *o, const packet_cursor &c, unsigned hlen,
 {
     packet_cursor h = fixed_header(c.base);
     line_text out;
-    unsigned tos = h.u8_at(ipv4_hdr::tos);
-    out.text("(tos 0x").hex(tos);
-    static constexpr sized_text ecn_texts[] = {{"", 0}, {",ECT(1)", 7}, {",ECT(0)", 7}, {",CE", 3}};
-    out.text(ecn_texts[tos & 3]);
-    unsigned ttl = h.u8_at(ipv4_hdr::ttl);
-    if (ttl != 0)
-        out.text(", ttl ").number(ttl);
+    out.text(tos_ttl_text(h.u8_at(ipv4_hdr::tos), h.u8_at(ipv4_hdr::ttl)));
     unsigned frag = h.u16_at(ipv4_hdr::frag);
     unsigned proto = h.u8_at(ipv4_hdr::proto);
     out.text(", id ").number(h.u16_at(ipv4_hdr::id));
@@ -288,8 +307,7 @@ void print_ipv4_summary(print_options *o, const packet_cursor &c, unsigned hlen,
         out.ch(')');
     }
     if (o->no_checksum_check == 0 && c.has(hlen)) {
-        checksum_range r = {c.base, int32_t(hlen)};
-        uint16_t sum = internet_checksum(&r, 1);
+        uint16_t sum = internet_checksum_of(c.base, hlen);
         if (sum != 0) {
             uint16_t field = h.u16_at(ipv4_hdr::checksum);
             out.text(", bad cksum ").hex(field).text(" (->").hex(checksum_should_be(field, sum)).text(")!");

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "framework/context.h"
+#include "framework/cursor.h"
 #include "names/keyed_hash.h"
 
 namespace {
@@ -13,8 +13,10 @@ namespace {
 // byte order, so comparing the words compares the address bytes.
 template <unsigned W>
 struct conversation_key {
-    uint32_t addr[2 * W];
-    uint32_t port_word;
+    static constexpr unsigned words = 2 * W + 1;
+    uint32_t word[words];  // the first address, the second, the port word
+
+    bool operator==(const conversation_key &) const = default;
 };
 
 // Links are slot numbers: the list from the most to the least recently seen
@@ -208,7 +210,7 @@ conversation_entry<W> *find_or_add(conversation_table<W> &t, const conversation_
             if ((t.index[i] & ~slot_field) != tag)
                 continue;
             uint32_t slot = (t.index[i] & slot_field) - 1;
-            if (memcmp(&t.entries[slot].key, &k, sizeof k) == 0) {
+            if (t.entries[slot].key == k) {
                 if (t.newest != slot) {
                     unlink_age(t, slot);
                     make_newest(t, slot);
@@ -227,33 +229,42 @@ conversation_entry<W> *find_or_add(conversation_table<W> &t, const conversation_
     return &e;
 }
 
+// The W words of an address at offset off of the header.
 template <unsigned W>
-void read_address(const uint8_t *p, uint32_t *words)
+void read_address(packet_cursor &header, unsigned off, uint32_t *words)
 {
     for (unsigned i = 0; i < W; ++i)
-        words[i] = get_u32(p + 4 * i);
+        words[i] = header.u32_at(off + 4 * i);
+}
+
+// A key's words travel in the probe.
+template <unsigned W>
+void copy_key(const uint32_t *from, uint32_t *to)
+{
+    std::copy_n(from, conversation_key<W>::words, to);
 }
 
 // One key for both directions: the higher port first, on a tie the lower
-// address. Starts loading the key's first index position and the entry it
-// names.
+// address. The addresses are read from the IP header through a cursor (0
+// where not captured; the caller has the whole header). Starts loading the
+// key's first index position and the entry it names.
 template <unsigned W>
-tcp_conversation_probe probe(const conversation_table<W> &t, const uint8_t *src, const uint8_t *dst,
-                             uint16_t sport, uint16_t dport)
+tcp_conversation_probe probe(const conversation_table<W> &t, packet_cursor header, unsigned src_off,
+                             unsigned dst_off, uint16_t sport, uint16_t dport)
 {
-    static_assert(sizeof(conversation_key<W>) <= sizeof(tcp_conversation_probe::key));
+    static_assert(conversation_key<W>::words * sizeof(uint32_t) <= sizeof(tcp_conversation_probe::key));
     uint32_t s[W], d[W];
-    read_address<W>(src, s);
-    read_address<W>(dst, d);
+    read_address<W>(header, src_off, s);
+    read_address<W>(header, dst_off, d);
     bool src_first = sport > dport ||
                      (sport == dport && !std::lexicographical_compare(d, d + W, s, s + W));
     bool reversed = !src_first;
     conversation_key<W> k;
-    memcpy(k.addr, reversed ? d : s, sizeof s);
-    memcpy(k.addr + W, reversed ? s : d, sizeof s);
-    k.port_word = reversed ? uint32_t(dport) << 16 | sport : uint32_t(sport) << 16 | dport;
+    std::copy_n(reversed ? d : s, W, k.word);
+    std::copy_n(reversed ? s : d, W, k.word + W);
+    k.word[2 * W] = reversed ? uint32_t(dport) << 16 | sport : uint32_t(sport) << 16 | dport;
     tcp_conversation_probe p;
-    memcpy(p.key, &k, sizeof k);
+    copy_key<W>(k.word, p.key);
     p.hash = hash_of(k);
     p.ipv6 = W == 4;
     p.reversed = reversed;
@@ -270,7 +281,7 @@ tcp_seq_bases track(conversation_table<W> &t, const tcp_conversation_probe &p, b
                     uint32_t *ack)
 {
     conversation_key<W> k;
-    memcpy(&k, p.key, sizeof k);
+    copy_key<W>(p.key, k.word);
     bool reversed = p.reversed;
     bool added;
     conversation_entry<W> *e = find_or_add(t, k, p.hash, &added);
@@ -305,8 +316,8 @@ void clear(conversation_table<W> &t)
 tcp_conversation_probe tcp_probe_conversation(const uint8_t *ip, bool ipv6, uint16_t sport, uint16_t dport)
 {
     if (ipv6)
-        return probe(conversation_table_v6, ip + 8, ip + 24, sport, dport);
-    return probe(conversation_table_v4, ip + 12, ip + 16, sport, dport);
+        return probe(conversation_table_v6, packet_cursor(ip, 40), 8, 24, sport, dport);
+    return probe(conversation_table_v4, packet_cursor(ip, 20), 12, 16, sport, dport);
 }
 
 tcp_seq_bases tcp_track_sequence(const tcp_conversation_probe &p, bool syn, uint32_t *seq, uint32_t *ack)
