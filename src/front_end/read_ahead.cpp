@@ -635,7 +635,7 @@ struct plain_file {
     int fd;
     off_t at;
 };
-plain_file plain;
+plain_file in_place_file;
 
 ssize_t read_plain(void *file, unsigned char *buf, size_t size)
 {
@@ -663,13 +663,13 @@ bool raw_source_of(pcap_t *handle, FILE *f, bool is_plain, packet_source *src)
     unsigned char head[pcap_file_header_size];
     raw_source &raw = src->raw;
     if (is_plain) {
-        plain.fd = fileno(f);
-        plain.at = ftello(f);
-        off_t start = plain.at - off_t(sizeof head);
-        if (start < 0 || pread(plain.fd, head, sizeof head, start) != ssize_t(sizeof head))
+        in_place_file.fd = fileno(f);
+        in_place_file.at = ftello(f);
+        off_t start = in_place_file.at - off_t(sizeof head);
+        if (start < 0 || pread(in_place_file.fd, head, sizeof head, start) != ssize_t(sizeof head))
             return false;
         raw.read = read_plain;
-        raw.state = &plain;
+        raw.state = &in_place_file;
     } else {
         input_stream *stream = capture_stream_of(f);
         if (stream == nullptr || ftello(f) != off_t(sizeof head) || !capture_stream_head(stream, head, sizeof head))
