@@ -284,7 +284,17 @@ namespace {
 struct clock_text {
     char text[16] = {};
     int32_t seconds = -1;
+    // The local seconds since 1970 whose time of day the text holds, so that
+    // the next packet of the same second costs only its fraction.
+    int64_t local_seconds = INT64_MIN;
 };
+
+inline void put_fraction(clock_text &c, uint32_t usec)
+{
+    put_two_digits(c.text + 9, usec / 10000);
+    put_two_digits(c.text + 11, usec / 100 % 100);
+    put_two_digits(c.text + 13, usec % 100);
+}
 
 // The common case, under 100 hours, by hand: it runs once per packet, and
 // packets of the same second share the part before the fraction.
@@ -300,10 +310,9 @@ inline bool put_clock(clock_text &c, int32_t seconds, uint32_t usec)
         at = put_two_digits(at, unsigned(seconds) % 60);
         *at = '.';
         c.seconds = seconds;
+        c.local_seconds = INT64_MIN;
     }
-    put_two_digits(c.text + 9, usec / 10000);
-    put_two_digits(c.text + 11, usec / 100 % 100);
-    put_two_digits(c.text + 13, usec % 100);
+    put_fraction(c, usec);
     return true;
 }
 
@@ -366,6 +375,23 @@ int32_t local_second_of_day(int64_t local_seconds)
     return int32_t(d < 0 ? d + 86400 : d);
 }
 
+// The default stamp: a packet of the second before writes only its fraction.
+void print_local_time_of_day(const struct timeval *tv)
+{
+    int64_t local = int64_t(tv->tv_sec) + local_time_offset;
+    uint32_t usec = uint32_t(tv->tv_usec);
+    if (local == the_clock.local_seconds && usec < 1000000) {
+        put_fraction(the_clock, usec);
+        the_clock.text[15] = ' ';
+        emit_text(the_clock.text, 16);
+        return;
+    }
+    int32_t seconds = local_second_of_day(local);
+    print_time_of_day(seconds, usec);
+    if (the_clock.seconds == seconds)
+        the_clock.local_seconds = local;
+}
+
 void print_dated(const struct timeval *tv)
 {
     int64_t s = int64_t(tv->tv_sec) + local_time_offset;
@@ -386,7 +412,7 @@ void print_timestamp(const struct timeval *tv)
 {
     switch (ctx()->time_format) {
     case 0:
-        print_time_of_day(local_second_of_day(int64_t(tv->tv_sec) + local_time_offset), uint32_t(tv->tv_usec));
+        print_local_time_of_day(tv);
         break;
     case 1:
         break;

@@ -162,6 +162,29 @@ sized_text number_name(number_names &t, unsigned v, number_form form)
     return {slot.name, slot.length};
 }
 
+// The decimal text of each port, made on first use. While a protocol has no
+// port names (always under -n) its ports come from here: 8 bytes a port
+// instead of a 16-byte name slot, and one table for TCP and UDP alike, so the
+// look-ups miss the cache half as often.
+struct port_digits {
+    char text[7];
+    uint8_t length;  // 0 until made
+};
+port_digits port_digit_texts[65536];
+
+sized_text port_name(number_names &t, unsigned port)
+{
+    if (t.touched_count != 0)
+        return number_name(t, port, number_form::decimal);
+    port_digits &d = port_digit_texts[port];
+    if (d.length == 0) {
+        char *end = put_unsigned(d.text, port);
+        *end = '\0';
+        d.length = uint8_t(end - d.text);
+    }
+    return {d.text, d.length};
+}
+
 // The start-up names: the first one given for a number is the one found.
 void add_number_name(number_names &t, unsigned v, const char *name, bool owned)
 {
@@ -524,9 +547,9 @@ const char *isonsap_string(const uint8_t *bytes, unsigned length)
     return nsap_cache.add(bytes, length, h, buf).text;
 }
 
-sized_text tcp_port_to_name_sized(uint16_t port) { return number_name(tcp_port_names, port, number_form::decimal); }
+sized_text tcp_port_to_name_sized(uint16_t port) { return port_name(tcp_port_names, port); }
 
-sized_text udp_port_to_name_sized(uint16_t port) { return number_name(udp_port_names, port, number_form::decimal); }
+sized_text udp_port_to_name_sized(uint16_t port) { return port_name(udp_port_names, port); }
 
 const char *tcp_port_to_name(uint16_t port) { return tcp_port_to_name_sized(port).text; }
 
