@@ -307,9 +307,12 @@ constexpr uint32_t linux_syn_nop_wscale_head = 0x010303;
     if (o.u16_at(linux_syn::mss_head) != linux_syn_mss_head || o.u32_at(linux_syn::sack_ts_head) != linux_syn_sack_ts_head ||
         o.u24_at(linux_syn::nop_wscale_head) != linux_syn_nop_wscale_head)
         return false;
-    out.text(", options [mss ").number(o.u16_at(linux_syn::mss)).text(",sackOK,TS val ");
-    out.number(o.u32_at(linux_syn::ts_value)).text(" ecr ").number(o.u32_at(linux_syn::ts_echo));
-    out.text(",nop,wscale ").number(o.u8_at(linux_syn::wscale)).ch(']');
+    // The text below at its longest.
+    constexpr size_t room = 76;
+    line_span s = out.open_span(room);
+    s.text(", options [mss ").number(o.u16_at(linux_syn::mss)).text(",sackOK,TS val ");
+    s.number(o.u32_at(linux_syn::ts_value)).text(" ecr ").number(o.u32_at(linux_syn::ts_echo));
+    out.close_span(s.text(",nop,wscale ").number(o.u8_at(linux_syn::wscale)).ch(']'));
     return true;
 }
 
@@ -349,8 +352,11 @@ inline bool decode_options(line_text &out, packet_cursor opts, const tcp_seq_bas
 {
     if (opts.length == nop_nop_ts::len && opts.has(nop_nop_ts::len) && opts.u32_at(0) == nop_nop_timestamp) {
         packet_cursor ts = held_bytes(opts.base, nop_nop_ts::len);
-        out.text(", options [nop,nop,TS val ").number(ts.u32_at(nop_nop_ts::value)).text(" ecr ");
-        out.number(ts.u32_at(nop_nop_ts::echo)).ch(']');
+        // The text below at its longest.
+        constexpr size_t room = 52;
+        line_span s = out.open_span(room);
+        s.text(", options [nop,nop,TS val ").number(ts.u32_at(nop_nop_ts::value)).text(" ecr ");
+        out.close_span(s.number(ts.u32_at(nop_nop_ts::echo)).ch(']'));
         return true;
     }
     if (print_linux_syn_options(out, opts))
@@ -494,13 +500,24 @@ void print_checksum(line_text &out, const packet_cursor &seg, unsigned length, u
 [[gnu::always_inline]] inline void print_addresses(line_text &out, const uint8_t *ip, bool ipv6, const sized_text *sport,
                      const sized_text *dport)
 {
+    // The source's text is taken into the line before the destination is
+    // looked up, which may give up the source's cache entry.
     out.text(carrier_source_sized(ip, ipv6));
-    if (sport != nullptr)
-        out.ch('.').text(*sport);
-    out.text(" > ").text(carrier_destination_sized(ip, ipv6));
-    if (sport != nullptr)
-        out.ch('.').text(*dport);
-    out.text(": ");
+    sized_text dst = carrier_destination_sized(ip, ipv6);
+    if (sport == nullptr) {
+        out.text(" > ").text(dst).text(": ");
+        return;
+    }
+    // ".", " > ", "." and ": " around the texts.
+    constexpr size_t marks = 7;
+    size_t n = sport->length + dst.length + dport->length + marks;
+    if (n > line_text::span_room) {
+        out.ch('.').text(*sport).text(" > ").text(dst).ch('.').text(*dport).text(": ");
+        return;
+    }
+    line_span s = out.open_span(n);
+    s.ch('.').text(*sport).text(" > ").text(dst).ch('.').text(*dport).text(": ");
+    out.close_span(s);
 }
 
 // "Flags [...]" for every flags byte, made when compiling: the letters of the
@@ -560,23 +577,30 @@ void decode_segment_body(line_text &out, const packet_cursor &seg, const tcp_hea
     if (checksum_wanted(o, in_fragment))
         print_checksum(out, seg, length, th.checksum, ip, ipv6);
     unsigned data_len = length - hl;
+    // ", seq N:N, ack N, win N, urg N" at its longest.
+    constexpr size_t numbers_room = 65;
+    line_span s = out.open_span(numbers_room);
     if (o->verbose >= 2 || data_len > 0 || (flags & (tcp_fin | tcp_syn | tcp_rst)) != 0) {
-        out.text(", seq ").number(seq);
+        s.text(", seq ").number(seq);
         if (data_len > 0)
-            out.ch(':').number(seq + data_len);
+            s.ch(':').number(seq + data_len);
     }
     if ((flags & tcp_ack) != 0)
-        out.text(", ack ").number(ack);
-    out.text(", win ").number(th.window);
+        s.text(", ack ").number(ack);
+    s.text(", win ").number(th.window);
     if ((flags & tcp_urg) != 0)
-        out.text(", urg ").number(th.urgent);
+        s.text(", urg ").number(th.urgent);
+    out.close_span(s);
     if (hl > tcp_header_len) {
         packet_cursor rest = seg;
         rest.skip(tcp_header_len);
         if (!decode_options(out, rest.sub(hl - tcp_header_len), bases))
             return;
     }
-    out.text(", length ").number(data_len);
+    // ", length " and ten digits.
+    constexpr size_t length_room = 19;
+    line_span l = out.open_span(length_room);
+    out.close_span(l.text(", length ").number(data_len));
     out.emit();
     if (data_len == 0)
         return;
