@@ -375,17 +375,9 @@ int32_t local_second_of_day(int64_t local_seconds)
     return int32_t(d < 0 ? d + 86400 : d);
 }
 
-// The default stamp: a packet of the second before writes only its fraction.
-void print_local_time_of_day(const struct timeval *tv)
+// The default stamp of a second not just shown; the_clock then holds it.
+[[gnu::noinline]] void print_new_local_second(int64_t local, uint32_t usec)
 {
-    int64_t local = int64_t(tv->tv_sec) + local_time_offset;
-    uint32_t usec = uint32_t(tv->tv_usec);
-    if (local == the_clock.local_seconds && usec < 1000000) {
-        put_fraction(the_clock, usec);
-        the_clock.text[15] = ' ';
-        emit_text(the_clock.text, 16);
-        return;
-    }
     int32_t seconds = local_second_of_day(local);
     print_time_of_day(seconds, usec);
     if (the_clock.seconds == seconds)
@@ -408,11 +400,12 @@ void print_dated(const struct timeval *tv)
 
 void reset_timestamp_memory() { last_ts = {0, 0}; }
 
-void print_timestamp(const struct timeval *tv)
+namespace {
+[[gnu::noinline]] void print_other_timestamp(const struct timeval *tv)
 {
     switch (ctx()->time_format) {
     case 0:
-        print_local_time_of_day(tv);
+        print_new_local_second(int64_t(tv->tv_sec) + local_time_offset, uint32_t(tv->tv_usec));
         break;
     case 1:
         break;
@@ -429,6 +422,22 @@ void print_timestamp(const struct timeval *tv)
         print_difference(tv, true);
         break;
     }
+}
+}  // namespace
+
+// The default stamp of a packet in the second just shown writes only its
+// fraction: it runs for every packet.
+void print_timestamp(const struct timeval *tv)
+{
+    int64_t local = int64_t(tv->tv_sec) + local_time_offset;
+    uint32_t usec = uint32_t(tv->tv_usec);
+    if (ctx()->time_format == 0 && local == the_clock.local_seconds && usec < 1000000) {
+        put_fraction(the_clock, usec);
+        the_clock.text[15] = ' ';
+        emit_text(the_clock.text, 16);
+        return;
+    }
+    print_other_timestamp(tv);
 }
 
 int32_t compute_local_time_offset(long t)

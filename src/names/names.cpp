@@ -18,6 +18,10 @@
 #include "names/resolver_pool.h"
 #include "names/text_cache.h"
 
+port_digits port_digit_texts[65536];
+bool tcp_ports_named;
+bool udp_ports_named;
+
 namespace {
 // With -n a text costs only its formatting, so few are kept; resolved names
 // cost a resolver call each, so many more are. A capture with more distinct
@@ -162,16 +166,8 @@ sized_text number_name(number_names &t, unsigned v, number_form form)
     return {slot.name, slot.length};
 }
 
-// The decimal text of each port, made on first use. While a protocol has no
-// port names (always under -n) its ports come from here: 8 bytes a port
-// instead of a 16-byte name slot, and one table for TCP and UDP alike, so the
-// look-ups miss the cache half as often.
-struct port_digits {
-    char text[7];
-    uint8_t length;  // 0 until made
-};
-port_digits port_digit_texts[65536];
-
+// A port's name from t, or while t has no names its digits, made here the
+// first time.
 sized_text port_name(number_names &t, unsigned port)
 {
     if (t.touched_count != 0)
@@ -220,9 +216,9 @@ void add_service(const char *name, unsigned port, const char *proto)
 {
     number_names *t = nullptr;
     if (strcmp(proto, "tcp") == 0)
-        t = &tcp_port_names;
+        t = &tcp_port_names, tcp_ports_named = true;
     else if (strcmp(proto, "udp") == 0)
-        t = &udp_port_names;
+        t = &udp_port_names, udp_ports_named = true;
     if (t != nullptr)
         add_number_name(*t, port & 0xffff, name, true);
 }
@@ -344,6 +340,8 @@ void reset_name_caches()
     ethers_cache.clear();
     tcp_port_names.clear();
     udp_port_names.clear();
+    tcp_ports_named = false;
+    udp_ports_named = false;
     ethertype_texts.clear();
     for (protocol_slot &p : protocol_slots) {
         free(p.name);
@@ -547,9 +545,9 @@ const char *isonsap_string(const uint8_t *bytes, unsigned length)
     return nsap_cache.add(bytes, length, h, buf).text;
 }
 
-sized_text tcp_port_to_name_sized(uint16_t port) { return port_name(tcp_port_names, port); }
+sized_text tcp_port_name_made(uint16_t port) { return port_name(tcp_port_names, port); }
 
-sized_text udp_port_to_name_sized(uint16_t port) { return port_name(udp_port_names, port); }
+sized_text udp_port_name_made(uint16_t port) { return port_name(udp_port_names, port); }
 
 const char *tcp_port_to_name(uint16_t port) { return tcp_port_to_name_sized(port).text; }
 

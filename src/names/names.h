@@ -37,8 +37,33 @@ const char *udp_port_to_name(uint16_t port);
 // The same texts with their lengths, for the typed writers.
 sized_text ipv4_to_name_sized(const uint8_t *addr);
 sized_text ipv6_to_name_sized(const uint8_t *addr);
-sized_text tcp_port_to_name_sized(uint16_t port);
-sized_text udp_port_to_name_sized(uint16_t port);
+// The port texts: while a protocol has no port names (always under -n) its
+// ports' digits, made on first use into one table of 8 bytes a port for TCP
+// and UDP alike, so that the look-ups miss the cache half as often.
+struct port_digits {
+    char text[7];
+    uint8_t length;  // 0 until made
+};
+extern port_digits port_digit_texts[65536];
+extern bool tcp_ports_named;
+extern bool udp_ports_named;
+// The look-ups that name a port or make its digits.
+sized_text tcp_port_name_made(uint16_t port);
+sized_text udp_port_name_made(uint16_t port);
+inline sized_text tcp_port_to_name_sized(uint16_t port)
+{
+    const port_digits &d = port_digit_texts[port];
+    if (!tcp_ports_named && d.length != 0)
+        return {d.text, d.length};
+    return tcp_port_name_made(port);
+}
+inline sized_text udp_port_to_name_sized(uint16_t port)
+{
+    const port_digits &d = port_digit_texts[port];
+    if (!udp_ports_named && d.length != 0)
+        return {d.text, d.length};
+    return udp_port_name_made(port);
+}
 const char *ethertype_to_text(uint16_t ethertype);
 // Static buffer, overwritten by the next call.
 const char *ipv4_dotted(const uint8_t *addr);
