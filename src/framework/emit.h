@@ -25,7 +25,8 @@ inline char *stdout_room(size_t *room)
 {
 #ifdef __GLIBC__
     char *at = stdout->_IO_write_ptr, *end = stdout->_IO_write_end;
-    *room = at != nullptr && at < end ? size_t(end - at) : 0;
+    // Both are null before the first write.
+    *room = uintptr_t(at) < uintptr_t(end) ? size_t(end - at) : 0;
     return at;
 #else
     *room = 0;

@@ -450,14 +450,10 @@ bool ipv4_name_is_asked(const uint8_t *addr)
     return ctx()->numeric == 0 && (a & net_mask) == local_net;
 }
 
-sized_text ipv4_to_name_sized(const uint8_t *addr)
+namespace {
+// Apart from the -n path, which then needs no registers saved.
+[[gnu::noinline]] sized_text ipv4_name_cached(const uint8_t *addr)
 {
-    if (ctx()->numeric > 0) {
-        numeric_ipv4_ring &r = numeric_ipv4_texts;
-        char *text = r.slot[r.next];
-        r.next = (r.next + 1) % numeric_ipv4_slots;
-        return {text, put_dotted_quad(text, addr)};
-    }
     uint64_t h = keyed_hash(addr, 4);
     sized_text known = host_cache.find(addr, 4, h);
     if (known.text != nullptr)
@@ -469,6 +465,18 @@ sized_text ipv4_to_name_sized(const uint8_t *addr)
         return host_cache.add(addr, 4, h, resolved, host_name_length(resolved));
     sized_text dotted = ipv4_dotted_sized(addr);
     return host_cache.add(addr, 4, h, dotted.text, dotted.length);
+}
+}  // namespace
+
+sized_text ipv4_to_name_sized(const uint8_t *addr)
+{
+    if (ctx()->numeric > 0) {
+        numeric_ipv4_ring &r = numeric_ipv4_texts;
+        char *text = r.slot[r.next];
+        r.next = (r.next + 1) % numeric_ipv4_slots;
+        return {text, put_dotted_quad(text, addr)};
+    }
+    return ipv4_name_cached(addr);
 }
 
 sized_text ipv6_to_name_sized(const uint8_t *addr)
