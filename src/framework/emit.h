@@ -157,6 +157,8 @@ public:
         return *this;
     }
     char *end() const { return at_; }
+    // After a writer of its own has put text at end().
+    void moved_to(char *at) { at_ = at; }
 
 private:
     char *at_;

@@ -238,41 +238,6 @@ void apply_cache_limits()
         c->set_limit(limit);
 }
 
-// The decimal text of each byte value in four bytes: up to three digits,
-// then their count, so one 4-byte move writes a byte's text.
-struct octet_texts {
-    char text[256][4];
-};
-constexpr octet_texts make_octet_texts()
-{
-    octet_texts t{};
-    for (unsigned b = 0; b < 256; ++b) {
-        unsigned n = 0;
-        if (b >= 100)
-            t.text[b][n++] = char('0' + b / 100);
-        if (b >= 10)
-            t.text[b][n++] = char('0' + b / 10 % 10);
-        t.text[b][n++] = char('0' + b % 10);
-        t.text[b][3] = char(n);
-    }
-    return t;
-}
-constexpr octet_texts octets = make_octet_texts();
-
-// The dotted quad of addr and its NUL at out (16 bytes, every one of which
-// may be written); returns its length.
-size_t put_dotted_quad(char *out, const uint8_t *addr)
-{
-    char *p = out;
-    for (unsigned i = 0; i < 4; ++i) {
-        const char *t = octets.text[addr[i]];
-        memcpy(p, t, 4);
-        p += t[3];
-        *p++ = '.';
-    }
-    *--p = '\0';
-    return size_t(p - out);
-}
 
 // With -n an IPv4 address's text is only its dotted quad: written afresh
 // into the next of these slots, which costs less than a cache lookup (no

@@ -500,6 +500,15 @@ void print_checksum(line_text &out, const packet_cursor &seg, unsigned length, u
 [[gnu::always_inline]] inline void print_addresses(line_text &out, const uint8_t *ip, bool ipv6, const sized_text *sport,
                      const sized_text *dport)
 {
+    // ".", " > ", "." and ": " around the texts.
+    constexpr size_t marks = 7;
+    if (!ipv6 && sport != nullptr && ipv4_names_are_dotted()) {
+        line_span s = out.open_span(2 * ipv4_dotted_room + sport->length + dport->length + marks);
+        put_ipv4_dotted(s, carrier_source_bytes(ip, false)).ch('.').text(*sport).text(" > ");
+        put_ipv4_dotted(s, carrier_destination_bytes(ip, false)).ch('.').text(*dport).text(": ");
+        out.close_span(s);
+        return;
+    }
     // The source's text is taken into the line before the destination is
     // looked up, which may give up the source's cache entry.
     out.text(carrier_source_sized(ip, ipv6));
@@ -508,8 +517,6 @@ void print_checksum(line_text &out, const packet_cursor &seg, unsigned length, u
         out.text(" > ").text(dst).text(": ");
         return;
     }
-    // ".", " > ", "." and ": " around the texts.
-    constexpr size_t marks = 7;
     size_t n = sport->length + dst.length + dport->length + marks;
     if (n > line_text::span_room) {
         out.ch('.').text(*sport).text(" > ").text(dst).ch('.').text(*dport).text(": ");
