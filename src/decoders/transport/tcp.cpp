@@ -281,6 +281,7 @@ namespace nop_nop_ts {
 constexpr unsigned value = 4;
 constexpr unsigned echo = 8;
 constexpr unsigned len = 12;
+constexpr size_t room = 52;  // the text at its longest
 }  // namespace nop_nop_ts
 
 // Linux opens a connection (SYN and SYN-ACK) with mss, sackOK, time stamps,
@@ -346,19 +347,22 @@ constexpr uint32_t linux_syn_nop_wscale_head = 0x010303;
     return true;
 }
 
-// The option bytes as their own element; false when a bad or truncated option
-// ended the segment's decode.
+// nop, nop and time stamps, whole and captured, into a span with
+// nop_nop_ts::room bytes for them; false for any other list.
+inline bool print_nop_nop_ts(line_span &s, packet_cursor opts)
+{
+    if (opts.length != nop_nop_ts::len || !opts.has(nop_nop_ts::len) || opts.u32_at(0) != nop_nop_timestamp)
+        return false;
+    packet_cursor ts = held_bytes(opts.base, nop_nop_ts::len);
+    s.text(", options [nop,nop,TS val ").number(ts.u32_at(nop_nop_ts::value)).text(" ecr ");
+    s.number(ts.u32_at(nop_nop_ts::echo)).ch(']');
+    return true;
+}
+
+// Any other option list, as its own element; false when a bad or truncated
+// option ended the segment's decode.
 inline bool decode_options(line_text &out, packet_cursor opts, const tcp_seq_bases &b)
 {
-    if (opts.length == nop_nop_ts::len && opts.has(nop_nop_ts::len) && opts.u32_at(0) == nop_nop_timestamp) {
-        packet_cursor ts = held_bytes(opts.base, nop_nop_ts::len);
-        // The text below at its longest.
-        constexpr size_t room = 52;
-        line_span s = out.open_span(room);
-        s.text(", options [nop,nop,TS val ").number(ts.u32_at(nop_nop_ts::value)).text(" ecr ");
-        out.close_span(s.number(ts.u32_at(nop_nop_ts::echo)).ch(']'));
-        return true;
-    }
     if (print_linux_syn_options(out, opts))
         return true;
     return walk_options(out, opts, b);
@@ -498,14 +502,14 @@ void print_checksum(line_text &out, const packet_cursor &seg, unsigned length, u
 // The ports are left out when sport is nullptr. Inlined: it runs for every
 // segment.
 [[gnu::always_inline]] inline void print_addresses(line_text &out, const uint8_t *ip, bool ipv6, const sized_text *sport,
-                     const sized_text *dport)
+                     const sized_text *dport, sized_text flags = {"", 0})
 {
     // ".", " > ", "." and ": " around the texts.
     constexpr size_t marks = 7;
     if (!ipv6 && sport != nullptr && ipv4_names_are_dotted()) {
-        line_span s = out.open_span(2 * ipv4_dotted_room + sport->length + dport->length + marks);
+        line_span s = out.open_span(2 * ipv4_dotted_room + sport->length + dport->length + marks + flags.length);
         put_ipv4_dotted(s, carrier_source_bytes(ip, false)).ch('.').text(*sport).text(" > ");
-        put_ipv4_dotted(s, carrier_destination_bytes(ip, false)).ch('.').text(*dport).text(": ");
+        put_ipv4_dotted(s, carrier_destination_bytes(ip, false)).ch('.').text(*dport).text(": ").text(flags);
         out.close_span(s);
         return;
     }
@@ -517,13 +521,13 @@ void print_checksum(line_text &out, const packet_cursor &seg, unsigned length, u
         out.text(" > ").text(dst).text(": ");
         return;
     }
-    size_t n = sport->length + dst.length + dport->length + marks;
+    size_t n = sport->length + dst.length + dport->length + marks + flags.length;
     if (n > line_text::span_room) {
-        out.ch('.').text(*sport).text(" > ").text(dst).ch('.').text(*dport).text(": ");
+        out.ch('.').text(*sport).text(" > ").text(dst).ch('.').text(*dport).text(": ").text(flags);
         return;
     }
     line_span s = out.open_span(n);
-    s.ch('.').text(*sport).text(" > ").text(dst).ch('.').text(*dport).text(": ");
+    s.ch('.').text(*sport).text(" > ").text(dst).ch('.').text(*dport).text(": ").text(flags);
     out.close_span(s);
 }
 
@@ -554,10 +558,10 @@ constexpr std::array<flags_text, 256> make_flags_texts()
 }
 constexpr std::array<flags_text, 256> tcp_flags_texts = make_flags_texts();
 
-void print_flags(line_text &out, uint8_t flags)
+sized_text tcp_flags_sized(uint8_t flags)
 {
     const flags_text &t = tcp_flags_texts[flags];
-    out.text(t.text, t.length);
+    return {t.text, t.length};
 }
 
 // Everything after the flags: numbers, window, options, length, payload.
@@ -584,9 +588,11 @@ void decode_segment_body(line_text &out, const packet_cursor &seg, const tcp_hea
     if (checksum_wanted(o, in_fragment))
         print_checksum(out, seg, length, th.checksum, ip, ipv6);
     unsigned data_len = length - hl;
-    // ", seq N:N, ack N, win N, urg N" at its longest.
+    // ", seq N:N, ack N, win N, urg N", then ", length N", at their longest;
+    // the common option lists fit beside them.
     constexpr size_t numbers_room = 65;
-    line_span s = out.open_span(numbers_room);
+    constexpr size_t length_room = 19;
+    line_span s = out.open_span(numbers_room + nop_nop_ts::room + length_room);
     if (o->verbose >= 2 || data_len > 0 || (flags & (tcp_fin | tcp_syn | tcp_rst)) != 0) {
         s.text(", seq ").number(seq);
         if (data_len > 0)
@@ -597,17 +603,18 @@ void decode_segment_body(line_text &out, const packet_cursor &seg, const tcp_hea
     s.text(", win ").number(th.window);
     if ((flags & tcp_urg) != 0)
         s.text(", urg ").number(th.urgent);
-    out.close_span(s);
     if (hl > tcp_header_len) {
         packet_cursor rest = seg;
         rest.skip(tcp_header_len);
-        if (!decode_options(out, rest.sub(hl - tcp_header_len), bases))
-            return;
+        packet_cursor opts = rest.sub(hl - tcp_header_len);
+        if (!print_nop_nop_ts(s, opts)) {
+            out.close_span(s);
+            if (!decode_options(out, opts, bases))
+                return;
+            s = out.open_span(length_room);
+        }
     }
-    // ", length " and ten digits.
-    constexpr size_t length_room = 19;
-    line_span l = out.open_span(length_room);
-    out.close_span(l.text(", length ").number(data_len));
+    out.close_span(s.text(", length ").number(data_len));
     out.emit();
     if (data_len == 0)
         return;
@@ -673,16 +680,19 @@ void decode_tcp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fr
         probe = tcp_probe_conversation(ip, ipv6, sport, dport);
     sized_text sport_name = tcp_port_to_name_sized(sport);
     sized_text dport_name = tcp_port_to_name_sized(dport);
+    // The flags end the address line when the header is whole.
+    sized_text flags{"", 0};
+    if (whole_header)
+        flags = tcp_flags_sized(seg.u8_at(tcp_hdr::flags));
     if (carrier_protocol(ip, ipv6) == ipproto_tcp)
-        print_addresses(out, ip, ipv6, &sport_name, &dport_name);
+        print_addresses(out, ip, ipv6, &sport_name, &dport_name, flags);
     else
-        out.text(sport_name).text(" > ").text(dport_name).text(": ");
+        out.text(sport_name).text(" > ").text(dport_name).text(": ").text(flags);
     if (!whole_header) {
         out.emit();
         print_header_trouble_or_quiet(seg, length, hl);
         return;
     }
     tcp_header th = read_tcp_header(bp);
-    print_flags(out, th.flags);
     decode_segment_body(out, seg, th, length, hl, ip, ipv6, in_fragment, tracked ? &probe : nullptr);
 }
