@@ -289,11 +289,13 @@ struct clock_text {
     int64_t local_seconds = INT64_MIN;
 };
 
+// usec below 10^6: its pairs of digits from one quotient each.
 inline void put_fraction(clock_text &c, uint32_t usec)
 {
-    put_two_digits(c.text + 9, usec / 10000);
-    put_two_digits(c.text + 11, usec / 100 % 100);
-    put_two_digits(c.text + 13, usec % 100);
+    unsigned high = usec / 10000, rest = usec - high * 10000, middle = rest / 100;
+    put_two_digits(c.text + 9, high);
+    put_two_digits(c.text + 11, middle);
+    put_two_digits(c.text + 13, rest - middle * 100);
 }
 
 // The common case, under 100 hours, by hand: it runs once per packet, and

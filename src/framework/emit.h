@@ -145,6 +145,21 @@ public:
         at_ += N - 1;
         return *this;
     }
+    // n bytes (at most 16) of s, which has 16 readable bytes, with one
+    // 16-byte move: the span needs room for all 16.
+    line_span &text16(const char *s, size_t n)
+    {
+        memcpy(at_, s, 16);
+        at_ += n;
+        return *this;
+    }
+    // The same for at most 8 bytes of s, which has 8 readable.
+    line_span &text8(const char *s, size_t n)
+    {
+        memcpy(at_, s, 8);
+        at_ += n;
+        return *this;
+    }
     line_span &ch(char c)
     {
         *at_++ = c;

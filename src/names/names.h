@@ -94,6 +94,9 @@ struct port_digits {
 extern port_digits port_digit_texts[65536];
 extern bool tcp_ports_named;
 extern bool udp_ports_named;
+// While TCP's ports have no names, each text it gives is digits in a
+// port_digits slot: 8 bytes that may all be read.
+inline bool tcp_port_texts_in_slots() { return !tcp_ports_named; }
 // The look-ups that name a port or make its digits.
 sized_text tcp_port_name_made(uint16_t port);
 sized_text udp_port_name_made(uint16_t port);

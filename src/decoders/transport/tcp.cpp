@@ -499,17 +499,21 @@ void print_checksum(line_text &out, const packet_cursor &seg, unsigned length, u
         out.text(" (incorrect -> 0x").hex(checksum_should_be(field, sum), 4).ch(')');
 }
 
-// The ports are left out when sport is nullptr. Inlined: it runs for every
-// segment.
+// The ports are left out when sport is nullptr, and then the flags too; the
+// flags' text has 16 readable bytes. Inlined: it runs for every segment.
 [[gnu::always_inline]] inline void print_addresses(line_text &out, const uint8_t *ip, bool ipv6, const sized_text *sport,
-                     const sized_text *dport, sized_text flags = {"", 0})
+                     const sized_text *dport, sized_text flags = {})
 {
-    // ".", " > ", "." and ": " around the texts.
+    // ".", " > ", "." and ": " around the texts; the flags' 16 bytes.
     constexpr size_t marks = 7;
-    if (!ipv6 && sport != nullptr && ipv4_names_are_dotted()) {
-        line_span s = out.open_span(2 * ipv4_dotted_room + sport->length + dport->length + marks + flags.length);
-        put_ipv4_dotted(s, carrier_source_bytes(ip, false)).ch('.').text(*sport).text(" > ");
-        put_ipv4_dotted(s, carrier_destination_bytes(ip, false)).ch('.').text(*dport).text(": ").text(flags);
+    constexpr size_t flags_room = 16;
+    // Under -n everything has a bound and a slot to copy whole.
+    if (!ipv6 && sport != nullptr && ipv4_names_are_dotted() && tcp_port_texts_in_slots()) {
+        constexpr size_t port_room = sizeof(port_digits);
+        line_span s = out.open_span(2 * ipv4_dotted_room + 2 * port_room + marks + flags_room);
+        put_ipv4_dotted(s, carrier_source_bytes(ip, false)).ch('.').text8(sport->text, sport->length).text(" > ");
+        put_ipv4_dotted(s, carrier_destination_bytes(ip, false)).ch('.').text8(dport->text, dport->length);
+        s.text(": ").text16(flags.text, flags.length);
         out.close_span(s);
         return;
     }
@@ -521,13 +525,13 @@ void print_checksum(line_text &out, const packet_cursor &seg, unsigned length, u
         out.text(" > ").text(dst).text(": ");
         return;
     }
-    size_t n = sport->length + dst.length + dport->length + marks + flags.length;
+    size_t n = sport->length + dst.length + dport->length + marks + flags_room;
     if (n > line_text::span_room) {
         out.ch('.').text(*sport).text(" > ").text(dst).ch('.').text(*dport).text(": ").text(flags);
         return;
     }
     line_span s = out.open_span(n);
-    s.ch('.').text(*sport).text(" > ").text(dst).ch('.').text(*dport).text(": ").text(flags);
+    s.ch('.').text(*sport).text(" > ").text(dst).ch('.').text(*dport).text(": ").text16(flags.text, flags.length);
     out.close_span(s);
 }
 
@@ -680,8 +684,9 @@ void decode_tcp(const uint8_t *bp, unsigned length, const uint8_t *ip, int in_fr
         probe = tcp_probe_conversation(ip, ipv6, sport, dport);
     sized_text sport_name = tcp_port_to_name_sized(sport);
     sized_text dport_name = tcp_port_to_name_sized(dport);
-    // The flags end the address line when the header is whole.
-    sized_text flags{"", 0};
+    // The flags end the address line when the header is whole; else none,
+    // from a text with 16 bytes all the same.
+    sized_text flags{tcp_flags_texts[0].text, 0};
     if (whole_header)
         flags = tcp_flags_sized(seg.u8_at(tcp_hdr::flags));
     if (carrier_protocol(ip, ipv6) == ipproto_tcp)
