@@ -171,6 +171,15 @@ public:
         at_ = put_unsigned(at_, v);
         return *this;
     }
+    // As "%02x".
+    line_span &hex_byte(uint8_t v)
+    {
+        static constexpr char hex_digits[] = "0123456789abcdef";
+        at_[0] = hex_digits[v >> 4];
+        at_[1] = hex_digits[v & 0xf];
+        at_ += 2;
+        return *this;
+    }
     char *end() const { return at_; }
     // After a writer of its own has put text at end().
     void moved_to(char *at) { at_ = at; }

@@ -492,11 +492,16 @@ void print_checksum(line_text &out, const packet_cursor &seg, unsigned length, u
         return;
     uint16_t sum = carrier_pseudo_checksum(ip, ipv6, seg.base, length, ipproto_tcp);
     // Four hex digits, as two bytes: cheaper than the general writer.
+    if (sum == 0) {
+        // The text at its longest.
+        constexpr size_t room = 24;
+        line_span s = out.open_span(room);
+        s.text(", cksum 0x").hex_byte(uint8_t(field >> 8)).hex_byte(uint8_t(field)).text(" (correct)");
+        out.close_span(s);
+        return;
+    }
     out.text(", cksum 0x").hex_byte(uint8_t(field >> 8)).hex_byte(uint8_t(field));
-    if (sum == 0)
-        out.text(" (correct)");
-    else
-        out.text(" (incorrect -> 0x").hex(checksum_should_be(field, sum), 4).ch(')');
+    out.text(" (incorrect -> 0x").hex(checksum_should_be(field, sum), 4).ch(')');
 }
 
 // The ports are left out when sport is nullptr, and then the flags too; the
