@@ -284,7 +284,19 @@ namespace {
 struct clock_text {
     char text[16] = {};
     int32_t seconds = -1;
+    // The local seconds since 1970 whose time of day the text holds, so that
+    // the next packet of the same second costs only its fraction.
+    int64_t local_seconds = INT64_MIN;
 };
+
+// usec below 10^6: its pairs of digits from one quotient each.
+inline void put_fraction(clock_text &c, uint32_t usec)
+{
+    unsigned high = usec / 10000, rest = usec - high * 10000, middle = rest / 100;
+    put_two_digits(c.text + 9, high);
+    put_two_digits(c.text + 11, middle);
+    put_two_digits(c.text + 13, rest - middle * 100);
+}
 
 // The common case, under 100 hours, by hand: it runs once per packet, and
 // packets of the same second share the part before the fraction.
@@ -300,10 +312,9 @@ inline bool put_clock(clock_text &c, int32_t seconds, uint32_t usec)
         at = put_two_digits(at, unsigned(seconds) % 60);
         *at = '.';
         c.seconds = seconds;
+        c.local_seconds = INT64_MIN;
     }
-    put_two_digits(c.text + 9, usec / 10000);
-    put_two_digits(c.text + 11, usec / 100 % 100);
-    put_two_digits(c.text + 13, usec % 100);
+    put_fraction(c, usec);
     return true;
 }
 
@@ -366,6 +377,15 @@ int32_t local_second_of_day(int64_t local_seconds)
     return int32_t(d < 0 ? d + 86400 : d);
 }
 
+// The default stamp of a second not just shown; the_clock then holds it.
+[[gnu::noinline]] void print_new_local_second(int64_t local, uint32_t usec)
+{
+    int32_t seconds = local_second_of_day(local);
+    print_time_of_day(seconds, usec);
+    if (the_clock.seconds == seconds)
+        the_clock.local_seconds = local;
+}
+
 void print_dated(const struct timeval *tv)
 {
     int64_t s = int64_t(tv->tv_sec) + local_time_offset;
@@ -382,11 +402,12 @@ void print_dated(const struct timeval *tv)
 
 void reset_timestamp_memory() { last_ts = {0, 0}; }
 
-void print_timestamp(const struct timeval *tv)
+namespace {
+[[gnu::noinline]] void print_other_timestamp(const struct timeval *tv)
 {
     switch (ctx()->time_format) {
     case 0:
-        print_time_of_day(local_second_of_day(int64_t(tv->tv_sec) + local_time_offset), uint32_t(tv->tv_usec));
+        print_new_local_second(int64_t(tv->tv_sec) + local_time_offset, uint32_t(tv->tv_usec));
         break;
     case 1:
         break;
@@ -403,6 +424,22 @@ void print_timestamp(const struct timeval *tv)
         print_difference(tv, true);
         break;
     }
+}
+}  // namespace
+
+// The default stamp of a packet in the second just shown writes only its
+// fraction: it runs for every packet.
+void print_timestamp(const struct timeval *tv)
+{
+    int64_t local = int64_t(tv->tv_sec) + local_time_offset;
+    uint32_t usec = uint32_t(tv->tv_usec);
+    if (ctx()->time_format == 0 && local == the_clock.local_seconds && usec < 1000000) {
+        put_fraction(the_clock, usec);
+        the_clock.text[15] = ' ';
+        emit_text(the_clock.text, 16);
+        return;
+    }
+    print_other_timestamp(tv);
 }
 
 int32_t compute_local_time_offset(long t)

@@ -25,7 +25,8 @@ inline char *stdout_room(size_t *room)
 {
 #ifdef __GLIBC__
     char *at = stdout->_IO_write_ptr, *end = stdout->_IO_write_end;
-    *room = at != nullptr && at < end ? size_t(end - at) : 0;
+    // Both are null before the first write.
+    *room = uintptr_t(at) < uintptr_t(end) ? size_t(end - at) : 0;
     return at;
 #else
     *room = 0;
@@ -122,6 +123,71 @@ void emit_signed(int32_t v);
 // As "%x", or "%0Nx" for N digits (up to 8).
 void emit_hex(uint32_t v, unsigned digits = 1);
 
+// A stretch of a line whose length is bounded before it is written: the line
+// makes room for the bound once (line_text::open_span), its pieces go in with
+// no further checks, and close_span takes them into the line. Nothing else
+// may write to the line while a span is open.
+class line_span {
+public:
+    explicit line_span(char *at) : at_(at) {}
+
+    line_span &text(const char *s, size_t n)
+    {
+        copy_text(at_, s, n);
+        at_ += n;
+        return *this;
+    }
+    line_span &text(sized_text t) { return text(t.text, t.length); }
+    template <size_t N>
+    line_span &text(const char (&literal)[N])
+    {
+        memcpy(at_, literal, N - 1);
+        at_ += N - 1;
+        return *this;
+    }
+    // n bytes (at most 16) of s, which has 16 readable bytes, with one
+    // 16-byte move: the span needs room for all 16.
+    line_span &text16(const char *s, size_t n)
+    {
+        memcpy(at_, s, 16);
+        at_ += n;
+        return *this;
+    }
+    // The same for at most 8 bytes of s, which has 8 readable.
+    line_span &text8(const char *s, size_t n)
+    {
+        memcpy(at_, s, 8);
+        at_ += n;
+        return *this;
+    }
+    line_span &ch(char c)
+    {
+        *at_++ = c;
+        return *this;
+    }
+    // As "%u": at most 10 bytes.
+    line_span &number(uint32_t v)
+    {
+        at_ = put_unsigned(at_, v);
+        return *this;
+    }
+    // As "%02x".
+    line_span &hex_byte(uint8_t v)
+    {
+        static constexpr char hex_digits[] = "0123456789abcdef";
+        at_[0] = hex_digits[v >> 4];
+        at_[1] = hex_digits[v & 0xf];
+        at_ += 2;
+        return *this;
+    }
+    char *end() const { return at_; }
+    // After a writer of its own has put text at end().
+    void moved_to(char *at) { at_ = at; }
+
+private:
+    char *at_;
+};
+
 // One stretch of a line, collected and then printed with one emit_text. Text
 // that does not fit goes out as it comes, so any length is fine. Nothing else
 // may print between the first piece and emit() (or the end of the scope).
@@ -185,6 +251,15 @@ public:
         buf_[used_++] = hex_digits[v & 0xf];
         return *this;
     }
+    // Room for n bytes, at most the buffer's size (span_room), written
+    // through the span returned.
+    static constexpr size_t span_room = 256;
+    line_span open_span(size_t n)
+    {
+        make_room(n);
+        return line_span(buf_ + used_);
+    }
+    void close_span(const line_span &s) { used_ = size_t(s.end() - buf_); }
     void emit()
     {
         if (used_ != 0)
@@ -201,6 +276,6 @@ private:
     line_text &spill(const char *s, size_t n);
 
     static constexpr char hex_digits[] = "0123456789abcdef";
-    char buf_[256];
+    char buf_[span_room];
     size_t used_ = 0;
 };

@@ -18,6 +18,10 @@
 #include "names/resolver_pool.h"
 #include "names/text_cache.h"
 
+port_digits port_digit_texts[65536];
+bool tcp_ports_named;
+bool udp_ports_named;
+
 namespace {
 // With -n a text costs only its formatting, so few are kept; resolved names
 // cost a resolver call each, so many more are. A capture with more distinct
@@ -162,6 +166,21 @@ sized_text number_name(number_names &t, unsigned v, number_form form)
     return {slot.name, slot.length};
 }
 
+// A port's name from t, or while t has no names its digits, made here the
+// first time.
+sized_text port_name(number_names &t, unsigned port)
+{
+    if (t.touched_count != 0)
+        return number_name(t, port, number_form::decimal);
+    port_digits &d = port_digit_texts[port];
+    if (d.length == 0) {
+        char *end = put_unsigned(d.text, port);
+        *end = '\0';
+        d.length = uint8_t(end - d.text);
+    }
+    return {d.text, d.length};
+}
+
 // The start-up names: the first one given for a number is the one found.
 void add_number_name(number_names &t, unsigned v, const char *name, bool owned)
 {
@@ -197,9 +216,9 @@ void add_service(const char *name, unsigned port, const char *proto)
 {
     number_names *t = nullptr;
     if (strcmp(proto, "tcp") == 0)
-        t = &tcp_port_names;
+        t = &tcp_port_names, tcp_ports_named = true;
     else if (strcmp(proto, "udp") == 0)
-        t = &udp_port_names;
+        t = &udp_port_names, udp_ports_named = true;
     if (t != nullptr)
         add_number_name(*t, port & 0xffff, name, true);
 }
@@ -219,41 +238,6 @@ void apply_cache_limits()
         c->set_limit(limit);
 }
 
-// The decimal text of each byte value in four bytes: up to three digits,
-// then their count, so one 4-byte move writes a byte's text.
-struct octet_texts {
-    char text[256][4];
-};
-constexpr octet_texts make_octet_texts()
-{
-    octet_texts t{};
-    for (unsigned b = 0; b < 256; ++b) {
-        unsigned n = 0;
-        if (b >= 100)
-            t.text[b][n++] = char('0' + b / 100);
-        if (b >= 10)
-            t.text[b][n++] = char('0' + b / 10 % 10);
-        t.text[b][n++] = char('0' + b % 10);
-        t.text[b][3] = char(n);
-    }
-    return t;
-}
-constexpr octet_texts octets = make_octet_texts();
-
-// The dotted quad of addr and its NUL at out (16 bytes, every one of which
-// may be written); returns its length.
-size_t put_dotted_quad(char *out, const uint8_t *addr)
-{
-    char *p = out;
-    for (unsigned i = 0; i < 4; ++i) {
-        const char *t = octets.text[addr[i]];
-        memcpy(p, t, 4);
-        p += t[3];
-        *p++ = '.';
-    }
-    *--p = '\0';
-    return size_t(p - out);
-}
 
 // With -n an IPv4 address's text is only its dotted quad: written afresh
 // into the next of these slots, which costs less than a cache lookup (no
@@ -321,6 +305,8 @@ void reset_name_caches()
     ethers_cache.clear();
     tcp_port_names.clear();
     udp_port_names.clear();
+    tcp_ports_named = false;
+    udp_ports_named = false;
     ethertype_texts.clear();
     for (protocol_slot &p : protocol_slots) {
         free(p.name);
@@ -429,14 +415,10 @@ bool ipv4_name_is_asked(const uint8_t *addr)
     return ctx()->numeric == 0 && (a & net_mask) == local_net;
 }
 
-sized_text ipv4_to_name_sized(const uint8_t *addr)
+namespace {
+// Apart from the -n path, which then needs no registers saved.
+[[gnu::noinline]] sized_text ipv4_name_cached(const uint8_t *addr)
 {
-    if (ctx()->numeric > 0) {
-        numeric_ipv4_ring &r = numeric_ipv4_texts;
-        char *text = r.slot[r.next];
-        r.next = (r.next + 1) % numeric_ipv4_slots;
-        return {text, put_dotted_quad(text, addr)};
-    }
     uint64_t h = keyed_hash(addr, 4);
     sized_text known = host_cache.find(addr, 4, h);
     if (known.text != nullptr)
@@ -448,6 +430,18 @@ sized_text ipv4_to_name_sized(const uint8_t *addr)
         return host_cache.add(addr, 4, h, resolved, host_name_length(resolved));
     sized_text dotted = ipv4_dotted_sized(addr);
     return host_cache.add(addr, 4, h, dotted.text, dotted.length);
+}
+}  // namespace
+
+sized_text ipv4_to_name_sized(const uint8_t *addr)
+{
+    if (ctx()->numeric > 0) {
+        numeric_ipv4_ring &r = numeric_ipv4_texts;
+        char *text = r.slot[r.next];
+        r.next = (r.next + 1) % numeric_ipv4_slots;
+        return {text, put_dotted_quad(text, addr)};
+    }
+    return ipv4_name_cached(addr);
 }
 
 sized_text ipv6_to_name_sized(const uint8_t *addr)
@@ -524,9 +518,9 @@ const char *isonsap_string(const uint8_t *bytes, unsigned length)
     return nsap_cache.add(bytes, length, h, buf).text;
 }
 
-sized_text tcp_port_to_name_sized(uint16_t port) { return number_name(tcp_port_names, port, number_form::decimal); }
+sized_text tcp_port_name_made(uint16_t port) { return port_name(tcp_port_names, port); }
 
-sized_text udp_port_to_name_sized(uint16_t port) { return number_name(udp_port_names, port, number_form::decimal); }
+sized_text udp_port_name_made(uint16_t port) { return port_name(udp_port_names, port); }
 
 const char *tcp_port_to_name(uint16_t port) { return tcp_port_to_name_sized(port).text; }
 

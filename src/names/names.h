@@ -37,8 +37,83 @@ const char *udp_port_to_name(uint16_t port);
 // The same texts with their lengths, for the typed writers.
 sized_text ipv4_to_name_sized(const uint8_t *addr);
 sized_text ipv6_to_name_sized(const uint8_t *addr);
-sized_text tcp_port_to_name_sized(uint16_t port);
-sized_text udp_port_to_name_sized(uint16_t port);
+// The decimal text of each byte value in four bytes: up to three digits,
+// then their count, so one 4-byte move writes a byte's text.
+struct octet_texts {
+    char text[256][4];
+};
+constexpr octet_texts make_octet_texts()
+{
+    octet_texts t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned n = 0;
+        if (b >= 100)
+            t.text[b][n++] = char('0' + b / 100);
+        if (b >= 10)
+            t.text[b][n++] = char('0' + b / 10 % 10);
+        t.text[b][n++] = char('0' + b % 10);
+        t.text[b][3] = char(n);
+    }
+    return t;
+}
+inline constexpr octet_texts octets = make_octet_texts();
+
+// The dotted quad of addr and its NUL at out (16 bytes, every one of which
+// may be written); returns its length.
+inline size_t put_dotted_quad(char *out, const uint8_t *addr)
+{
+    char *p = out;
+    for (unsigned i = 0; i < 4; ++i) {
+        const char *t = octets.text[addr[i]];
+        memcpy(p, t, 4);
+        p += t[3];
+        *p++ = '.';
+    }
+    *--p = '\0';
+    return size_t(p - out);
+}
+
+// Under -n an IPv4 address's text is its dotted quad, made each time: a line
+// with 16 bytes of room for it may write it in place (the room's bytes past
+// the text may be written too).
+inline bool ipv4_names_are_dotted() { return ctx()->numeric > 0; }
+inline line_span &put_ipv4_dotted(line_span &s, const uint8_t *addr)
+{
+    s.moved_to(s.end() + put_dotted_quad(s.end(), addr));
+    return s;
+}
+constexpr size_t ipv4_dotted_room = 16;
+
+// The port texts: while a protocol has no port names (always under -n) its
+// ports' digits, made on first use into one table of 8 bytes a port for TCP
+// and UDP alike, so that the look-ups miss the cache half as often.
+struct port_digits {
+    char text[7];
+    uint8_t length;  // 0 until made
+};
+extern port_digits port_digit_texts[65536];
+extern bool tcp_ports_named;
+extern bool udp_ports_named;
+// While TCP's ports have no names, each text it gives is digits in a
+// port_digits slot: 8 bytes that may all be read.
+inline bool tcp_port_texts_in_slots() { return !tcp_ports_named; }
+// The look-ups that name a port or make its digits.
+sized_text tcp_port_name_made(uint16_t port);
+sized_text udp_port_name_made(uint16_t port);
+inline sized_text tcp_port_to_name_sized(uint16_t port)
+{
+    const port_digits &d = port_digit_texts[port];
+    if (!tcp_ports_named && d.length != 0)
+        return {d.text, d.length};
+    return tcp_port_name_made(port);
+}
+inline sized_text udp_port_to_name_sized(uint16_t port)
+{
+    const port_digits &d = port_digit_texts[port];
+    if (!udp_ports_named && d.length != 0)
+        return {d.text, d.length};
+    return udp_port_name_made(port);
+}
 const char *ethertype_to_text(uint16_t ethertype);
 // Static buffer, overwritten by the next call.
 const char *ipv4_dotted(const uint8_t *addr);

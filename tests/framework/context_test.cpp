@@ -137,6 +137,15 @@ TEST_F(Context, TimeStampForms)
         {4, -3600, {{1, 2}}, "1969-12-31 23:00:01.000002 "},
         // a year beyond the calendar: the date gives way, the time stays
         {4, 0, {{86400000000000000 + 3661, 9}}, "Date fail  01:01:01.000009 "},
+        // The second just shown writes only its fraction: a fraction out of
+        // range between, a later second, then the earlier one again.
+        {0, 0, {{100, 1}, {100, 1000000}, {100, 999999}, {101, 0}, {100, 5}},
+         "00:01:40.000001 00:01:40.100000 00:01:40.999999 00:01:41.000000 00:01:40.000005 "},
+        // The same second under another zone, and after the durations below
+        // have used the clock text, is a new second.
+        {0, 3600, {{100, 2}}, "01:01:40.000002 "},
+        {3, 0, {{100, 0}, {101, 7}}, "00:00:00.000000 00:00:01.000007 "},
+        {0, 3600, {{100, 3}}, "01:01:40.000003 "},
     };
     for (const auto &c : cases) {
         opts.time_format = c.format;

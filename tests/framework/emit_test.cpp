@@ -49,6 +49,26 @@ TEST_F(Emit, ThroughAnotherSinkEveryByteArrives)
               "abc-abc!");
 }
 
+// A span asks for the room of its longest text at every fill of the line,
+// so some start on a buffer just emptied; the pieces still join in order.
+TEST_F(Emit, SpansMakeRoomOnceAndKeepEveryPiece)
+{
+    std::string want;
+    for (int i = 0; i < 40; ++i)
+        want += std::string(size_t(i % 7), 'a') + ", n 4294967295;xyz" + std::to_string(i) + "|";
+    EXPECT_EQ(captured_output_of([] {
+                  line_text out;
+                  for (int i = 0; i < 40; ++i) {
+                      out.text(std::string(size_t(i % 7), 'a').c_str(), size_t(i % 7));
+                      line_span s = out.open_span(4 + 10 + 1 + 3 + 10);
+                      s.text(", n ").number(4294967295u).ch(';').text(sized_text{"xyz", 3}).number(uint32_t(i));
+                      out.close_span(s);
+                      out.ch('|');
+                  }
+              }),
+              want);
+}
+
 // Straight into a fully buffered stdout whose buffer fills part-way through,
 // so writes land both in the buffer and past its end.
 TEST_F(Emit, StraightIntoStdoutAcrossTheBufferEnd)

@@ -283,6 +283,7 @@ namespace nop_nop_ts {
 constexpr unsigned value = 4;
 constexpr unsigned echo = 8;
 constexpr unsigned len = 12;
+constexpr size_t room = 52;  // the text at its longest
 }  // namespace nop_nop_ts
 
 // Linux opens a connection (SYN and SYN-ACK) with mss, sackOK, time stamps,
@@ -309,9 +310,12 @@ constexpr uint32_t linux_syn_nop_wscale_head = 0x010303;
     if (o.u16_at(linux_syn::mss_head) != linux_syn_mss_head || o.u32_at(linux_syn::sack_ts_head) != linux_syn_sack_ts_head ||
         o.u24_at(linux_syn::nop_wscale_head) != linux_syn_nop_wscale_head)
         return false;
-    out.text(", options [mss ").number(o.u16_at(linux_syn::mss)).text(",sackOK,TS val ");
-    out.number(o.u32_at(linux_syn::ts_value)).text(" ecr ").number(o.u32_at(linux_syn::ts_echo));
-    out.text(",nop,wscale ").number(o.u8_at(linux_syn::wscale)).ch(']');
+    // The text below at its longest.
+    constexpr size_t room = 76;
+    line_span s = out.open_span(room);
+    s.text(", options [mss ").number(o.u16_at(linux_syn::mss)).text(",sackOK,TS val ");
+    s.number(o.u32_at(linux_syn::ts_value)).text(" ecr ").number(o.u32_at(linux_syn::ts_echo));
+    out.close_span(s.text(",nop,wscale ").number(o.u8_at(linux_syn::wscale)).ch(']'));
     return true;
 }
 
@@ -345,16 +349,22 @@ constexpr uint32_t linux_syn_nop_wscale_head = 0x010303;
     return true;
 }
 
-// The option bytes as their own element; false when a bad or truncated option
-// ended the segment's decode.
+// nop, nop and time stamps, whole and captured, into a span with
+// nop_nop_ts::room bytes for them; false for any other list.
+inline bool print_nop_nop_ts(line_span &s, packet_cursor opts)
+{
+    if (opts.length != nop_nop_ts::len || !opts.has(nop_nop_ts::len) || opts.u32_at(0) != nop_nop_timestamp)
+        return false;
+    packet_cursor ts = held_bytes(opts.base, nop_nop_ts::len);
+    s.text(", options [nop,nop,TS val ").number(ts.u32_at(nop_nop_ts::value)).text(" ecr ");
+    s.number(ts.u32_at(nop_nop_ts::echo)).ch(']');
+    return true;
+}
+
+// Any other option list, as its own element; false when a bad or truncated
+// option ended the segment's decode.
 inline bool decode_options(line_text &out, packet_cursor opts, const tcp_seq_bases &b)
 {
-    if (opts.length == nop_nop_ts::len && opts.has(nop_nop_ts::len) && opts.u32_at(0) == nop_nop_timestamp) {
-        packet_cursor ts = held_bytes(opts.base, nop_nop_ts::len);
-        out.text(", options [nop,nop,TS val ").number(ts.u32_at(nop_nop_ts::value)).text(" ecr ");
-        out.number(ts.u32_at(nop_nop_ts::echo)).ch(']');
-        return true;
-    }
     if (print_linux_syn_options(out, opts))
         return true;
     return walk_options(out, opts, b);
@@ -415,25 +425,52 @@ void print_checksum(line_text &out, const packet_cursor &seg, unsigned length, u
         return;
     uint16_t sum = carrier_pseudo_checksum(ip, ipv6, seg.base, length, ipproto_tcp);
     // Four hex digits, as two bytes: cheaper than the general writer.
+    if (sum == 0) {
+        // The text at its longest.
+        constexpr size_t room = 24;
+        line_span s = out.open_span(room);
+        s.text(", cksum 0x").hex_byte(uint8_t(field >> 8)).hex_byte(uint8_t(field)).text(" (correct)");
+        out.close_span(s);
+        return;
+    }
     out.text(", cksum 0x").hex_byte(uint8_t(field >> 8)).hex_byte(uint8_t(field));
-    if (sum == 0)
-        out.text(" (correct)");
-    else
-        out.text(" (incorrect -> 0x").hex(checksum_should_be(field, sum), 4).ch(')');
+    out.text(" (incorrect -> 0x").hex(checksum_should_be(field, sum), 4).ch(')');
 }
 
-// The ports are left out when sport is nullptr. Inlined: it runs for every
-// segment.
+// The ports are left out when sport is nullptr, and then the flags too; the
+// flags' text has 16 readable bytes. Inlined: it runs for every segment.
 [[gnu::always_inline]] inline void print_addresses(line_text &out, const uint8_t *ip, bool ipv6, const sized_text *sport,
-                     const sized_text *dport)
+                     const sized_text *dport, sized_text flags = {})
 {
+    // ".", " > ", "." and ": " around the texts; the flags' 16 bytes.
+    constexpr size_t marks = 7;
+    constexpr size_t flags_room = 16;
+    // Under -n everything has a bound and a slot to copy whole.
+    if (!ipv6 && sport != nullptr && ipv4_names_are_dotted() && tcp_port_texts_in_slots()) {
+        constexpr size_t port_room = sizeof(port_digits);
+        line_span s = out.open_span(2 * ipv4_dotted_room + 2 * port_room + marks + flags_room);
+        put_ipv4_dotted(s, carrier_source_bytes(ip, false)).ch('.').text8(sport->text, sport->length).text(" > ");
+        put_ipv4_dotted(s, carrier_destination_bytes(ip, false)).ch('.').text8(dport->text, dport->length);
+        s.text(": ").text16(flags.text, flags.length);
+        out.close_span(s);
+        return;
+    }
+    // The source's text is taken into the line before the destination is
+    // looked up, which may give up the source's cache entry.
     out.text(carrier_source_sized(ip, ipv6));
-    if (sport != nullptr)
-        out.ch('.').text(*sport);
-    out.text(" > ").text(carrier_destination_sized(ip, ipv6));
-    if (sport != nullptr)
-        out.ch('.').text(*dport);
-    out.text(": ");
+    sized_text dst = carrier_destination_sized(ip, ipv6);
+    if (sport == nullptr) {
+        out.text(" > ").text(dst).text(": ");
+        return;
+    }
+    size_t n = sport->length + dst.length + dport->length + marks + flags_room;
+    if (n > line_text::span_room) {
+        out.ch('.').text(*sport).text(" > ").text(dst).ch('.').text(*dport).text(": ").text(flags);
+        return;
+    }
+    line_span s = out.open_span(n);
+    s.ch('.').text(*sport).text(" > ").text(dst).ch('.').text(*dport).text(": ").text16(flags.text, flags.length);
+    out.close_span(s);
 }
 
 // "Flags [...]" for every flags byte, made when compiling: the letters of the
@@ -463,10 +500,10 @@ constexpr std::array<flags_text, 256> make_flags_texts()
 }
 constexpr std::array<flags_text, 256> tcp_flags_texts = make_flags_texts();
 
-void print_flags(line_text &out, uint8_t flags)
+sized_text tcp_flags_sized(uint8_t flags)
 {
     const flags_text &t = tcp_flags_texts[flags];
-    out.text(t.text, t.length);
+    return {t.text, t.length};
 }
 
 // Everything after the flags: numbers, window, options, length, payload.
@@ -493,23 +530,33 @@ void decode_segment_body(line_text &out, const packet_cursor &seg, const tcp_hea
     if (checksum_wanted(o, in_fragment))
         print_checksum(out, seg, length, th.checksum, ip, ipv6);
     unsigned data_len = length - hl;
+    // ", seq N:N, ack N, win N, urg N", then ", length N", at their longest;
+    // the common option lists fit beside them.
+    constexpr size_t numbers_room = 65;
+    constexpr size_t length_room = 19;
+    line_span s = out.open_span(numbers_room + nop_nop_ts::room + length_room);
     if (o->verbose >= 2 || data_len > 0 || (flags & (tcp_fin | tcp_syn | tcp_rst)) != 0) {
-        out.text(", seq ").number(seq);
+        s.text(", seq ").number(seq);
         if (data_len > 0)
-            out.ch(':').number(seq + data_len);
+            s.ch(':').number(seq + data_len);
     }
     if ((flags & tcp_ack) != 0)
-        out.text(", ack ").number(ack);
-    out.text(", win ").number(th.window);
+        s.text(", ack ").number(ack);
+    s.text(", win ").number(th.window);
     if ((flags & tcp_urg) != 0)
-        out.text(", urg ").number(th.urgent);
+        s.text(", urg ").number(th.urgent);
     if (hl > tcp_header_len) {
         packet_cursor rest = seg;
         rest.skip(tcp_header_len);
-        if (!decode_options(out, rest.sub(hl - tcp_header_len), bases))
-            return;
+        packet_cursor opts = rest.sub(hl - tcp_header_len);
+        if (!print_nop_nop_ts(s, opts)) {
+            out.close_span(s);
+            if (!decode_options(out, opts, bases))
+                return;
+            s = out.open_span(length_room);
+        }
     }
-    out.text(", length ").number(data_len);
+    out.close_span(s.text(", length ").number(data_len));
     out.emit();
     if (data_len == 0)
         return;
@@ -580,16 +627,20 @@ void decode_tcp(const payload_view &v)
         probe = tcp_probe_conversation(ip, ipv6, sport, dport);
     sized_text sport_name = tcp_port_to_name_sized(sport);
     sized_text dport_name = tcp_port_to_name_sized(dport);
+    // The flags end the address line when the header is whole; else none,
+    // from a text with 16 bytes all the same.
+    sized_text flags{tcp_flags_texts[0].text, 0};
+    if (whole_header)
+        flags = tcp_flags_sized(seg.u8_at(tcp_hdr::flags));
     if (carrier_protocol(ip, ipv6) == ipproto_tcp)
-        print_addresses(out, ip, ipv6, &sport_name, &dport_name);
+        print_addresses(out, ip, ipv6, &sport_name, &dport_name, flags);
     else
-        out.text(sport_name).text(" > ").text(dport_name).text(": ");
+        out.text(sport_name).text(" > ").text(dport_name).text(": ").text(flags);
     if (!whole_header) {
         out.emit();
         print_header_trouble_or_quiet(seg, length, hl);
         return;
     }
     tcp_header th = read_tcp_header(bp);
-    print_flags(out, th.flags);
     decode_segment_body(out, seg, th, length, hl, ip, ipv6, in_fragment, tracked ? &probe : nullptr);
 }

@@ -8,9 +8,11 @@
 #include <random>
 #include <sstream>
 
+#include "decoders/decoders.h"
 #include "decoders/transport/tcp_conversations.h"
 #include "fixtures/builders.h"
 #include "fixtures/registry.h"
+#include "names/names.h"
 
 namespace {
 // A connection from 10.0.0.1.40000 to 10.0.0.2.80.
@@ -480,3 +482,32 @@ TEST(Tcp, SmallConversationTableKeepsExactlyTheMostRecent)
     EXPECT_EQ(acks, want);
 }
 }  // namespace
+
+namespace {
+// Names longer than the room reserved for the address line's pieces.
+const std::string long_source(200, 's');
+const std::string long_destination(240, 'd');
+const char *long_names(int, const uint8_t *addr, unsigned)
+{
+    return addr[3] == 1 ? long_source.c_str() : long_destination.c_str();
+}
+}  // namespace
+
+// Resolved names of any length print whole and in order, whether the line's
+// pieces fit its reserved stretch or not.
+TEST(Tcp, AddressLineWithHostNamesOfAnyLength)
+{
+    // Static, so ctx() never points at a finished test.
+    static print_options o;
+    apply_decoder_flags(&o, "");
+    reset_fixture_state();
+    name_resolver_hook = long_names;
+    std::vector<uint8_t> frame = tcp_frame("10.0.0.1", "10.0.0.2", 40000, 80, 1, 0, 0x02);
+    constexpr unsigned ip_at = 14, tcp_at = 34;
+    o.capture_end = frame.data() + frame.size();
+    std::string got = captured_output_of([&] {
+        decode_tcp(frame.data() + tcp_at, unsigned(frame.size() - tcp_at), frame.data() + ip_at, 0);
+    });
+    reset_fixture_state();
+    EXPECT_EQ(got, long_source + ".40000 > " + long_destination + ".80: Flags [S], seq 1, win 512, length 0");
+}
