@@ -506,7 +506,9 @@ TEST(Tcp, AddressLineWithHostNamesOfAnyLength)
     constexpr unsigned ip_at = 14, tcp_at = 34;
     o.capture_end = frame.data() + frame.size();
     std::string got = captured_output_of([&] {
-        decode_tcp(frame.data() + tcp_at, unsigned(frame.size() - tcp_at), frame.data() + ip_at, 0);
+        unsigned length = unsigned(frame.size() - tcp_at);
+        decode_tcp({&o, frame.data() + tcp_at, length, length, frame.data() + ip_at, frame.data() + ip_at, 0, 0,
+                    0});
     });
     reset_fixture_state();
     EXPECT_EQ(got, long_source + ".40000 > " + long_destination + ".80: Flags [S], seq 1, win 512, length 0");
