@@ -99,3 +99,20 @@ constexpr port_index<rows> build_port_index(port_order order)
     }
     return index;
 }
+
+// One bit per port that some key of the index names: a port without its bit
+// has no entry, so most lookups end on one load. 8 KiB, of which a run
+// touches the few lines its ports fall in.
+struct port_bitmap {
+    uint64_t words[65536 / 64];
+    bool has(uint16_t port) const { return (words[port >> 6] >> (port & 63)) & 1; }
+};
+
+template <typename Index>
+constexpr port_bitmap build_port_bitmap(const Index &index)
+{
+    port_bitmap b{};
+    for (const auto &e : index)
+        b.words[e.port >> 6] |= uint64_t(1) << (e.port & 63);
+    return b;
+}

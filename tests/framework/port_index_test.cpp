@@ -47,3 +47,19 @@ TEST(PortIndex, OrderAndFlags)
 static_assert(ranks_increasing({9, 20, 100}));
 static_assert(!ranks_increasing({10, 20, 20}));
 static_assert(!ranks_increasing({20, 10}));
+
+// The bitmap holds exactly the index's ports, at the word edges too.
+TEST(PortIndex, BitmapHoldsExactlyTheListedPorts)
+{
+    static constexpr handoff_row edge_rows[] = {{{0, 63, 64, 65535}, 4, 0, 0, nullptr}, {{2049}, 1, 0, 0, nullptr}};
+    constexpr auto index = build_port_index<edge_rows>(port_order::by_port);
+    static constexpr port_bitmap bits = build_port_bitmap(index);
+    unsigned listed = 0;
+    for (unsigned port = 0; port <= 65535; ++port)
+        listed += bits.has(uint16_t(port));
+    EXPECT_EQ(listed, 5u);
+    for (unsigned port : {0u, 63u, 64u, 65535u, 2049u})
+        EXPECT_TRUE(bits.has(uint16_t(port))) << port;
+    for (unsigned port : {1u, 62u, 65u, 65534u, 2048u, 2050u})
+        EXPECT_FALSE(bits.has(uint16_t(port))) << port;
+}

@@ -392,11 +392,14 @@ void print_reset_data(packet_cursor d, unsigned length)
 // no fallback text. The rows' ports in table order, flat, so a segment costs
 // one short scan.
 constexpr port_index<tcp_port_handoffs> tcp_ports = build_port_index<tcp_port_handoffs>(port_order::table);
+constexpr port_bitmap tcp_listed_ports = build_port_bitmap(tcp_ports);
 
 // The view is made only once a row matches: most segments match none.
 void hand_off_payload(print_options *o, const packet_cursor &payload, unsigned length, const uint8_t *ip,
                       const uint8_t *header, bool ipv6, uint16_t sport, uint16_t dport)
 {
+    if (!tcp_listed_ports.has(sport) && !tcp_listed_ports.has(dport))
+        return;
     for (const auto &entry : tcp_ports) {
         if (entry.port != sport && entry.port != dport)
             continue;

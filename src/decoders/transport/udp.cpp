@@ -384,12 +384,15 @@ namespace {
 // sanitizers.)
 constexpr port_index<udp_port_handoffs> udp_port_index =
     build_port_index<udp_port_handoffs>(port_order::by_port);
+constexpr port_bitmap udp_listed_ports = build_port_bitmap(udp_port_index);
 constexpr unsigned no_row = 255;
 
 // The first built row listing port (and matching it as a source port when
 // as_source), or no_row.
 unsigned row_for_port(uint16_t port, bool as_source)
 {
+    if (!udp_listed_ports.has(port))
+        return no_row;
     const port_entry *lo = udp_port_index.data();
     const port_entry *end = lo + udp_port_index.size();
     const port_entry *hi = end;
