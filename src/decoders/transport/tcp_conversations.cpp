@@ -28,6 +28,11 @@ struct conversation_entry {
     conversation_key<W> key;
     uint32_t base_seq;
     uint32_t base_ack;
+};
+
+// The recency list's links, apart from the entries: a hit rewrites its
+// neighbours' links, and these dense lines stay in the cache more often.
+struct age_links {
     uint32_t newer, older;
 };
 
@@ -45,6 +50,7 @@ size_t limit_override;
 template <unsigned W>
 struct conversation_table {
     conversation_entry<W> *entries = nullptr;  // slots 0 .. used - 1, moved as the array grows
+    age_links *links = nullptr;                // beside entries, slot for slot
     size_t used = 0;
     size_t allocated = 0;
     uint32_t *index = nullptr;
@@ -74,7 +80,7 @@ size_t entry_limit()
 {
     if (limit_override != 0)
         return std::min<size_t>(limit_override, slot_field - 1);
-    return fitting_entries(default_table_bytes, sizeof(conversation_entry<W>));
+    return fitting_entries(default_table_bytes, sizeof(conversation_entry<W>) + sizeof(age_links));
 }
 
 template <unsigned W>
@@ -153,13 +159,13 @@ void unindex(conversation_table<W> &t, uint32_t slot)
 template <unsigned W>
 void unlink_age(conversation_table<W> &t, uint32_t i)
 {
-    conversation_entry<W> &e = t.entries[i];
+    age_links &e = t.links[i];
     if (e.newer != no_slot)
-        t.entries[e.newer].older = e.older;
+        t.links[e.newer].older = e.older;
     else
         t.newest = e.older;
     if (e.older != no_slot)
-        t.entries[e.older].newer = e.newer;
+        t.links[e.older].newer = e.newer;
     else
         t.oldest = e.newer;
 }
@@ -167,11 +173,11 @@ void unlink_age(conversation_table<W> &t, uint32_t i)
 template <unsigned W>
 void make_newest(conversation_table<W> &t, uint32_t i)
 {
-    conversation_entry<W> &e = t.entries[i];
+    age_links &e = t.links[i];
     e.newer = no_slot;
     e.older = t.newest;
     if (t.newest != no_slot)
-        t.entries[t.newest].newer = i;
+        t.links[t.newest].newer = i;
     else
         t.oldest = i;
     t.newest = i;
@@ -193,6 +199,7 @@ uint32_t take_slot(conversation_table<W> &t)
         t.allocated = std::min(t.allocated != 0 ? 2 * t.allocated : first_slots, limit);
         t.entries = static_cast<conversation_entry<W> *>(
             checked_realloc(t.entries, t.allocated * sizeof *t.entries));
+        t.links = static_cast<age_links *>(checked_realloc(t.links, t.allocated * sizeof *t.links));
     }
     if (t.used + 1 > index_holds(t.index_size))
         grow_index(t);
@@ -308,6 +315,7 @@ template <unsigned W>
 void clear(conversation_table<W> &t)
 {
     free(t.entries);
+    free(t.links);
     free(t.index);
     t = conversation_table<W>{};
 }
