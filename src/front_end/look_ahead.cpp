@@ -7,6 +7,8 @@
 
 #include "framework/context.h"
 #include "framework/ethertype.h"
+#include "framework/headers.h"
+#include "framework/ipproto.h"
 #include "names/resolver_pool.h"
 
 namespace {
@@ -30,33 +32,30 @@ bool has(bytes_left b, unsigned n) { return b.captured >= n && b.length >= n; }
 void ask_ipv4(const u_char *addr)
 {
     if (ipv4_name_is_asked(addr))
-        prefetch_address_name(AF_INET, addr, 4);
+        prefetch_address_name(AF_INET, addr, ipv4_address_len);
 }
 
-void ask_ipv6(const u_char *addr) { prefetch_address_name(AF_INET6, addr, 16); }
+void ask_ipv6(const u_char *addr) { prefetch_address_name(AF_INET6, addr, ipv6_address_len); }
 
-constexpr unsigned ipv4_header_len = 20;
-constexpr unsigned ipv6_header_len = 40;
 constexpr unsigned ether_header_len = 14;
 constexpr unsigned vlan_tag_len = 4;
 constexpr unsigned sll_header_len = 16;
 constexpr unsigned sll2_header_len = 20;
 constexpr unsigned loopback_header_len = 4;
-constexpr unsigned ipproto_hop_by_hop = 0;
 
 void scan_ipv4(bytes_left b)
 {
-    if (!has(b, ipv4_header_len))
+    if (!has(b, ipv4_header_min_len))
         return;
     unsigned hlen = (b.p[0] & 0x0fu) * 4;
     unsigned total = u16_at(b.p + 2);
-    if (hlen < ipv4_header_len || total < hlen)
+    if (hlen < ipv4_header_min_len || total < hlen)
         return;
     // Later fragments show their addresses unless -qq.
     if ((u16_at(b.p + 6) & 0x1fff) != 0 && ctx()->quiet >= 2)
         return;
-    ask_ipv4(b.p + 12);
-    ask_ipv4(b.p + 16);
+    ask_ipv4(b.p + ipv4_source_at);
+    ask_ipv4(b.p + ipv4_destination_at);
 }
 
 void scan_ipv6(bytes_left b)
@@ -69,8 +68,8 @@ void scan_ipv6(bytes_left b)
     // The pair comes with the first header after the fixed one.
     if (seen <= ipv6_header_len)
         return;
-    ask_ipv6(b.p + 8);
-    ask_ipv6(b.p + 24);
+    ask_ipv6(b.p + ipv6_source_at);
+    ask_ipv6(b.p + ipv6_destination_at);
 }
 
 void scan_ethertype(unsigned type, bytes_left b)
