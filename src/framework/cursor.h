@@ -209,7 +209,7 @@ inline packet_cursor captured_from(const uint8_t *p)
     return packet_cursor(p, unsigned(bytes_left(p)));
 }
 
-// --- added for the BGP, PPP and link-layer migrations ---------------------------
+// --- bytes held elsewhere, host-order words, alignment -------------------------
 
 // A cursor over n bytes the caller holds whole: a copy taken out of the
 // packet, or packet bytes it has already found captured.
@@ -243,7 +243,7 @@ inline bool align_to(packet_cursor &c, unsigned n)
     return c.seek((c.pos + n - 1) / n * n);
 }
 
-// --- added for the routing and application decoders ---------------------
+// --- hex bytes -----------------------------------------------------------------
 
 // Prints n bytes at the position as two hex digits each (upper case when
 // asked), with sep (may be empty) before every byte; the position moves past
@@ -264,7 +264,7 @@ inline bool print_hex_bytes(packet_cursor &c, unsigned n, const char *sep = "", 
     return whole;
 }
 
-// --- added for the UDP migration ---------------------------------------------
+// --- host-order 16-bit words --------------------------------------------------
 
 // A 16-bit value in the order of the machine running the program at offset
 // off (vat and RTP read theirs so); 0, and cut, when the bytes are not
